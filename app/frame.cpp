@@ -1,0 +1,134 @@
+// One frame of the program (main_loop), the clock, the start-up notice and the frame-rate cap.
+//
+// The frame's order is fixed; steps that belong to parts of the program not built yet are left out and
+// the others keep their places:
+//   read size and clock -> panes (editor, then layout) -> chrome (band, side panel) -> clear the
+//   one-frame latches -> status line -> start-up notice -> swap -> frame-rate cap
+#include "app/shell.h"
+
+#include "app/draw.h"
+#include "app/status_line.h"
+#include "app/views.h"
+#include "ui/font.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <ctime>
+#include <unistd.h>
+
+int64_t clock_offset_ns;
+
+uint64_t Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec)
+        + static_cast<uint64_t>(clock_offset_ns);
+}
+
+float StartupNoticeAlpha(float t)
+{
+    if (t < 1) return t;
+    if (t < 3) return 1;
+    if (t < 3.5f) return 1 - 2 * (t - 3);
+    return 0;
+}
+
+uint64_t WaitForFrameEnd(uint64_t prev_end, uint32_t period, uint64_t (*clock)(), void (*sleep_1ms)())
+{
+    uint64_t now;
+    if (prev_end) {
+        for (;;) {
+            now = clock();
+            if (now < prev_end) break;
+            const int32_t elapsed = static_cast<int32_t>(now - prev_end);
+            if (elapsed < 0 || static_cast<uint32_t>(elapsed) >= period) break;
+            if (period - static_cast<uint32_t>(elapsed) > freq / 500) sleep_1ms();
+        }
+    } else {
+        now = clock();
+    }
+    return now;
+}
+
+static void Sleep1ms()
+{
+    usleep(1000);
+}
+
+static void CapFrameRate()
+{
+    static uint64_t prev_end_of_frame_time = 0;
+    if (max_frame_rate <= 0) return;
+    const uint32_t period = static_cast<uint32_t>(static_cast<int32_t>(freq) / max_frame_rate);
+    prev_end_of_frame_time = WaitForFrameEnd(prev_end_of_frame_time, period, Now, Sleep1ms);
+}
+
+// The start-up notice near the top-left corner, over the layout pane: a plain 512 x 64 card for now.
+static void DrawStartupNotice(int h, uint64_t now)
+{
+    const float t = static_cast<float>(static_cast<double>(now - program_start_time) / static_cast<double>(freq));
+    const float alpha = StartupNoticeAlpha(t);
+    if (!(alpha > 0) || t >= 3.5f) return;
+    const int a = static_cast<int>(alpha * 255 + 0.5f);
+    const float x = -1, y = static_cast<float>(h - 64 - 11);
+    FillRect(x + 60, y + 8, x + 460, y + 56, 184, 185, 191, a);
+    FillRect(x + 61, y + 9, x + 459, y + 55, 246, 246, 238, a);
+    if (bold_font && font) {
+        glColor4ub(60, 60, 56, static_cast<GLubyte>(a));
+        bold_font->Print(x + 76, y + 36, Font::Left, "Ludra");
+        font->Print(x + 76, y + 17, Font::Left, "Drum notation: write, engrave, play.");
+    }
+}
+
+static void FillPane(int x, int y, int width, int height, int r, int g, int b)
+{
+    if (width <= 0 || height <= 0) return;
+    glScissor(x, y, width, height);
+    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void main_loop()
+{
+    drop_queued_input = false;
+
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    if (w == 0 || h == 0) return; // minimised: nothing drawn, no swap, no cap
+    glfwGetWindowPos(glfw_window, &window_x, &window_y);
+    window_width = w;
+    window_height = h;
+    glViewport(0, 0, w, h);
+
+    const uint64_t now = Now();
+
+    glClearColor(221 / 255.0f, 221 / 255.0f, 204 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    // The panes, each in its background colour until engraved music is drawn into them.
+    glEnable(GL_SCISSOR_TEST);
+    if (!editor_pane_collapsed) FillPane(51, 22, w - 50, splitter_y - 30, 246, 246, 238);
+    if (splitter_frac != 1.0f) FillPane(51, splitter_y + 11, w - 50, h - splitter_y - 9, 238, 238, 221);
+    glDisable(GL_SCISSOR_TEST);
+
+    // Chrome in a full-window projection.
+    SetBottomLeftProjection(w, h);
+    glEnable(GL_BLEND);
+    DrawSplitterBand(w, h);
+    FillRect(0, 0, 50, static_cast<float>(h), 221, 221, 204);
+    VerticalRule(50, 0, static_cast<float>(splitter_y - 8), 184, 185, 191);
+    VerticalRule(50, static_cast<float>(splitter_y + 10), static_cast<float>(h), 184, 185, 191);
+
+    commit_change = commit_volume_change = commit_grace_notes_change = commit_remove_note = false;
+    left_double_clicked = false;
+    key_space = key_ctrl_v = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
+
+    DrawStatusLine(w, h);
+    DrawStartupNotice(h, now);
+
+    glfwSwapBuffers(glfw_window);
+    CapFrameRate();
+}

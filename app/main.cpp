@@ -1,0 +1,23 @@
+// The process entry of the window program.
+#include "app/shell.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+int main(int argc, char** argv)
+{
+    switch (StartUp(argc, argv)) {
+    case StartUpResult::Quit:
+        return 0;
+    case StartUpResult::Failed:
+        return -1;
+    case StartUpResult::Started:
+        break;
+    }
+    while (!glfwWindowShouldClose(glfw_window)) {
+        main_loop();
+        glfwPollEvents();
+    }
+    ShutDown();
+    return 0;
+}

@@ -1,0 +1,11 @@
+// The texts the program shows the user in message boxes and the status line, in one place.
+#pragma once
+
+namespace msg {
+
+constexpr const char* kFontsMissing
+    = "Could not load fonts:\n\"Verdana.ttf\"\n\"Verdana Bold.ttf\"\n\"Arial Bold.ttf\"\n\n"
+      "Please make sure these fonts are installed and enabled.";
+constexpr const char* kReady = "Ready";
+
+} // namespace msg

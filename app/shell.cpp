@@ -1,0 +1,202 @@
+// Start-up, new document, resize and shutdown of the window program. The order of the start-up and
+// shut-down steps is fixed here and nowhere else.
+#include "app/shell.h"
+
+#include "app/input.h"
+#include "app/messages.h"
+#include "app/views.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "score/score.h"
+#include "score/settings.h"
+#include "score/undo.h"
+#include "ui/font.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstring>
+
+GLFWwindow* glfw_window;
+int window_x = 50, window_y = 50;
+int window_width = 1024, window_height = 768;
+int max_frame_rate = 120;
+bool allow_esc_to_exit = true;
+bool allow_layout_pan_lock;
+uint64_t freq = 1000000000;
+uint64_t program_start_time;
+float double_click_time = 0.3f;
+uint64_t last_click_time;
+uint64_t mouse_move_time;
+GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
+int glfw_active_cursor = GLFW_ARROW_CURSOR;
+int old_w = -1, old_h = -1;
+int epass, lpass;
+bool key_space, key_ctrl_v, key_a, key_n, key_g, key_f, key_d, key_y, key_u;
+bool commit_change, commit_volume_change, commit_grace_notes_change, commit_remove_note;
+bool left_double_clicked;
+int dragging_mode;
+int show_preferences, dialog_icon;
+bool drop_queued_input;
+
+static void SetTitleOfWindow(const char* text)
+{
+    if (glfw_window) glfwSetWindowTitle(glfw_window, text);
+}
+
+// After a chooser or message box: the window gets the keyboard back, and what was typed or clicked
+// into it meanwhile is dropped until the next frame.
+static void AfterDialog()
+{
+    if (glfw_window) glfwFocusWindow(glfw_window);
+    drop_queued_input = true;
+}
+
+void SetDefaultLayout()
+{
+    window_width = 1024;
+    window_height = 768;
+    window_x = 50;
+    window_y = 50;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            int mx = 0, my = 0;
+            glfwGetMonitorPos(monitor, &mx, &my);
+            window_x = (mode->width - 1024) / 2 + mx;
+            window_y = (mode->height - 768) / 2 + my;
+        }
+    }
+    allow_esc_to_exit = true;
+    allow_layout_pan_lock = false;
+    max_frame_rate = 120;
+}
+
+StartUpResult StartUp(int argc, char** argv)
+{
+    FontPaths fonts;
+    if (!FindFontFolder(FontFolders(), fonts)) {
+        MacMessageBox(msg::kFontsMissing);
+        if (glfw_window) glfwFocusWindow(glfw_window);
+        return StartUpResult::Quit;
+    }
+    if (!glfwInit()) return StartUpResult::Failed;
+    SetDefaultLayout();
+    SetDefaultPrefs();
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfw_window = glfwCreateWindow(window_width, window_height, "Ludra", nullptr, nullptr);
+    if (!glfw_window) {
+        glfwTerminate();
+        return StartUpResult::Failed;
+    }
+    glfwSetWindowPos(glfw_window, window_x, window_y);
+    glfwSetInputMode(glfw_window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
+    RegisterCallbacks(glfw_window);
+    MacSetMainWindow(glfw_window, AfterDialog);
+    window_title_sink = SetTitleOfWindow;
+
+    glfwMakeContextCurrent(glfw_window);
+    if (!gladLoadGL(glfwGetProcAddress)) {
+        glfwDestroyWindow(glfw_window);
+        glfw_window = nullptr;
+        glfwTerminate();
+        return StartUpResult::Failed;
+    }
+    glfwSwapInterval(0);
+    SetEditorZoomFromSplitter();
+    framebuffer_size_callback(nullptr, window_width, window_height);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glShadeModel(GL_FLAT);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // A first argument from the desktop's launcher that starts with "-psn" is not a document.
+    const char* document = (argc >= 2 && std::strncmp(argv[1], "-psn", 4) != 0) ? argv[1] : nullptr;
+    Init(document, fonts.regular.c_str(), fonts.bold.c_str());
+    return StartUpResult::Started;
+}
+
+bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path)
+{
+    (void)document_path; // opening documents from the command line comes with the document format
+    DoNewFile();
+
+    font = new Font;
+    font->Init(regular_font_path, 15, 512);
+    bold_font = new Font;
+    bold_font->Init(bold_font_path, 15, 512);
+    keys_font = new Font;
+    keys_font->Init(regular_font_path, 13, 512);
+
+    glfw_hresize_cursor = glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
+    glfw_vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
+    glfw_hand_cursor = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
+
+    double_click_time = 0.3f;
+    freq = 1000000000;
+    const uint64_t now = Now();
+    program_start_time = now;
+    last_click_time = now - static_cast<uint64_t>(2 * 0.3 * 1e9);
+    mouse_move_time = now - 10 * freq;
+    return true;
+}
+
+bool DoNewFile()
+{
+    bars.resize(1);
+    bars[0] = MakeEmptyBar(4);
+    annotations.clear();
+    epass = lpass = 0;
+    drx_file_name[0] = '\0';
+    UnmarkUnsavedChanges();
+    return true;
+}
+
+void framebuffer_size_callback(GLFWwindow* window, int width, int height)
+{
+    (void)window;
+    if (width == 0 || height == 0) return; // minimised
+    if (old_w != -1) {
+        // Keep the horizontal view where it was, scaled by the change of the panes' aspect.
+        const float r = (static_cast<float>(old_w - 50) / static_cast<float>(old_h))
+            / (static_cast<float>(width - 50) / static_cast<float>(height));
+        lpan_x *= r;
+        epan_x *= r;
+        target_lpan_x = lpan_x;
+        target_epan_x = epan_x;
+    }
+    old_w = width;
+    old_h = height;
+    splitter_y = std::max(static_cast<int>(splitter_frac * static_cast<float>(height)), 30);
+    splitter_y = std::min(splitter_y, height - 9);
+    epass = lpass = 0;
+    CenterEditorVertically(height);
+}
+
+void CleanUp()
+{
+    for (GLFWcursor** cursor : { &glfw_hresize_cursor, &glfw_vresize_cursor, &glfw_hand_cursor }) {
+        if (*cursor) glfwDestroyCursor(*cursor);
+        *cursor = nullptr;
+    }
+    for (Font** f : { &font, &bold_font, &keys_font }) {
+        delete *f;
+        *f = nullptr;
+    }
+}
+
+void ShutDown()
+{
+    CleanUp();
+    window_title_sink = nullptr;
+    MacSetMainWindow(nullptr, nullptr);
+    if (glfw_window) glfwDestroyWindow(glfw_window);
+    glfw_window = nullptr;
+    old_w = old_h = -1;
+    glfwTerminate();
+}

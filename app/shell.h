@@ -1,0 +1,69 @@
+// The application shell: start-up, the frame loop and shutdown, and the globals they share with the
+// input callbacks. Start-up and shut-down order is written once, in app/shell.cpp.
+#pragma once
+
+#include <cstdint>
+
+struct GLFWwindow;
+struct GLFWcursor;
+
+// Globals — all on the main thread. Written at start-up, by the resize handler and by the frame loop.
+extern GLFWwindow* glfw_window;
+extern int window_x, window_y; // window position; saved with the layout
+extern int window_width, window_height; // framebuffer size, refreshed every frame
+extern int max_frame_rate; // frames per second; 0 or less: no cap
+extern bool allow_esc_to_exit;
+extern bool allow_layout_pan_lock;
+extern uint64_t freq; // clock ticks per second (nanoseconds)
+extern uint64_t program_start_time; // for the start-up notice
+extern float double_click_time; // seconds
+extern uint64_t last_click_time;
+extern uint64_t mouse_move_time; // last mouse movement over the editor (the fading guides)
+extern GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
+extern int glfw_active_cursor; // the cursor shape currently set
+extern int old_w, old_h; // last framebuffer size seen by the resize handler; -1 none yet
+// Anti-aliasing passes accumulated per pane. Whatever changes what a pane shows sets its counter to 0.
+extern int epass, lpass;
+
+// One-frame latches. The input callbacks set them; the editing step of the next frame reads them and the
+// frame clears them after drawing the panes:
+//   key_*                  a key was pressed (Space, Ctrl+V, A, N, G, F, D, Y, U)
+//   commit_change          a left click in the editor: add or cycle a note
+//   commit_volume_change   change the hot note's volume
+//   commit_grace_notes_change, commit_remove_note
+//   left_double_clicked    a left double click happened since the last frame
+extern bool key_space, key_ctrl_v, key_a, key_n, key_g, key_f, key_d, key_y, key_u;
+extern bool commit_change, commit_volume_change, commit_grace_notes_change, commit_remove_note;
+extern bool left_double_clicked;
+extern int dragging_mode; // the mouse drag in progress, 0 none
+extern int show_preferences, dialog_icon; // a modal dialog is shown, and which picture
+// Set after a chooser or message box returns, cleared when the next frame starts: input that queued up
+// while the dialog was open is dropped instead of reaching the score.
+extern bool drop_queued_input;
+
+// The start-up and shutdown steps of main(), split so that tests can drive a real window.
+enum class StartUpResult { Started, Quit, Failed }; // Quit: fonts missing (exit 0); Failed: exit -1
+StartUpResult StartUp(int argc, char** argv);
+void ShutDown(); // CleanUp, destroy the window, terminate the window library
+
+bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path);
+void CleanUp();
+// Resets to a new empty document; false when the user cancelled at the unsaved-changes question.
+bool DoNewFile();
+void main_loop();
+void framebuffer_size_callback(GLFWwindow* window, int width, int height);
+
+// The layout values used when there is no layout file: 1024 x 768, centred on the primary monitor when
+// its video mode is known (else at 50, 50), Escape may exit, no pan lock, 120 frames per second.
+void SetDefaultLayout();
+
+// [SECTION] Clock and frame timing (app/frame.cpp)
+
+// Monotonic nanoseconds, plus clock_offset_ns (only tests move it, to see later moments of the run).
+uint64_t Now();
+extern int64_t clock_offset_ns;
+// Opacity of the start-up notice t seconds after start: fades in over 1 s, holds until 3 s, fades out by 3.5 s.
+float StartupNoticeAlpha(float t);
+// Waits for the end of a frame period that began at prev_end: sleeps in 1 ms steps while more than 2 ms
+// remain, then polls the clock. Returns the new end-of-frame time. prev_end 0 means no earlier frame.
+uint64_t WaitForFrameEnd(uint64_t prev_end, uint32_t period, uint64_t (*clock)(), void (*sleep_1ms)());

@@ -1,0 +1,79 @@
+// Camera and splitter state, the editor zoom that follows the splitter, and the band's appearance.
+#include "app/views.h"
+
+#include "app/draw.h"
+
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+float epan_x, target_epan_x;
+float epan_y;
+float ezoom = 74.13224f;
+float lpan_x, lpan_y, lzoom = 1;
+float target_lpan_x, target_lpan_y, target_lzoom = 1;
+bool lock_lpan_x;
+float splitter_frac = 0.5f;
+int splitter_y;
+float saved_splitter_frac = 0.5f;
+bool editor_pane_collapsed;
+
+void SetEditorZoomFromSplitter()
+{
+    const float b = std::clamp((splitter_frac - 0.234375f) / 0.265625f, 0.0f, 1.0f);
+    ezoom = 185.0f - 110.86776f * (1.0f - std::pow(1.0f - b, 2.5f));
+}
+
+void CenterEditorVertically(int h)
+{
+    const float fh = static_cast<float>(h);
+    epan_y = ezoom * ((fh - static_cast<float>(splitter_y / 2)) / fh - 0.5f) - 2.0f;
+}
+
+static void StippledRow(float x0, float x1, float y, int r, int g, int b)
+{
+    glColor3ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b));
+    glBegin(GL_LINES);
+    glVertex2f(x0, y + 0.5f);
+    glVertex2f(x1, y + 0.5f);
+    glEnd();
+}
+
+void DrawSplitterBand(int w, int h)
+{
+    const float s = static_cast<float>(splitter_y), fw = static_cast<float>(w), fh = static_cast<float>(h);
+    // The layout paper's soft edge above the band.
+    FillRect(50, s + 11, fw, s + 16, 238, 238, 221);
+    glBegin(GL_QUADS);
+    glColor4ub(238, 238, 221, 255);
+    glVertex2f(50, s + 16);
+    glVertex2f(fw, s + 16);
+    glColor4ub(238, 238, 221, 0);
+    glVertex2f(fw, s + 30);
+    glVertex2f(50, s + 30);
+    glEnd();
+    FillRect(50, s - 7, fw, s + 9, 221, 221, 204);
+    HorizontalRule(50, fw, s - 9, 184, 185, 191);
+    HorizontalRule(50, fw, s + 10, 184, 185, 191);
+    HorizontalRule(50, fw, s + 11, 238, 238, 221);
+    HorizontalRule(50, fw, s - 8, 216, 218, 225);
+    HorizontalRule(50, fw, s + 9, 255, 255, 255);
+    HorizontalRule(50, fw, s - 10, 154, 154, 142);
+    VerticalRule(51, s + 10, fh, 255, 255, 255);
+    VerticalRule(51, 0, s - 10, 255, 255, 255);
+
+    // The grip: two embossed dotted ridges in the band's free middle.
+    const int v = std::max(w, 615);
+    const float c = static_cast<float>(v + 279) / 2.0f;
+    const float left = std::max(c - 28.0f, 452.0f), right = std::min(c + 28.0f, static_cast<float>(v - 173));
+    if (right - left >= 8) {
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0xCCCC);
+        for (float y : { s + 1, s + 2, s - 3, s - 2 })
+            StippledRow(left + 1, right + 1, y, 232, 232, 218);
+        for (float y : { s + 2, s + 3, s - 2, s - 1 })
+            StippledRow(left, right, y, 173, 174, 180);
+        glDisable(GL_LINE_STIPPLE);
+    }
+}

@@ -1,0 +1,22 @@
+// The two cameras and the splitter between the panes.
+#pragma once
+
+// Globals — main thread. The editor camera scrolls along the row of bars; the layout camera pans and
+// zooms over the pages. Targets are approached smoothly by the frame loop.
+extern float epan_x, target_epan_x; // editor centre in units of the pane height
+extern float epan_y; // editor centre y, world units
+extern float ezoom; // world height of the whole window in the editor camera; follows the splitter
+extern float lpan_x, lpan_y, lzoom;
+extern float target_lpan_x, target_lpan_y, target_lzoom;
+extern bool lock_lpan_x; // the layout camera's horizontal pan is locked
+extern float splitter_frac; // splitter position as a fraction of the height; 0 collapsed editor, 1 no layout pane
+extern int splitter_y; // splitter position in pixels from the bottom
+extern float saved_splitter_frac; // where a collapsed editor returns to
+extern bool editor_pane_collapsed;
+
+// ezoom from splitter_frac: 185 units while the editor pane is small, 74.13224 from half the window on.
+void SetEditorZoomFromSplitter();
+// epan_y that puts the editor's world y = -2 in the middle of the editor pane.
+void CenterEditorVertically(int h);
+// The splitter band between the panes: its soft edge, fill, rules and dotted grip (bottom-left projection).
+void DrawSplitterBand(int w, int h);

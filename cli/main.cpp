@@ -1,0 +1,75 @@
+// ludra-convert: Ludra's conversions from the command line, without a window.
+//   ludra-convert INPUT OUTPUT     formats chosen by the files' extensions
+// Exit status: 0 done, 1 the conversion failed (message on stderr), 2 the command line was wrong.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <cerrno>
+
+namespace {
+
+const char* const kUsage = "usage: ludra-convert [--help] [--version] INPUT OUTPUT\n";
+
+const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
+                          "\n"
+                          "usage: ludra-convert INPUT OUTPUT\n"
+                          "\n"
+                          "The formats follow the file extensions:\n"
+                          "  INPUT   .txt or .tab (ASCII drum tab), .drx (Ludra document)\n"
+                          "  OUTPUT  .drx, .pdf, .wav\n"
+                          "\n"
+                          "options:\n"
+                          "  --help      show this text\n"
+                          "  --version   show the version\n"
+                          "\n"
+                          "exit status: 0 done, 1 the conversion failed, 2 wrong command line\n";
+
+std::string Extension(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || (slash && dot < slash)) return "";
+    std::string ext = dot + 1;
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext;
+}
+
+int UsageError(const char* what)
+{
+    std::fprintf(stderr, "ludra-convert: %s\n%s", what, kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ludra-convert %s\n", LUDRA_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return UsageError((std::string("unknown option ") + argv[i]).c_str());
+    if (argc != 3) return UsageError("expected an input and an output file");
+
+    const std::string in = Extension(argv[1]), out = Extension(argv[2]);
+    if (in != "txt" && in != "tab" && in != "drx")
+        return UsageError(("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab or .drx file").c_str());
+    if (out != "drx" && out != "pdf" && out != "wav")
+        return UsageError(("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf or .wav file").c_str());
+    if (FILE* f = std::fopen(argv[1], "rb")) {
+        std::fclose(f);
+    } else {
+        std::fprintf(stderr, "ludra-convert: cannot open \"%s\": %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    std::fprintf(
+        stderr, "ludra-convert: converting .%s to .%s is not available in this version\n", in.c_str(), out.c_str());
+    return 1;
+}

@@ -1,0 +1,53 @@
+// Desktop services for ludra-convert, which has no window: message boxes print their text to stderr,
+// questions are answered Cancel and choosers are cancelled, so that nothing is ever overwritten or lost
+// because a batch run could not ask.
+#include "platform/platform.h"
+
+#include <cstdio>
+
+bool MacOpenFileDialog(const char*, const char*, const std::vector<std::string>&, bool, std::string&)
+{
+    return false;
+}
+bool MacSaveFileDialog(const char*, const char*, const std::vector<std::string>&, bool, std::string&)
+{
+    return false;
+}
+bool MacOpenDirectoryDialog(const char*, const char*, std::string&)
+{
+    return false;
+}
+
+void MacMessageBox(const char* text)
+{
+    std::fprintf(stderr, "ludra-convert: %s\n", text);
+}
+
+int MacMessageBoxYesNoCancel(const char* text)
+{
+    std::fprintf(stderr, "ludra-convert: %s (cancelled)\n", text);
+    return kAnswerCancel;
+}
+
+void MacGetApplicationSupportDirectory(std::string& path)
+{
+    path = XdgConfigHome();
+}
+void MacGetDocumentDirectory(std::string& path)
+{
+    path = XdgUserDirectory("DOCUMENTS");
+}
+void MacGetMusicDirectory(std::string& path)
+{
+    path = XdgUserDirectory("MUSIC");
+}
+bool MacIsCmdPressed()
+{
+    return false;
+}
+bool MacIsEscPressed()
+{
+    return false;
+}
+void MacOpenWithDefaultApp(const char*) { }
+void MacSetMainWindow(GLFWwindow*, void (*)()) { }

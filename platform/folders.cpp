@@ -1,0 +1,96 @@
+// Per-user folders on Linux (XDG base and user directories) and the settings path. Shared by every
+// implementation of the desktop services.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string HomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string XdgConfigHome()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    return HomeDirectory() + "/.config";
+}
+
+std::string ParseUserDirs(const std::string& text, const char* name, const std::string& home)
+{
+    const std::string key = std::string("XDG_") + name + "_DIR";
+    std::istringstream in(text);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#') continue;
+        if (line.compare(i, key.size(), key) != 0) continue;
+        i += key.size();
+        i = line.find_first_not_of(" \t", i);
+        if (i == std::string::npos || line[i] != '=') continue;
+        i = line.find_first_not_of(" \t", i + 1);
+        if (i == std::string::npos || line[i] != '"') continue;
+        size_t close = i + 1;
+        while (close < line.size() && line[close] != '"')
+            close += line[close] == '\\' ? 2 : 1;
+        if (close >= line.size()) continue;
+        std::string value = line.substr(i + 1, close - i - 1);
+        // The format allows "$HOME/..." or an absolute path; backslashes escape characters.
+        std::string unescaped;
+        for (size_t k = 0; k < value.size(); k++) {
+            if (value[k] == '\\' && k + 1 < value.size()) k++;
+            unescaped += value[k];
+        }
+        if (unescaped.compare(0, 5, "$HOME") == 0 && (unescaped.size() == 5 || unescaped[5] == '/'))
+            unescaped = home + unescaped.substr(5);
+        if (unescaped.empty() || unescaped[0] != '/') continue;
+        while (unescaped.size() > 1 && unescaped.back() == '/')
+            unescaped.pop_back();
+        found = unescaped; // the last assignment in the file wins, as in a shell
+    }
+    return found;
+}
+
+std::string XdgUserDirectory(const char* name)
+{
+    const std::string home = HomeDirectory();
+    std::ifstream file(XdgConfigHome() + "/user-dirs.dirs");
+    if (file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        const std::string dir = ParseUserDirs(text.str(), name, home);
+        struct stat st;
+        if (!dir.empty() && dir != home && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+    return home;
+}
+
+bool MakeDirectories(const std::string& path, unsigned mode)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+    if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash), mode);
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+    return errno == EEXIST;
+}
+
+std::string MacGetLudraPath(const char* file_name, bool create)
+{
+    std::string folder;
+    MacGetApplicationSupportDirectory(folder);
+    folder += "/Ludra v1.0/";
+    if (create) MakeDirectories(folder.substr(0, folder.size() - 1), 0777);
+    return folder + file_name;
+}

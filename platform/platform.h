@@ -1,0 +1,60 @@
+// Desktop services: file and folder choosers, message boxes, per-user folders, keyboard state and opening
+// a file or address with the desktop's default application. Every call is synchronous and made on the
+// main thread; while a chooser or message box is open no frame runs.
+//
+// Three implementations link against this header: platform/desktop_linux.cpp (GTK 3, XDG folders, X11;
+// the window program), platform/console.cpp (ludra-convert: messages to stderr, nothing asked) and
+// platform/scripted.cpp (tests: queued answers, temporary folders). The folder helpers at the end are
+// shared by all three (platform/folders.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+// Choosers. extensions are without the dot; an empty list allows every file. The path is set only when
+// the user confirmed, and the result is then true.
+bool MacOpenFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,
+    bool start_in_music_folder, std::string& path);
+bool MacSaveFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,
+    bool start_in_music_folder, std::string& path);
+bool MacOpenDirectoryDialog(const char* title, const char* message, std::string& path);
+
+// Message boxes: "OK"; and "Yes" (0), "No" (1), "Cancel" (2) where closing the box also counts as Cancel.
+void MacMessageBox(const char* text);
+enum YesNoCancel { kAnswerYes = 0, kAnswerNo = 1, kAnswerCancel = 2 };
+int MacMessageBoxYesNoCancel(const char* text);
+
+// Per-user folders (absolute paths, no trailing slash).
+void MacGetApplicationSupportDirectory(std::string& path);
+void MacGetDocumentDirectory(std::string& path);
+void MacGetMusicDirectory(std::string& path);
+
+// Keyboard state read directly from the display, not from queued events (Command = Control or Super).
+bool MacIsCmdPressed();
+bool MacIsEscPressed();
+
+// Opens a file or address with the default application, without waiting for it.
+void MacOpenWithDefaultApp(const char* target);
+
+// The window that dialogs belong to; after every chooser and message box after_dialog runs (the shell
+// gives the window the focus back and drops the input that queued up meanwhile).
+void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)());
+
+// [SECTION] Shared helpers (platform/folders.cpp)
+
+// The settings folder "<application support>/Ludra v1.0/" followed by file_name; with create set, the
+// folder (and its parents) is made first with mode 0777. Creation errors are ignored: a later write fails.
+std::string MacGetLudraPath(const char* file_name, bool create);
+
+std::string HomeDirectory();
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string XdgConfigHome();
+// The value of XDG_<name>_DIR (name "DOCUMENTS", "MUSIC", ...) in the text of a user-dirs.dirs file,
+// with "$HOME" expanded; empty when the file does not set it usably.
+std::string ParseUserDirs(const std::string& text, const char* name, const std::string& home);
+// The XDG user folder of that name if it exists, else the home folder.
+std::string XdgUserDirectory(const char* name);
+// Makes a folder and any missing parents; true when it exists afterwards.
+bool MakeDirectories(const std::string& path, unsigned mode);

@@ -1,0 +1,298 @@
+// The score model's globals, tables and the small operations on bars and cells that every editor of the
+// score shares.
+#include "score/score.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <charconv>
+#include <cstring>
+
+std::vector<Bar> bars;
+std::vector<Annotation> annotations;
+char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
+float secs_per_note = 0.6f;
+
+bool draw_grid_lines;
+bool number_editor_bars;
+char song_file_name[1024];
+int song_start_offset;
+int song_volume_slider_val;
+int samples_volume_slider_val;
+bool click_enabled;
+int click_volume_slider_val;
+uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
+bool number_pages;
+bool number_layout_bars;
+bool number_once_per_strip;
+float horz_margin, vert_margin;
+float strip_width;
+float min_staff_spacing, ideal_staff_spacing;
+float blend_factor, duration_factor;
+
+const int subdivs[Codes::kNumPositions] = { 0, 6, 8, 12, 16, 18, 24, 30, 32, 36, 40, 42 };
+
+const int subdiv_indices[48] = {
+    0,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    1,
+    -1,
+    2,
+    -1,
+    -1,
+    -1,
+    3,
+    -1,
+    -1,
+    -1,
+    4,
+    -1,
+    5,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    6,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    7,
+    -1,
+    8,
+    -1,
+    -1,
+    -1,
+    9,
+    -1,
+    -1,
+    -1,
+    10,
+    -1,
+    11,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+};
+
+int SubdivisionPositions(int k, int out[8])
+{
+    static const int k1[] = { 0 }, k2[] = { 0, 6 }, k3[] = { 0, 4, 8 }, k4[] = { 0, 3, 6, 9 },
+                     k6[] = { 0, 2, 4, 6, 8, 10 }, k8[] = { 0, 1, 3, 5, 6, 7, 9, 11 };
+    const int* src = nullptr;
+    int n = 0;
+    switch (k) {
+    case 1:
+        src = k1, n = 1;
+        break;
+    case 2:
+        src = k2, n = 2;
+        break;
+    case 3:
+        src = k3, n = 3;
+        break;
+    case 4:
+        src = k4, n = 4;
+        break;
+    case 6:
+        src = k6, n = 6;
+        break;
+    case 8:
+        src = k8, n = 8;
+        break;
+    default:
+        return 0;
+    }
+    std::memcpy(out, src, sizeof(int) * n);
+    return n;
+}
+
+const char* const track_names[Codes::kNumTracks] = {
+    "Kick",
+    "Kick 2",
+    "Snare",
+    "Rimshot",
+    "Cross Stick",
+    "Very High Tom",
+    "High Tom",
+    "Mid Tom",
+    "Floor Tom",
+    "Floor Tom 2",
+    "Hi-hat Pedal",
+    "Hi-hat Splash",
+    "Crash",
+    "Crash 2",
+    "Crash 3",
+    "Splash",
+    "Splash 2",
+    "Ride",
+    "Ride Bell",
+    "China",
+    "Cowbell",
+    "Tambourine",
+    "Hi-hat",
+};
+
+const char* const notation_key_track_names[kNumNotationKeyRows] = {
+    "Kick",
+    "Kick 2",
+    "Snare",
+    "Rimshot",
+    "Cross Stick",
+    "V. High Tom",
+    "High Tom",
+    "Mid Tom",
+    "Floor Tom",
+    "Floor Tom 2",
+    "Closed Hi-hat",
+    "Half Open HH",
+    "Open Hi-hat",
+    "Hi-hat Pedal",
+    "Hi-hat Splash",
+    "Crash",
+    "Crash 2",
+    "Crash 3",
+    "Splash",
+    "Splash 2",
+    "Ride",
+    "Ride Bell",
+    "China",
+    "Cowbell",
+    "Tambourine",
+};
+
+bool IsFootTrack(int track)
+{
+    return track == Codes::Kick || track == Codes::Kick2 || track == Codes::HihatPedal || track == Codes::HihatSplash;
+}
+
+VolumeClass ClassifyVolume(int volume)
+{
+    if (volume > 203) return VolumeClass::Accent;
+    if (volume < 51) return VolumeClass::Ghost;
+    return VolumeClass::Normal;
+}
+
+uint8_t NextVolume(int volume)
+{
+    switch (ClassifyVolume(volume)) {
+    case VolumeClass::Normal:
+        return kAccentVolume;
+    case VolumeClass::Accent:
+        return kGhostVolume;
+    case VolumeClass::Ghost:
+        break;
+    }
+    return kNormalVolume;
+}
+
+OpennessClass ClassifyOpenness(int openness)
+{
+    if (openness < 85) return OpennessClass::Closed;
+    if (openness <= 169) return OpennessClass::HalfOpen;
+    return OpennessClass::Open;
+}
+
+Bar MakeEmptyBar(int count, int simile)
+{
+    assert(count >= 1 && count <= kMaxQuarterNotesPerBar && "a bar holds 1 to 99 quarter notes");
+    Bar bar;
+    bar.notes.assign(count, Codes::QuarterNote {});
+    bar.simile = simile;
+    bar.width = DefaultBarWidth(bar);
+    return bar;
+}
+
+float DefaultBarWidth(const Bar& bar)
+{
+    if (bar.simile == 1) return 34.0f;
+    if (bar.simile == 2) return 68.0f;
+    return kEditorUnitsPerQuarterNote * static_cast<float>(bar.notes.size());
+}
+
+bool AddQuarterNote(Bar& bar)
+{
+    const int count = static_cast<int>(bar.notes.size());
+    if (count >= kMaxQuarterNotesPerBar || count < 1) return false;
+    bar.notes.push_back(Codes::QuarterNote {});
+    bar.width = bar.width / static_cast<float>(count) * static_cast<float>(count + 1);
+    return true;
+}
+
+bool RemoveQuarterNote(Bar& bar)
+{
+    const int count = static_cast<int>(bar.notes.size());
+    if (count <= 1) return false;
+    bar.notes.pop_back();
+    bar.width = bar.width / static_cast<float>(count) * static_cast<float>(count - 1);
+    return true;
+}
+
+void RemoveNote(Codes::BaseQuarterNote& cell, int track, int position)
+{
+    cell.note_flags[track][position] = 0;
+    cell.note_volumes[track][position] = 0;
+    if (track == Codes::Hihat) cell.hihat_openness[position] = 0;
+}
+
+void ToggleGraceNote(Codes::BaseQuarterNote& cell, int track, int position, uint8_t flam_or_drag)
+{
+    assert((flam_or_drag == NOTE_FLAM || flam_or_drag == NOTE_DRAG) && "a grace note is a flam or a drag");
+    uint8_t& flags = cell.note_flags[track][position];
+    const bool had = (flags & flam_or_drag) != 0;
+    flags &= static_cast<uint8_t>(~(NOTE_FLAM | NOTE_DRAG));
+    if (!had) flags |= flam_or_drag;
+}
+
+bool ToggleSticking(Codes::BaseQuarterNote& cell, int track, int position, uint8_t hand)
+{
+    assert((hand == NOTE_LEFT || hand == NOTE_RIGHT) && "sticking is left or right");
+    if (IsFootTrack(track)) return false;
+    uint8_t& flags = cell.note_flags[track][position];
+    const bool had = (flags & hand) != 0;
+    flags &= static_cast<uint8_t>(~(NOTE_LEFT | NOTE_RIGHT));
+    if (!had) flags |= hand;
+    return true;
+}
+
+float SecsPerNoteFromTempo(const char* tempo_text)
+{
+    // Read the leading decimal number the way the C library does in the "C" locale, but independent of
+    // whatever locale the desktop toolkit may have set: blanks, an optional sign, digits, a fraction.
+    const char* p = tempo_text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        p++;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    double value = 0.0;
+    const char* end = p + std::strlen(p);
+    auto result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) value = 0.0;
+    if (result.ec == std::errc::result_out_of_range) value = 1e30;
+    if (negative) value = -value;
+    if (std::isnan(value)) value = 0.0;
+    if (value < 10.0) value = 10.0;
+    if (value > 1000.0) value = 1000.0;
+    return static_cast<float>(60.0 / value);
+}
+
+void ComputeSecsPerNote()
+{
+    secs_per_note = SecsPerNoteFromTempo(tempo);
+}
+
+void CopyString(char* dst, int dst_size, const char* text)
+{
+    if (dst_size <= 0) return;
+    const size_t n = std::min(std::strlen(text), static_cast<size_t>(dst_size - 1));
+    std::memmove(dst, text, n);
+    dst[n] = '\0';
+}

@@ -1,0 +1,126 @@
+// The score model: bars of quarter-note cells, the text blocks of the engraved pages, the song
+// information and the document settings. Plain data shared by the whole program; every change follows
+// the edit protocol written down in docs/ARCHITECTURE.md.
+#pragma once
+
+#include "engrave/codes.h"
+
+#include <cstdint>
+#include <vector>
+
+// Note bits, one byte per track and position in BaseQuarterNote::note_flags.
+enum NoteBits : uint8_t {
+    NOTE_PRESENT = 0x01, // a stroke at this position
+    NOTE_FLAM = 0x02, // one grace note; excludes NOTE_DRAG
+    NOTE_DRAG = 0x04, // two grace notes; excludes NOTE_FLAM
+    NOTE_LEFT = 0x08, // sticking "L"; excludes NOTE_RIGHT
+    NOTE_RIGHT = 0x10, // sticking "R"; excludes NOTE_LEFT
+    NOTE_CANDIDATE = 0x20, // only in the editor's preview copy of a bar: the note a click would add
+};
+
+// Volumes the editor writes, and how every reader classifies a volume.
+constexpr uint8_t kAccentVolume = 230;
+constexpr uint8_t kNormalVolume = 190;
+constexpr uint8_t kGhostVolume = 25;
+enum class VolumeClass { Ghost, Normal, Accent };
+VolumeClass ClassifyVolume(int volume);
+// The "change note volume" cycle: normal -> accent -> ghost -> normal.
+uint8_t NextVolume(int volume);
+
+// Hi-hat openness values the editor writes, and the classes the engraver reads.
+constexpr uint8_t kHihatClosed = 0;
+constexpr uint8_t kHihatHalfOpen = 128;
+constexpr uint8_t kHihatOpen = 255;
+enum class OpennessClass { Closed, HalfOpen, Open };
+OpennessClass ClassifyOpenness(int openness);
+
+// Positions inside a quarter note: subdivs[p] is position p's offset in 48ths; subdiv_indices maps an
+// offset (0..47) back to its position, or -1.
+extern const int subdivs[Codes::kNumPositions];
+extern const int subdiv_indices[48];
+// The positions of a regular division into k parts, for the k the editor offers (1, 2, 3, 4, 6, 8).
+// Returns the number of positions written to out (0 for any other k).
+int SubdivisionPositions(int k, int out[8]);
+
+extern const char* const track_names[Codes::kNumTracks];
+constexpr int kNumNotationKeyRows = 25;
+extern const char* const notation_key_track_names[kNumNotationKeyRows];
+// Kick, Kick 2, Hi-hat Pedal and Hi-hat Splash never carry sticking.
+bool IsFootTrack(int track);
+
+struct Bar {
+    std::vector<Codes::QuarterNote> notes; // its cells; their count is the time signature n/4, 1..99
+    float width = 68.0f; // editor width, 17 units per quarter note by default
+    bool begin_repeat = false;
+    bool end_repeat = false;
+    bool line_break = false;
+    int simile = 0; // 0 ordinary, 1 one-bar repeat sign, 2 two-bar repeat sign
+};
+
+constexpr int kMaxQuarterNotesPerBar = 99;
+constexpr float kEditorUnitsPerQuarterNote = 17.0f;
+
+// A bar of `count` empty cells with the default width for its kind.
+Bar MakeEmptyBar(int count, int simile = 0);
+float DefaultBarWidth(const Bar& bar);
+// Appends an empty cell (refused at 99) or drops the last one (refused at 1); the width scales with the count.
+bool AddQuarterNote(Bar& bar);
+bool RemoveQuarterNote(Bar& bar);
+
+// Removing a note by clicking: flags and volume to 0, and on the Hi-hat track its openness too.
+void RemoveNote(Codes::BaseQuarterNote& cell, int track, int position);
+// Grace notes: toggles flam_or_drag (NOTE_FLAM or NOTE_DRAG), replacing the other kind.
+void ToggleGraceNote(Codes::BaseQuarterNote& cell, int track, int position, uint8_t flam_or_drag);
+// Sticking: toggles hand (NOTE_LEFT or NOTE_RIGHT), replacing the other one; false on a foot track.
+bool ToggleSticking(Codes::BaseQuarterNote& cell, int track, int position, uint8_t hand);
+
+struct Annotation {
+    enum Flags : uint8_t {
+        Blocker = 1, // music avoids this block
+        AutoPlaced = 2, // placed from the page size while the song information changes
+        Title = 4,
+        Subtitle = 8,
+        Composer = 16,
+        Transcriber = 32,
+        Tempo = 64,
+    };
+    float x = 0; // left edge, layout units
+    float y = 0; // baseline of the first line, layout units, y up
+    float height_in_pnts = 3;
+    uint8_t flags = 0;
+    std::vector<std::vector<char>> lines; // NUL-terminated lines
+};
+
+// Globals — the open document. Written by the edit operations, document loading and tab import on the
+// main thread; read by the engraver, playback and the files. Reset by DoNewFile.
+extern std::vector<Bar> bars;
+extern std::vector<Annotation> annotations;
+extern char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
+extern float secs_per_note; // derived from tempo by ComputeSecsPerNote
+
+// Document settings (saved with the document; defaults in score/settings.cpp).
+extern bool draw_grid_lines;
+extern bool number_editor_bars;
+extern char song_file_name[1024];
+extern int song_start_offset; // ms
+extern int song_volume_slider_val; // 0..1000
+extern int samples_volume_slider_val;
+extern bool click_enabled;
+extern int click_volume_slider_val;
+constexpr int kNotationKeyColumns = 22;
+extern uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
+extern bool number_pages;
+extern bool number_layout_bars;
+extern bool number_once_per_strip;
+extern float horz_margin, vert_margin;
+extern float strip_width;
+extern float min_staff_spacing, ideal_staff_spacing;
+extern float blend_factor, duration_factor;
+
+// Seconds per quarter note for a tempo string: 60 / clamp(value, 10, 1000). The string is read as a
+// decimal number independent of the locale; text that is not a number reads as 0.
+float SecsPerNoteFromTempo(const char* tempo_text);
+// secs_per_note from tempo; called whenever tempo changes or a document is opened.
+void ComputeSecsPerNote();
+// Copies text into a fixed string field, cut to fit, always NUL-terminated.
+void CopyString(char* dst, int dst_size, const char* text);

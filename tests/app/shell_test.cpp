@@ -1,0 +1,149 @@
+// The shell without a window: new document, resize arithmetic, start-up notice and frame-rate cap timing.
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "app/views.h"
+#include "score/score.h"
+#include "score/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string last_title;
+void CaptureTitle(const char* t)
+{
+    last_title = t;
+}
+
+} // namespace
+
+TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
+{
+    window_title_sink = CaptureTitle;
+    bars.assign(3, MakeEmptyBar(7));
+    bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    annotations.resize(2);
+    CopyString(drx_file_name, sizeof drx_file_name, "/tmp/song.drx");
+    MarkUnsavedChanges();
+    EXPECT_EQ(last_title, "*/tmp/song.drx - Ludra");
+    epass = lpass = 5;
+
+    ASSERT_TRUE(DoNewFile());
+    ASSERT_EQ(bars.size(), 1u);
+    ASSERT_EQ(bars[0].notes.size(), 4u);
+    EXPECT_FLOAT_EQ(bars[0].width, 68);
+    EXPECT_FALSE(bars[0].begin_repeat || bars[0].end_repeat || bars[0].line_break);
+    EXPECT_EQ(bars[0].simile, 0);
+    for (const auto& cell : bars[0].notes)
+        for (const auto& track : cell.note_flags)
+            for (uint8_t flags : track)
+                EXPECT_EQ(flags, 0);
+    EXPECT_TRUE(annotations.empty());
+    EXPECT_STREQ(drx_file_name, "");
+    EXPECT_FALSE(made_unsaved_changes);
+    EXPECT_EQ(last_title, "Ludra");
+    EXPECT_EQ(epass, 0);
+    EXPECT_EQ(lpass, 0);
+    window_title_sink = nullptr;
+}
+
+TEST(WindowTitle, FourForms)
+{
+    EXPECT_EQ(WindowTitle("", false), "Ludra");
+    EXPECT_EQ(WindowTitle("", true), "*Ludra");
+    EXPECT_EQ(WindowTitle("/a/b.drx", false), "/a/b.drx - Ludra");
+    EXPECT_EQ(WindowTitle("/a/b.drx", true), "*/a/b.drx - Ludra");
+}
+
+TEST(Resize, SplitterClampsAndHorizontalViewScales)
+{
+    old_w = old_h = -1;
+    splitter_frac = 0.5f;
+    framebuffer_size_callback(nullptr, 1050, 800);
+    EXPECT_EQ(splitter_y, 400);
+    EXPECT_FLOAT_EQ(epan_y, ezoom * ((800 - 200) / 800.0f - 0.5f) - 2);
+
+    epan_x = lpan_x = 10;
+    framebuffer_size_callback(nullptr, 0, 600); // minimised: nothing changes
+    EXPECT_EQ(old_w, 1050);
+    EXPECT_FLOAT_EQ(epan_x, 10);
+
+    framebuffer_size_callback(nullptr, 2050, 800); // twice as wide a pane
+    EXPECT_FLOAT_EQ(epan_x, 5);
+    EXPECT_FLOAT_EQ(target_epan_x, 5);
+    EXPECT_FLOAT_EQ(lpan_x, 5);
+
+    splitter_frac = 0.01f;
+    framebuffer_size_callback(nullptr, 2050, 800);
+    EXPECT_EQ(splitter_y, 30) << "raised to 30";
+    framebuffer_size_callback(nullptr, 2050, 35);
+    EXPECT_EQ(splitter_y, 26) << "below 39 the upper bound h - 9 wins";
+    splitter_frac = 0.5f;
+}
+
+TEST(StartupNotice, FadesInHoldsAndFadesOut)
+{
+    struct Case {
+        float t, alpha;
+    };
+    const Case cases[] = { { 0, 0 }, { 0.5f, 0.5f }, { 1, 1 }, { 2.9f, 1 }, { 3.25f, 0.5f }, { 3.5f, 0 }, { 10, 0 } };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(StartupNoticeAlpha(c.t), c.alpha) << c.t;
+}
+
+// A clock that moves 0.25 ms per reading and 1 ms per sleep, so that the cap's waiting can be counted.
+namespace fake {
+uint64_t now;
+int sleeps, readings;
+uint64_t Clock()
+{
+    return readings++, now += 250000;
+}
+void Sleep()
+{
+    sleeps++, now += 1000000;
+}
+} // namespace fake
+
+TEST(FrameCap, SleepsInMillisecondsAndPollsTheLastTwo)
+{
+    const uint32_t period = static_cast<uint32_t>(1000000000 / 120); // 8.33 ms
+    fake::now = 1000000000;
+    fake::sleeps = fake::readings = 0;
+    uint64_t end = WaitForFrameEnd(0, period, fake::Clock, fake::Sleep);
+    EXPECT_EQ(fake::sleeps, 0) << "the first frame only reads the clock";
+    EXPECT_EQ(end, fake::now);
+
+    fake::sleeps = fake::readings = 0;
+    const uint64_t start = end;
+    end = WaitForFrameEnd(end, period, fake::Clock, fake::Sleep);
+    EXPECT_GE(end - start, period);
+    EXPECT_LT(end - start, period + 250000 + 1);
+    // 6.33 ms are slept away in 1 ms steps; the rest is polled at 0.25 ms per reading.
+    EXPECT_GE(fake::sleeps, 5);
+    EXPECT_LE(fake::sleeps, 7);
+    EXPECT_GE(fake::readings - fake::sleeps, 7);
+
+    fake::sleeps = 0;
+    fake::now = start - 1000000; // the clock reads behind the previous frame's end: no wait
+    WaitForFrameEnd(start, period, fake::Clock, fake::Sleep);
+    EXPECT_EQ(fake::sleeps, 0);
+}
+
+TEST(StatusLine, FirstWriterWinsUnlessPreserved)
+{
+    status_text[0] = '\0';
+    preserve_status_text = false;
+    EXPECT_TRUE(SetStatusText("Bar %d", 3));
+    EXPECT_FALSE(SetStatusText("something later"));
+    EXPECT_STREQ(status_text, "Bar 3");
+    OverwriteStatusText("Drag to pan");
+    EXPECT_STREQ(status_text, "Drag to pan");
+
+    status_text[0] = '\0';
+    preserve_status_text = true;
+    EXPECT_FALSE(SetStatusText("blocked while the last frame's text is kept"));
+    preserve_status_text = false;
+}

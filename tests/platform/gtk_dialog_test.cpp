@@ -1,0 +1,77 @@
+// The real GTK chooser and message boxes, driven from outside with xdotool under Xvfb.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Waits for a visible window with exactly this title, focuses it and runs the xdotool actions. The
+// script goes through a file so that no shell quoting stands between it and xdotool.
+std::thread Drive(const std::string& title, const std::string& actions)
+{
+    return std::thread([=] {
+        char path[] = "/tmp/ludra-drive-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return;
+        const std::string script = "W=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title
+            + "$' | head -n 1)\n[ -n \"$W\" ] || exit 1\nsleep 0.5\nxdotool windowfocus --sync \"$W\"\n" + actions
+            + "\n";
+        if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) std::perror("write");
+        close(fd);
+        const std::string command = std::string("timeout 40 sh ") + path;
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "xdotool script failed:\n%s", script.c_str());
+        unlink(path);
+    });
+}
+
+} // namespace
+
+TEST(GtkDialogs, ChooserTakesATypedPath)
+{
+    char dir_template[] = "/tmp/ludra-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string file = std::string(dir_template) + "/song.drx";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    std::thread driver = Drive("Open", "xdotool type --delay 30 '" + file + "'; sleep 0.5; xdotool key Return");
+    std::string path = "unchanged";
+    const bool confirmed = MacOpenFileDialog("Open", "Choose a Ludra file (*.drx)", { "drx" }, false, path);
+    driver.join();
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(path, file);
+}
+
+TEST(GtkDialogs, QuestionAnswers)
+{
+    struct Case {
+        const char* keys;
+        int answer;
+    };
+    const Case cases[] = {
+        { "Escape", kAnswerCancel }, // closing without a button is Cancel
+        { "Return", kAnswerYes }, // Yes is the default button
+    };
+    for (const Case& c : cases) {
+        std::thread driver = Drive("Ludra", std::string("xdotool key ") + c.keys);
+        const int answer = MacMessageBoxYesNoCancel("Do you want to save changes?");
+        driver.join();
+        EXPECT_EQ(answer, c.answer) << c.keys;
+    }
+}
+
+TEST(GtkDialogs, CancelledChooserLeavesThePath)
+{
+    std::thread driver = Drive("Save", "xdotool key Escape");
+    std::string path = "unchanged";
+    EXPECT_FALSE(MacSaveFileDialog("Save", "Choose a Ludra file (*.drx)", { "drx" }, false, path));
+    driver.join();
+    EXPECT_EQ(path, "unchanged");
+}
