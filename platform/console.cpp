@@ -29,18 +29,6 @@ int MacMessageBoxYesNoCancel(const char* text)
     return kAnswerCancel;
 }
 
-void MacGetApplicationSupportDirectory(std::string& path)
-{
-    path = XdgConfigHome();
-}
-void MacGetDocumentDirectory(std::string& path)
-{
-    path = XdgUserDirectory("DOCUMENTS");
-}
-void MacGetMusicDirectory(std::string& path)
-{
-    path = XdgUserDirectory("MUSIC");
-}
 bool MacIsCmdPressed()
 {
     return false;

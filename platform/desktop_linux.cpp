@@ -220,19 +220,6 @@ int MacMessageBoxYesNoCancel(const char* text)
     return RunMessageBox(text, true);
 }
 
-void MacGetApplicationSupportDirectory(std::string& path)
-{
-    path = XdgConfigHome();
-}
-void MacGetDocumentDirectory(std::string& path)
-{
-    path = XdgUserDirectory("DOCUMENTS");
-}
-void MacGetMusicDirectory(std::string& path)
-{
-    path = XdgUserDirectory("MUSIC");
-}
-
 bool MacIsCmdPressed()
 {
     Display* display = KeyDisplay();

@@ -4,8 +4,8 @@
 //
 // Three implementations link against this header: platform/desktop_linux.cpp (GTK 3, XDG folders, X11;
 // the window program), platform/console.cpp (ludra-convert: messages to stderr, nothing asked) and
-// platform/scripted.cpp (tests: queued answers, temporary folders). The folder helpers at the end are
-// shared by all three (platform/folders.cpp).
+// platform/scripted.cpp (tests: queued answers, temporary folders). The first two take the per-user
+// folders from platform/xdg_folders.cpp; the helpers at the end serve all three (platform/folders.cpp).
 #pragma once
 
 #include <string>
