@@ -7,5 +7,7 @@ constexpr const char* kFontsMissing
     = "Could not load fonts:\n\"Verdana.ttf\"\n\"Verdana Bold.ttf\"\n\"Arial Bold.ttf\"\n\n"
       "Please make sure these fonts are installed and enabled.";
 constexpr const char* kReady = "Ready";
+constexpr const char* kFileOpenFailed = "File open failed";
+constexpr const char* kFileSaveFailed = "File save failed";
 
 } // namespace msg

@@ -7,6 +7,7 @@
 #include "app/views.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "score/document.h"
 #include "score/score.h"
 #include "score/settings.h"
 #include "score/undo.h"
@@ -33,7 +34,6 @@ uint64_t mouse_move_time;
 GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
 int glfw_active_cursor = GLFW_ARROW_CURSOR;
 int old_w = -1, old_h = -1;
-int epass, lpass;
 bool key_space, key_ctrl_v, key_a, key_n, key_g, key_f, key_d, key_y, key_u;
 bool commit_change, commit_volume_change, commit_grace_notes_change, commit_remove_note;
 bool left_double_clicked;
@@ -123,8 +123,7 @@ StartUpResult StartUp(int argc, char** argv)
 
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path)
 {
-    (void)document_path; // opening documents from the command line comes with the document format
-    DoNewFile();
+    if (!document_path || !OpenDrxFile(document_path)) DoNewFile();
 
     font = new Font;
     font->Init(regular_font_path, 15, 512);
@@ -154,6 +153,7 @@ bool DoNewFile()
     epass = lpass = 0;
     drx_file_name[0] = '\0';
     UnmarkUnsavedChanges();
+    ResetUndo();
     return true;
 }
 
@@ -180,6 +180,7 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
 
 void CleanUp()
 {
+    WaitForSaveUndoDataThread();
     for (GLFWcursor** cursor : { &glfw_hresize_cursor, &glfw_vresize_cursor, &glfw_hand_cursor }) {
         if (*cursor) glfwDestroyCursor(*cursor);
         *cursor = nullptr;

@@ -22,8 +22,6 @@ extern uint64_t mouse_move_time; // last mouse movement over the editor (the fad
 extern GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
 extern int glfw_active_cursor; // the cursor shape currently set
 extern int old_w, old_h; // last framebuffer size seen by the resize handler; -1 none yet
-// Anti-aliasing passes accumulated per pane. Whatever changes what a pane shows sets its counter to 0.
-extern int epass, lpass;
 
 // One-frame latches. The input callbacks set them; the editing step of the next frame reads them and the
 // frame clears them after drawing the panes:

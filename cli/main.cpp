@@ -1,14 +1,19 @@
 // ludra-convert: Ludra's conversions from the command line, without a window.
 //   ludra-convert INPUT OUTPUT     formats chosen by the files' extensions
+//   ludra-convert --info IN.drx    a JSON summary of a document
 // Exit status: 0 done, 1 the conversion failed (message on stderr), 2 the command line was wrong.
+#include "score/document.h"
+#include "score/settings.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <cerrno>
 
 namespace {
 
-const char* const kUsage = "usage: ludra-convert [--help] [--version] INPUT OUTPUT\n";
+const char* const kUsage = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] INPUT OUTPUT\n";
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
@@ -19,8 +24,9 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "  OUTPUT  .drx, .pdf, .wav\n"
                           "\n"
                           "options:\n"
-                          "  --help      show this text\n"
-                          "  --version   show the version\n"
+                          "  --info DOCUMENT.drx   print a JSON summary of a document\n"
+                          "  --help                show this text\n"
+                          "  --version             show the version\n"
                           "\n"
                           "exit status: 0 done, 1 the conversion failed, 2 wrong command line\n";
 
@@ -33,6 +39,12 @@ std::string Extension(const char* path)
     for (char& c : ext)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return ext;
+}
+
+int Failure(const char* path, const std::string& why, const char* verb = "cannot open")
+{
+    std::fprintf(stderr, "ludra-convert: %s \"%s\": %s\n", verb, path, why.c_str());
+    return 1;
 }
 
 int UsageError(const char* what)
@@ -53,6 +65,14 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stdout);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {
+        if (argc != 3) return UsageError("--info takes one document");
+        Document doc;
+        std::string error;
+        if (!ReadDrxFile(argv[2], doc, &error)) return Failure(argv[2], error);
+        std::fputs(DocumentInfoJson(doc).c_str(), stdout);
+        return 0;
+    }
     for (int i = 1; i < argc; i++)
         if (argv[i][0] == '-' && argv[i][1] != '\0')
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
@@ -66,8 +86,16 @@ int main(int argc, char** argv)
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);
     } else {
-        std::fprintf(stderr, "ludra-convert: cannot open \"%s\": %s\n", argv[1], std::strerror(errno));
-        return 1;
+        return Failure(argv[1], std::strerror(errno));
+    }
+    if (in == "drx" && out == "drx") {
+        SetDefaultPrefs();
+        Document doc;
+        std::string error;
+        if (!ReadDrxFile(argv[1], doc, &error)) return Failure(argv[1], error);
+        ApplyDocument(std::move(doc), argv[1]);
+        if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
+        return 0;
     }
     std::fprintf(
         stderr, "ludra-convert: converting .%s to .%s is not available in this version\n", in.c_str(), out.c_str());

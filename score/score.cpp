@@ -12,6 +12,7 @@ std::vector<Bar> bars;
 std::vector<Annotation> annotations;
 char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
 float secs_per_note = 0.6f;
+int epass, lpass;
 
 bool draw_grid_lines;
 bool number_editor_bars;

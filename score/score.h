@@ -117,6 +117,10 @@ extern float strip_width;
 extern float min_staff_spacing, ideal_staff_spacing;
 extern float blend_factor, duration_factor;
 
+// Anti-aliasing passes accumulated for the editor and the layout pane (main thread). Whatever changes
+// what a pane shows sets its counter to 0, which makes the next frames draw that pane again.
+extern int epass, lpass;
+
 // Seconds per quarter note for a tempo string: 60 / clamp(value, 10, 1000). The string is read as a
 // decimal number independent of the locale; text that is not a number reads as 0.
 float SecsPerNoteFromTempo(const char* tempo_text);

@@ -1,5 +1,12 @@
 // ludra-convert's command line: exit statuses and messages.
+#include "score/document.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <array>
 #include <cstdio>
@@ -57,4 +64,36 @@ TEST(ConvertCli, ExitStatusAndMessages)
             EXPECT_EQ(run.output.find("usage:"), run.output.find('\n') + 1) << "one-line message, then usage";
         }
     }
+}
+
+TEST(ConvertCli, DocumentsAreCheckedRewrittenAndSummarised)
+{
+    SetDefaultPrefs();
+    bars.assign(2, MakeEmptyBar(4));
+    bars[1].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+    const std::string dir = LUDRA_BINARY_DIR;
+    const std::string in = dir + "/cli-in.drx", out = dir + "/cli-out.drx", bad = dir + "/cli-bad.drx";
+    ASSERT_TRUE(WriteDrxFile(in.c_str(), nullptr));
+    std::vector<uint8_t> bytes = SerializeDrx();
+    WaitForSaveUndoDataThread();
+    bytes.push_back(0);
+    std::ofstream(bad, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+
+    ConvertRun run = Convert("'" + in + "' '" + out + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::ifstream a(in, std::ios::binary), b(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+
+    run = Convert("--info '" + in + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\"bar_count\": 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"notes\": {\"Kick\": 1}"), std::string::npos) << run.output;
+
+    for (const std::string& args : { "'" + bad + "' '" + out + "'", "--info '" + bad + "'" }) {
+        run = Convert(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_NE(run.output.find("the score is damaged"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(Convert("--info").status, 2);
 }

@@ -26,7 +26,7 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
     bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
     annotations.resize(2);
     CopyString(drx_file_name, sizeof drx_file_name, "/tmp/song.drx");
-    MarkUnsavedChanges();
+    MarkUnsavedChanges(nullptr);
     EXPECT_EQ(last_title, "*/tmp/song.drx - Ludra");
     epass = lpass = 5;
 

@@ -4,6 +4,9 @@
 
 #include "app/shell.h"
 #include "app/views.h"
+#include "score/document.h"
+#include "score/settings.h"
+#include "score/undo.h"
 
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
@@ -148,4 +151,31 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     ShutDown();
     EXPECT_EQ(glfw_window, nullptr);
     clock_offset_ns = 0;
+}
+
+TEST(Window, OpensTheDocumentNamedOnTheCommandLine)
+{
+    const std::string path = std::string(LUDRA_BINARY_DIR) + "/start-up.drx";
+    SetDefaultPrefs();
+    bars.assign(3, MakeEmptyBar(5));
+    ASSERT_TRUE(WriteDrxFile(path.c_str(), nullptr));
+    bars.clear();
+
+    char arg0[] = "ludra";
+    std::string arg1 = path;
+    char* argv[] = { arg0, arg1.data(), nullptr };
+    ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
+    EXPECT_EQ(XTitle(), path + " - Ludra");
+    EXPECT_EQ(bars.size(), 3u);
+    EXPECT_EQ(undo_tip, 0);
+    Frames(2);
+    ShutDown();
+
+    // A path that does not open: the program starts with a new document.
+    std::string missing = path + ".missing";
+    argv[1] = missing.data();
+    ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
+    EXPECT_EQ(XTitle(), "Ludra");
+    EXPECT_EQ(bars.size(), 1u);
+    ShutDown();
 }

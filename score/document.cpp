@@ -1,0 +1,400 @@
+// Reading and writing .drx documents. A file is read whole and checked completely before anything of the
+// open document changes; a file is written whole to a temporary file that then replaces the old one.
+#include "score/document.h"
+
+#include "app/messages.h"
+#include "platform/platform.h"
+#include "score/bytes.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kMaxFileSize = 1L << 30;
+
+bool Fail(std::string* error, const std::string& why)
+{
+    if (error) *error = why;
+    return false;
+}
+
+void WriteString(ByteWriter& w, const char* s)
+{
+    const size_t n = std::strlen(s);
+    w.I32(static_cast<int32_t>(n));
+    w.Bytes(s, n);
+}
+
+bool ReadString(ByteReader& r, char* out, size_t capacity, const char* what, std::string* error)
+{
+    int32_t n;
+    if (!r.I32(n)) return Fail(error, std::string("the ") + what + " is cut off");
+    if (n < 0 || static_cast<size_t>(n) >= capacity)
+        return Fail(error,
+            std::string("the ") + what + " is " + std::to_string(n) + " bytes long (at most "
+                + std::to_string(capacity - 1) + ")");
+    if (!r.Bytes(out, static_cast<size_t>(n))) return Fail(error, std::string("the ") + what + " is cut off");
+    out[n] = '\0';
+    return true;
+}
+
+bool ReadBool(ByteReader& r, bool& out)
+{
+    uint8_t b;
+    if (!r.U8(b)) return false;
+    out = b != 0;
+    return true;
+}
+
+int32_t ClampVolume(int32_t v)
+{
+    return v < 0 ? 0 : v > 1000 ? 1000 : v;
+}
+
+void AppendJsonString(std::string& out, const char* s)
+{
+    out += '"';
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++) {
+        switch (*p) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (*p < 0x20 || *p >= 0x80) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", *p); // bytes as Latin-1: valid JSON whatever they hold
+                out += buf;
+            } else {
+                out += static_cast<char>(*p);
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string JsonFloat(float v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+} // namespace
+
+DocumentSettings CaptureDocumentSettings()
+{
+    DocumentSettings s {};
+    std::memcpy(s.title, title, sizeof title);
+    std::memcpy(s.subtitle, subtitle, sizeof subtitle);
+    std::memcpy(s.composer, composer, sizeof composer);
+    std::memcpy(s.transcriber, transcriber, sizeof transcriber);
+    std::memcpy(s.tempo, tempo, sizeof tempo);
+    s.draw_grid_lines = draw_grid_lines;
+    s.number_editor_bars = number_editor_bars;
+    std::memcpy(s.song_file_name, song_file_name, sizeof song_file_name);
+    s.song_start_offset = song_start_offset;
+    s.song_volume = song_volume_slider_val;
+    s.samples_volume = samples_volume_slider_val;
+    s.click_enabled = click_enabled;
+    s.click_volume = click_volume_slider_val;
+    std::memcpy(s.notation_key_grid, notation_key_grid, sizeof notation_key_grid);
+    s.number_pages = number_pages;
+    s.number_layout_bars = number_layout_bars;
+    s.number_once_per_strip = number_once_per_strip;
+    s.horz_margin = horz_margin;
+    s.vert_margin = vert_margin;
+    s.strip_width = strip_width;
+    s.min_staff_spacing = min_staff_spacing;
+    s.ideal_staff_spacing = ideal_staff_spacing;
+    s.blend_factor = blend_factor;
+    s.duration_factor = duration_factor;
+    return s;
+}
+
+std::vector<uint8_t> SerializeDrx()
+{
+    const DocumentSettings s = CaptureDocumentSettings();
+    std::vector<uint8_t> snapshot;
+    SaveUndoData(snapshot, true, true);
+    size_t header = 4 + 6 * 4 + 2 + 4 * 3 + 1 + 4 + sizeof s.notation_key_grid + 3 + 7 * 4;
+    for (const char* str : { s.title, s.subtitle, s.composer, s.transcriber, s.tempo, s.song_file_name })
+        header += std::strlen(str);
+    std::vector<uint8_t> file(header + snapshot.size());
+    ByteWriter w(file.data());
+    w.Bytes("DRX1", 4);
+    for (const char* str : { s.title, s.subtitle, s.composer, s.transcriber, s.tempo })
+        WriteString(w, str);
+    w.U8(s.draw_grid_lines);
+    w.U8(s.number_editor_bars);
+    WriteString(w, s.song_file_name);
+    w.I32(s.song_start_offset);
+    w.I32(s.song_volume);
+    w.I32(s.samples_volume);
+    w.U8(s.click_enabled);
+    w.I32(s.click_volume);
+    w.Bytes(s.notation_key_grid, sizeof s.notation_key_grid);
+    w.U8(s.number_pages);
+    w.U8(s.number_layout_bars);
+    w.U8(s.number_once_per_strip);
+    for (float f : { s.horz_margin, s.vert_margin, s.strip_width, s.min_staff_spacing, s.ideal_staff_spacing,
+             s.blend_factor, s.duration_factor })
+        w.F32(f);
+    w.Bytes(snapshot.data(), snapshot.size());
+    return file;
+}
+
+bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* error, bool* bad_magic)
+{
+    if (bad_magic) *bad_magic = false;
+    ByteReader r(data, size);
+    char magic[4];
+    if (!r.Bytes(magic, 4) || std::memcmp(magic, "DRX", 3) != 0 || (magic[3] != '0' && magic[3] != '1')) {
+        if (bad_magic) *bad_magic = true;
+        return Fail(error, "not a Ludra document");
+    }
+    doc.version = magic[3] - '0';
+    DocumentSettings& s = doc.settings;
+    s = DocumentSettings {};
+    if (!ReadString(r, s.title, sizeof s.title, "title", error)
+        || !ReadString(r, s.subtitle, sizeof s.subtitle, "subtitle", error)
+        || !ReadString(r, s.composer, sizeof s.composer, "composer", error)
+        || !ReadString(r, s.transcriber, sizeof s.transcriber, "transcriber", error)
+        || !ReadString(r, s.tempo, sizeof s.tempo, "tempo", error))
+        return false;
+    if (!ReadBool(r, s.draw_grid_lines) || !ReadBool(r, s.number_editor_bars))
+        return Fail(error, "the display settings are cut off");
+    if (!ReadString(r, s.song_file_name, sizeof s.song_file_name, "song file name", error)) return false;
+    if (!r.I32(s.song_start_offset) || !r.I32(s.song_volume) || !r.I32(s.samples_volume)
+        || !ReadBool(r, s.click_enabled) || !r.I32(s.click_volume))
+        return Fail(error, "the audio settings are cut off");
+    s.song_volume = ClampVolume(s.song_volume);
+    s.samples_volume = ClampVolume(s.samples_volume);
+    s.click_volume = ClampVolume(s.click_volume);
+    if (!r.Bytes(s.notation_key_grid, sizeof s.notation_key_grid)) return Fail(error, "the notation key is cut off");
+    if (!ReadBool(r, s.number_pages) || !ReadBool(r, s.number_layout_bars) || !ReadBool(r, s.number_once_per_strip))
+        return Fail(error, "the page numbering settings are cut off");
+    for (float* f : { &s.horz_margin, &s.vert_margin, &s.strip_width, &s.min_staff_spacing, &s.ideal_staff_spacing,
+             &s.blend_factor, &s.duration_factor }) {
+        if (!r.F32(*f)) return Fail(error, "the page formatting is cut off");
+        if (!std::isfinite(*f)) return Fail(error, "the page formatting holds a value that is not a number");
+    }
+    if (s.strip_width <= 0) return Fail(error, "the staff width is not positive");
+    doc.score = ScoreData {};
+    std::string why;
+    if (!DecodeSnapshot(r.position(), r.remaining(), true, doc.version, doc.score, &why))
+        return Fail(error, "the score is damaged: " + why);
+    return true;
+}
+
+bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_magic)
+{
+    if (bad_magic) *bad_magic = false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return Fail(error, std::strerror(errno));
+    std::vector<uint8_t> data;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || size > kMaxFileSize || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return Fail(error, size > kMaxFileSize ? "the file is too large to be a document" : "the file cannot be read");
+    }
+    data.resize(static_cast<size_t>(size));
+    const size_t got = std::fread(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    if (got != data.size()) return Fail(error, "the file cannot be read");
+    return ParseDrx(data.data(), data.size(), doc, error, bad_magic);
+}
+
+bool WriteDrxFile(const char* path, std::string* error)
+{
+    // Replace the file a symbolic link points to, not the link.
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved)) target = resolved;
+    const bool existed = stat(target.c_str(), &st) == 0;
+
+    const std::vector<uint8_t> bytes = SerializeDrx();
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return Fail(error, std::strerror(errno));
+    // Keep the old file's permissions; a new file gets the usual ones.
+    if (existed) {
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const int saved_errno = errno;
+    const bool complete = written == bytes.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !complete || rename(temp.c_str(), target.c_str()) != 0) {
+        const int why = complete ? errno : saved_errno;
+        unlink(temp.c_str());
+        return Fail(error, std::strerror(why ? why : EIO));
+    }
+    return true;
+}
+
+void ApplyDocument(Document&& doc, const char* path)
+{
+    WaitForSaveUndoDataThread();
+    const DocumentSettings& s = doc.settings;
+    std::memcpy(title, s.title, sizeof title);
+    std::memcpy(subtitle, s.subtitle, sizeof subtitle);
+    std::memcpy(composer, s.composer, sizeof composer);
+    std::memcpy(transcriber, s.transcriber, sizeof transcriber);
+    std::memcpy(tempo, s.tempo, sizeof tempo);
+    draw_grid_lines = s.draw_grid_lines;
+    number_editor_bars = s.number_editor_bars;
+    ComputeSecsPerNote();
+    std::memcpy(song_file_name, s.song_file_name, sizeof song_file_name);
+    song_start_offset = s.song_start_offset;
+    song_volume_slider_val = s.song_volume;
+    samples_volume_slider_val = s.samples_volume;
+    click_enabled = s.click_enabled;
+    click_volume_slider_val = s.click_volume;
+    std::memcpy(notation_key_grid, s.notation_key_grid, sizeof notation_key_grid);
+    number_pages = s.number_pages;
+    number_layout_bars = s.number_layout_bars;
+    number_once_per_strip = s.number_once_per_strip;
+    horz_margin = s.horz_margin;
+    vert_margin = s.vert_margin;
+    strip_width = s.strip_width;
+    min_staff_spacing = s.min_staff_spacing;
+    ideal_staff_spacing = s.ideal_staff_spacing;
+    blend_factor = s.blend_factor;
+    duration_factor = s.duration_factor;
+    ApplyPageFormatting();
+    ApplyScoreData(std::move(doc.score));
+
+    CopyString(drx_file_name, sizeof drx_file_name, path);
+    UnmarkUnsavedChanges();
+    ResetUndo();
+}
+
+bool SaveDrxFile(const char* path)
+{
+    if (!WriteDrxFile(path, nullptr)) {
+        MacMessageBox(msg::kFileSaveFailed);
+        return false;
+    }
+    if (made_unsaved_changes) {
+        made_unsaved_changes = false;
+        if (window_title_sink) window_title_sink(WindowTitle(path, false).c_str());
+    }
+    UpdateUndoUponSave();
+    return true;
+}
+
+bool OpenDrxFile(const char* path)
+{
+    Document doc;
+    bool bad_magic = false;
+    if (!ReadDrxFile(path, doc, nullptr, &bad_magic)) {
+        if (!bad_magic) MacMessageBox(msg::kFileOpenFailed);
+        return false;
+    }
+    ApplyDocument(std::move(doc), path);
+    return true;
+}
+
+std::string DocumentInfoJson(const Document& doc)
+{
+    const DocumentSettings& s = doc.settings;
+    std::string j = "{\n  \"version\": " + std::to_string(doc.version) + ",\n";
+    const std::pair<const char*, const char*> strings[]
+        = { { "title", s.title }, { "subtitle", s.subtitle }, { "composer", s.composer },
+              { "transcriber", s.transcriber }, { "tempo", s.tempo }, { "song_file", s.song_file_name } };
+    for (const auto& [key, value] : strings) {
+        j += "  \"" + std::string(key) + "\": ";
+        AppendJsonString(j, value);
+        j += ",\n";
+    }
+    j += "  \"seconds_per_quarter_note\": " + JsonFloat(SecsPerNoteFromTempo(s.tempo)) + ",\n";
+    auto flag = [](bool b) { return b ? "true" : "false"; };
+    j += "  \"settings\": {\"grid_lines\": " + std::string(flag(s.draw_grid_lines)) + ", \"editor_bar_numbers\": "
+        + flag(s.number_editor_bars) + ", \"song_start_offset_ms\": " + std::to_string(s.song_start_offset)
+        + ", \"song_volume\": " + std::to_string(s.song_volume)
+        + ", \"samples_volume\": " + std::to_string(s.samples_volume) + ", \"click\": " + flag(s.click_enabled)
+        + ", \"click_volume\": " + std::to_string(s.click_volume) + ", \"page_numbers\": " + flag(s.number_pages)
+        + ", \"layout_bar_numbers\": " + flag(s.number_layout_bars) + ", \"number_first_bar_of_staff_only\": "
+        + flag(s.number_once_per_strip) + ", \"horizontal_margin\": " + JsonFloat(s.horz_margin)
+        + ", \"vertical_margin\": " + JsonFloat(s.vert_margin) + ", \"staff_width\": " + JsonFloat(s.strip_width)
+        + ", \"min_staff_spacing\": " + JsonFloat(s.min_staff_spacing) + ", \"ideal_staff_spacing\": "
+        + JsonFloat(s.ideal_staff_spacing) + ", \"blend_factor\": " + JsonFloat(s.blend_factor)
+        + ", \"duration_factor\": " + JsonFloat(s.duration_factor) + "},\n";
+    j += "  \"bar_count\": " + std::to_string(doc.score.bars.size()) + ",\n  \"bars\": [";
+    for (size_t i = 0; i < doc.score.bars.size(); i++) {
+        const Bar& bar = doc.score.bars[i];
+        j += i ? ",\n    " : "\n    ";
+        j += "{\"beats\": " + std::to_string(bar.notes.size()) + ", \"width\": " + JsonFloat(bar.width)
+            + ", \"begin_repeat\": " + flag(bar.begin_repeat) + ", \"end_repeat\": " + flag(bar.end_repeat)
+            + ", \"line_break\": " + flag(bar.line_break) + ", \"simile\": " + std::to_string(bar.simile)
+            + ", \"notes\": {";
+        bool first = true;
+        if (bar.simile == 0) {
+            for (int t = 0; t < Codes::kNumTracks; t++) {
+                int count = 0;
+                for (const Codes::QuarterNote& cell : bar.notes)
+                    for (uint8_t f : cell.note_flags[t])
+                        count += (f & NOTE_PRESENT) != 0;
+                if (!count) continue;
+                j += first ? "" : ", ";
+                AppendJsonString(j, track_names[t]);
+                j += ": " + std::to_string(count);
+                first = false;
+            }
+        }
+        j += "}}";
+    }
+    j += doc.score.bars.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"annotations\": [";
+    static const std::pair<uint8_t, const char*> kinds[]
+        = { { Annotation::Title, "title" }, { Annotation::Subtitle, "subtitle" }, { Annotation::Composer, "composer" },
+              { Annotation::Transcriber, "transcriber" }, { Annotation::Tempo, "tempo" } };
+    for (size_t i = 0; i < doc.score.annotations.size(); i++) {
+        const Annotation& a = doc.score.annotations[i];
+        const char* kind = "text";
+        for (const auto& [bit, name] : kinds)
+            if (a.flags & bit) kind = name;
+        j += i ? ",\n    " : "\n    ";
+        j += "{\"kind\": \"" + std::string(kind) + "\", \"lines\": [";
+        for (size_t k = 0; k < a.lines.size(); k++) {
+            j += k ? ", " : "";
+            AppendJsonString(j, a.lines[k].data());
+        }
+        j += "]}";
+    }
+    j += doc.score.annotations.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return j;
+}

@@ -1,0 +1,50 @@
+// Documents (.drx): the song information and document settings, then one compressed snapshot of the
+// score without layout values. Version 1 ("DRX1") is written; version 0 ("DRX0", bars without the
+// line-break byte) is read too.
+#pragma once
+
+#include "score/snapshot.h"
+
+#include <cstdint>
+#include <string>
+
+// The song information and settings a document carries (its header).
+struct DocumentSettings {
+    char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
+    bool draw_grid_lines, number_editor_bars;
+    char song_file_name[1024];
+    int32_t song_start_offset, song_volume, samples_volume;
+    bool click_enabled;
+    int32_t click_volume;
+    uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
+    bool number_pages, number_layout_bars, number_once_per_strip;
+    float horz_margin, vert_margin, strip_width, min_staff_spacing, ideal_staff_spacing, blend_factor, duration_factor;
+};
+
+struct Document {
+    int version = 1;
+    DocumentSettings settings;
+    ScoreData score;
+};
+
+DocumentSettings CaptureDocumentSettings();
+
+// Parses a whole document file held in memory. Nothing of the open document changes. False with a reason
+// for anything damaged; *bad_magic tells a file that is no document at all.
+bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* error, bool* bad_magic = nullptr);
+bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_magic = nullptr);
+// The bytes of the open document as a file.
+std::vector<uint8_t> SerializeDrx();
+// Writes the open document through a temporary file in the same folder that replaces path only once it
+// is complete, so that a failed save leaves the previous file as it was.
+bool WriteDrxFile(const char* path, std::string* error);
+// Makes a parsed document the open one, under path.
+void ApplyDocument(Document&& doc, const char* path);
+
+// The commands: message boxes "File save failed" / "File open failed" on failure (a file that is not a
+// document at all is refused without one), the saved state and the undo history updated on success.
+bool SaveDrxFile(const char* path);
+bool OpenDrxFile(const char* path);
+
+// A JSON summary of a document for people and scripts (ludra-convert --info).
+std::string DocumentInfoJson(const Document& doc);

@@ -1,0 +1,220 @@
+// Serialising the score into snapshots and reading them back with full validation. Serialisation is one
+// pass of memory copies into a buffer sized beforehand, so that it runs on the main thread right after an
+// edit; compression is left to the undo history's worker.
+#include "score/snapshot.h"
+
+#include "score/bytes.h"
+#include "score/fastlz.h"
+#include "score/settings.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr size_t kCellBytes = sizeof(Codes::BaseQuarterNote);
+constexpr size_t kBarHeaderBytes = 15;
+constexpr size_t kAnnotationHeaderBytes = 17;
+constexpr size_t kLayoutBytes = 16;
+// The largest payload a snapshot may claim: far beyond any real score, small enough to allocate.
+constexpr int64_t kMaxPayload = int64_t(1) << 30;
+
+bool Fail(std::string* error, const std::string& why)
+{
+    if (error) *error = why;
+    return false;
+}
+
+void WritePayload(ByteWriter& w, bool no_layout_values)
+{
+    if (!no_layout_values) {
+        w.F32(strip_width);
+        w.F32(ideal_staff_spacing);
+        w.F32(blend_factor);
+        w.F32(duration_factor);
+    }
+    w.I32(static_cast<int32_t>(bars.size()));
+    for (const Bar& bar : bars) {
+        w.F32(bar.width);
+        w.U8(bar.begin_repeat);
+        w.U8(bar.end_repeat);
+        w.U8(bar.line_break);
+        w.I32(bar.simile);
+        w.I32(static_cast<int32_t>(bar.notes.size()));
+        if (bar.simile == 0)
+            for (const Codes::QuarterNote& cell : bar.notes)
+                w.Bytes(static_cast<const Codes::BaseQuarterNote*>(&cell), kCellBytes);
+    }
+    w.I32(static_cast<int32_t>(annotations.size()));
+    for (const Annotation& a : annotations) {
+        w.F32(a.x);
+        w.F32(a.y);
+        w.F32(a.height_in_pnts);
+        w.U8(a.flags);
+        w.I32(static_cast<int32_t>(a.lines.size()));
+        for (const std::vector<char>& line : a.lines) {
+            w.I32(static_cast<int32_t>(line.size()));
+            w.Bytes(line.data(), line.size());
+        }
+    }
+}
+
+bool ReadPayload(ByteReader& r, bool no_layout_values, int version, ScoreData& out, std::string* error)
+{
+    if (!no_layout_values) {
+        out.has_layout_values = true;
+        if (!r.F32(out.strip_width) || !r.F32(out.ideal_staff_spacing) || !r.F32(out.blend_factor)
+            || !r.F32(out.duration_factor))
+            return Fail(error, "the layout values are cut off");
+    }
+    const size_t bar_header = version > 0 ? kBarHeaderBytes : kBarHeaderBytes - 1;
+    int32_t bar_count;
+    if (!r.I32(bar_count)) return Fail(error, "the bar count is cut off");
+    if (bar_count < 1 || static_cast<size_t>(bar_count) > r.remaining() / bar_header)
+        return Fail(error, "bar count " + std::to_string(bar_count) + " does not fit the snapshot");
+    out.bars.resize(static_cast<size_t>(bar_count));
+    for (size_t i = 0; i < out.bars.size(); i++) {
+        Bar& bar = out.bars[i];
+        const std::string where = "bar " + std::to_string(i + 1);
+        uint8_t begin = 0, end = 0, line_break = 0;
+        int32_t simile, count;
+        if (!r.F32(bar.width) || !r.U8(begin) || !r.U8(end) || (version > 0 && !r.U8(line_break)) || !r.I32(simile)
+            || !r.I32(count))
+            return Fail(error, where + " is cut off");
+        if (!std::isfinite(bar.width) || bar.width <= 0) return Fail(error, where + " has no usable width");
+        if (simile < 0 || simile > 2) return Fail(error, where + " has an unknown repeat sign");
+        if (static_cast<size_t>(simile) > i) return Fail(error, where + " repeats bars that do not exist");
+        if (count < 1 || count > kMaxQuarterNotesPerBar)
+            return Fail(error, where + " has " + std::to_string(count) + " quarter notes");
+        bar.begin_repeat = begin != 0;
+        bar.end_repeat = end != 0;
+        bar.line_break = line_break != 0;
+        bar.simile = simile;
+        bar.notes.assign(static_cast<size_t>(count), Codes::QuarterNote {});
+        if (simile != 0) continue;
+        if (static_cast<size_t>(count) * kCellBytes > r.remaining()) return Fail(error, where + " is cut off");
+        for (Codes::QuarterNote& cell : bar.notes) {
+            r.Bytes(static_cast<Codes::BaseQuarterNote*>(&cell), kCellBytes);
+            for (auto& track : cell.note_flags)
+                for (uint8_t& flags : track)
+                    flags &= static_cast<uint8_t>(~NOTE_CANDIDATE); // a preview mark never belongs in the score
+        }
+    }
+    int32_t annotation_count;
+    if (!r.I32(annotation_count)) return Fail(error, "the annotation count is cut off");
+    if (annotation_count < 0 || static_cast<size_t>(annotation_count) > r.remaining() / kAnnotationHeaderBytes)
+        return Fail(error, "annotation count " + std::to_string(annotation_count) + " does not fit the snapshot");
+    out.annotations.resize(static_cast<size_t>(annotation_count));
+    for (size_t i = 0; i < out.annotations.size(); i++) {
+        Annotation& a = out.annotations[i];
+        const std::string where = "annotation " + std::to_string(i + 1);
+        int32_t line_count;
+        if (!r.F32(a.x) || !r.F32(a.y) || !r.F32(a.height_in_pnts) || !r.U8(a.flags) || !r.I32(line_count))
+            return Fail(error, where + " is cut off");
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.height_in_pnts))
+            return Fail(error, where + " has no usable position or size");
+        if (line_count < 0 || static_cast<size_t>(line_count) > r.remaining() / 4)
+            return Fail(error, where + " has a line count that does not fit");
+        a.lines.resize(static_cast<size_t>(line_count));
+        for (std::vector<char>& line : a.lines) {
+            int32_t n;
+            if (!r.I32(n) || n < 1 || static_cast<size_t>(n) > r.remaining())
+                return Fail(error, where + " has a line that does not fit");
+            line.resize(static_cast<size_t>(n));
+            r.Bytes(line.data(), line.size());
+            if (line.back() != '\0') return Fail(error, where + " has a line without its end");
+        }
+    }
+    if (r.remaining() != 0) return Fail(error, std::to_string(r.remaining()) + " bytes follow the score");
+    return true;
+}
+
+} // namespace
+
+size_t SnapshotPayloadSize(bool no_layout_values)
+{
+    size_t size = (no_layout_values ? 0 : kLayoutBytes) + 4 + 4;
+    for (const Bar& bar : bars)
+        size += kBarHeaderBytes + (bar.simile == 0 ? bar.notes.size() * kCellBytes : 0);
+    for (const Annotation& a : annotations) {
+        size += kAnnotationHeaderBytes;
+        for (const std::vector<char>& line : a.lines)
+            size += 4 + line.size();
+    }
+    return size;
+}
+
+void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values)
+{
+    const size_t payload = SnapshotPayloadSize(no_layout_values);
+    out.resize(kSnapshotHeaderSize + payload);
+    ByteWriter w(out.data());
+    w.I32(0);
+    w.I32(static_cast<int32_t>(payload));
+    WritePayload(w, no_layout_values);
+    if (compress) {
+        std::vector<uint8_t> compressed;
+        CompressSnapshot(out, compressed);
+        out.swap(compressed);
+    }
+}
+
+void CompressSnapshot(const std::vector<uint8_t>& raw_snapshot, std::vector<uint8_t>& out)
+{
+    const size_t payload = raw_snapshot.size() - kSnapshotHeaderSize;
+    out.resize(kSnapshotHeaderSize + FastlzBufferSize(payload));
+    const size_t n
+        = FastlzCompress(raw_snapshot.data() + kSnapshotHeaderSize, payload, out.data() + kSnapshotHeaderSize);
+    ByteWriter w(out.data());
+    w.I32(static_cast<int32_t>(n));
+    w.I32(static_cast<int32_t>(payload));
+    out.resize(kSnapshotHeaderSize + n);
+}
+
+bool DecodeSnapshot(
+    const uint8_t* data, size_t size, bool no_layout_values, int version, ScoreData& out, std::string* error)
+{
+    ByteReader header(data, size);
+    int32_t compressed, raw;
+    if (!header.I32(compressed) || !header.I32(raw)) return Fail(error, "the score's header is cut off");
+    if (raw < 0 || raw > kMaxPayload) return Fail(error, "the score claims an impossible size");
+    const size_t body = header.remaining();
+    if (compressed < 1) {
+        if (static_cast<size_t>(raw) != body)
+            return Fail(error, "the score holds " + std::to_string(body) + " bytes, not " + std::to_string(raw));
+        ByteReader r(header.position(), body);
+        return ReadPayload(r, no_layout_values, version, out, error);
+    }
+    if (static_cast<size_t>(compressed) != body)
+        return Fail(
+            error, "the compressed score holds " + std::to_string(body) + " bytes, not " + std::to_string(compressed));
+    // A block expands at most 255 times; a larger claim is damage, not a score to allocate for.
+    if (raw > int64_t(compressed) * 256) return Fail(error, "the score claims an impossible size");
+    std::vector<uint8_t> payload(static_cast<size_t>(raw));
+    if (raw == 0 || FastlzDecompress(header.position(), body, payload.data(), payload.size()) != payload.size())
+        return Fail(error, "the compressed score is damaged");
+    ByteReader r(payload.data(), payload.size());
+    return ReadPayload(r, no_layout_values, version, out, error);
+}
+
+void ApplyScoreData(ScoreData&& data)
+{
+    bars = std::move(data.bars);
+    annotations = std::move(data.annotations);
+    if (data.has_layout_values) {
+        strip_width = data.strip_width;
+        ideal_staff_spacing = data.ideal_staff_spacing;
+        blend_factor = data.blend_factor;
+        duration_factor = data.duration_factor;
+        ApplyPageFormatting();
+    }
+    epass = lpass = 0;
+}
+
+bool RestoreUndoData(const std::vector<uint8_t>& snapshot, bool no_layout_values, int version)
+{
+    ScoreData data;
+    if (!DecodeSnapshot(snapshot.data(), snapshot.size(), no_layout_values, version, data, nullptr)) return false;
+    ApplyScoreData(std::move(data));
+    return true;
+}

@@ -1,0 +1,40 @@
+// Snapshots: the whole score (bars and annotations, optionally the four layout values) serialised into
+// one byte payload behind an 8-byte wrapper (compressed length, raw length). The undo history holds them
+// and the document file ends with one.
+#pragma once
+
+#include "score/score.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A score read from a snapshot, not yet applied to the open document.
+struct ScoreData {
+    std::vector<Bar> bars;
+    std::vector<Annotation> annotations;
+    bool has_layout_values = false;
+    float strip_width = 0, ideal_staff_spacing = 0, blend_factor = 0, duration_factor = 0;
+};
+
+constexpr size_t kSnapshotHeaderSize = 8;
+
+// Payload size of the current score: 4 + 15 per bar (14 in version 0) + 564 per quarter note of ordinary
+// bars + 4 + 17 per annotation + 4 and the bytes of each line, plus 16 with layout values.
+size_t SnapshotPayloadSize(bool no_layout_values);
+// Writes the wrapper and payload of the current score into out, replacing its content. Uncompressed, the
+// wrapper's first field is 0.
+void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values);
+// Compresses an uncompressed snapshot (wrapper with compressed length 0) into out.
+void CompressSnapshot(const std::vector<uint8_t>& raw_snapshot, std::vector<uint8_t>& out);
+
+// Decodes a whole snapshot of exactly size bytes. Refuses (false, with a reason in error) a wrapper or
+// payload that is damaged in any way: lengths that do not match, counts that run past the end, bars
+// outside 1..99 quarter notes, repeat signs where the repeated bars are missing, bytes left over.
+// Version 0 bar records have no line-break byte.
+bool DecodeSnapshot(
+    const uint8_t* data, size_t size, bool no_layout_values, int version, ScoreData& out, std::string* error);
+// Makes a decoded score the open one (and its layout values, when it has them).
+void ApplyScoreData(ScoreData&& data);
+// Decode and apply; false (and the score unchanged) when the snapshot is damaged.
+bool RestoreUndoData(const std::vector<uint8_t>& snapshot, bool no_layout_values, int version);
