@@ -103,33 +103,56 @@ std::string JsonFloat(float v)
 
 } // namespace
 
+namespace {
+
+template <typename T> void Exchange(T& field, T& global, bool to_globals)
+{
+    if (to_globals)
+        global = field;
+    else
+        field = global;
+}
+
+template <typename T, size_t N> void Exchange(T (&field)[N], T (&global)[N], bool to_globals)
+{
+    std::memcpy(to_globals ? global : field, to_globals ? field : global, sizeof field);
+}
+
+// Copies between a document's header and the open document's globals, in either direction.
+void ExchangeSettings(DocumentSettings& s, bool to_globals)
+{
+    Exchange(s.title, title, to_globals);
+    Exchange(s.subtitle, subtitle, to_globals);
+    Exchange(s.composer, composer, to_globals);
+    Exchange(s.transcriber, transcriber, to_globals);
+    Exchange(s.tempo, tempo, to_globals);
+    Exchange(s.draw_grid_lines, draw_grid_lines, to_globals);
+    Exchange(s.number_editor_bars, number_editor_bars, to_globals);
+    Exchange(s.song_file_name, song_file_name, to_globals);
+    Exchange(s.song_start_offset, song_start_offset, to_globals);
+    Exchange(s.song_volume, song_volume_slider_val, to_globals);
+    Exchange(s.samples_volume, samples_volume_slider_val, to_globals);
+    Exchange(s.click_enabled, click_enabled, to_globals);
+    Exchange(s.click_volume, click_volume_slider_val, to_globals);
+    Exchange(s.notation_key_grid, notation_key_grid, to_globals);
+    Exchange(s.number_pages, number_pages, to_globals);
+    Exchange(s.number_layout_bars, number_layout_bars, to_globals);
+    Exchange(s.number_once_per_strip, number_once_per_strip, to_globals);
+    Exchange(s.horz_margin, horz_margin, to_globals);
+    Exchange(s.vert_margin, vert_margin, to_globals);
+    Exchange(s.strip_width, strip_width, to_globals);
+    Exchange(s.min_staff_spacing, min_staff_spacing, to_globals);
+    Exchange(s.ideal_staff_spacing, ideal_staff_spacing, to_globals);
+    Exchange(s.blend_factor, blend_factor, to_globals);
+    Exchange(s.duration_factor, duration_factor, to_globals);
+}
+
+} // namespace
+
 DocumentSettings CaptureDocumentSettings()
 {
     DocumentSettings s {};
-    std::memcpy(s.title, title, sizeof title);
-    std::memcpy(s.subtitle, subtitle, sizeof subtitle);
-    std::memcpy(s.composer, composer, sizeof composer);
-    std::memcpy(s.transcriber, transcriber, sizeof transcriber);
-    std::memcpy(s.tempo, tempo, sizeof tempo);
-    s.draw_grid_lines = draw_grid_lines;
-    s.number_editor_bars = number_editor_bars;
-    std::memcpy(s.song_file_name, song_file_name, sizeof song_file_name);
-    s.song_start_offset = song_start_offset;
-    s.song_volume = song_volume_slider_val;
-    s.samples_volume = samples_volume_slider_val;
-    s.click_enabled = click_enabled;
-    s.click_volume = click_volume_slider_val;
-    std::memcpy(s.notation_key_grid, notation_key_grid, sizeof notation_key_grid);
-    s.number_pages = number_pages;
-    s.number_layout_bars = number_layout_bars;
-    s.number_once_per_strip = number_once_per_strip;
-    s.horz_margin = horz_margin;
-    s.vert_margin = vert_margin;
-    s.strip_width = strip_width;
-    s.min_staff_spacing = min_staff_spacing;
-    s.ideal_staff_spacing = ideal_staff_spacing;
-    s.blend_factor = blend_factor;
-    s.duration_factor = duration_factor;
+    ExchangeSettings(s, false);
     return s;
 }
 
@@ -268,32 +291,8 @@ bool WriteDrxFile(const char* path, std::string* error)
 void ApplyDocument(Document&& doc, const char* path)
 {
     WaitForSaveUndoDataThread();
-    const DocumentSettings& s = doc.settings;
-    std::memcpy(title, s.title, sizeof title);
-    std::memcpy(subtitle, s.subtitle, sizeof subtitle);
-    std::memcpy(composer, s.composer, sizeof composer);
-    std::memcpy(transcriber, s.transcriber, sizeof transcriber);
-    std::memcpy(tempo, s.tempo, sizeof tempo);
-    draw_grid_lines = s.draw_grid_lines;
-    number_editor_bars = s.number_editor_bars;
+    ExchangeSettings(doc.settings, true);
     ComputeSecsPerNote();
-    std::memcpy(song_file_name, s.song_file_name, sizeof song_file_name);
-    song_start_offset = s.song_start_offset;
-    song_volume_slider_val = s.song_volume;
-    samples_volume_slider_val = s.samples_volume;
-    click_enabled = s.click_enabled;
-    click_volume_slider_val = s.click_volume;
-    std::memcpy(notation_key_grid, s.notation_key_grid, sizeof notation_key_grid);
-    number_pages = s.number_pages;
-    number_layout_bars = s.number_layout_bars;
-    number_once_per_strip = s.number_once_per_strip;
-    horz_margin = s.horz_margin;
-    vert_margin = s.vert_margin;
-    strip_width = s.strip_width;
-    min_staff_spacing = s.min_staff_spacing;
-    ideal_staff_spacing = s.ideal_staff_spacing;
-    blend_factor = s.blend_factor;
-    duration_factor = s.duration_factor;
     ApplyPageFormatting();
     ApplyScoreData(std::move(doc.score));
 

@@ -177,7 +177,11 @@ template <int Level> size_t Decompress(const uint8_t* ip, size_t m, uint8_t* out
         if (c < 32) {
             const size_t k = c + 1;
             if (k > capacity - op || k > static_cast<size_t>(end - ip)) return 0;
-            std::memcpy(out + op, ip, k);
+            // A fixed-size copy is faster; the extra bytes stay inside both buffers and are overwritten next.
+            if (capacity - op >= kMaxLiteralRun && static_cast<size_t>(end - ip) >= kMaxLiteralRun)
+                std::memcpy(out + op, ip, kMaxLiteralRun);
+            else
+                std::memcpy(out + op, ip, k);
             ip += k;
             op += k;
         } else {
@@ -209,7 +213,13 @@ template <int Level> size_t Decompress(const uint8_t* ip, size_t m, uint8_t* out
                 }
             }
             if (len > capacity - op || dist > op) return 0;
-            CopyMatch(out + op, dist, len);
+            if (dist >= 8 && len <= 16 && capacity - op >= 16) {
+                // Short match far enough back: two 8-byte copies that never read what they write.
+                std::memcpy(out + op, out + op - dist, 8);
+                std::memcpy(out + op + 8, out + op - dist + 8, 8);
+            } else {
+                CopyMatch(out + op, dist, len);
+            }
             op += len;
         }
         if (Level == 1 ? end - ip < 2 : ip == end) break;
