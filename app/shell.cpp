@@ -5,6 +5,7 @@
 #include "app/input.h"
 #include "app/messages.h"
 #include "app/views.h"
+#include "engrave/codes.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "score/document.h"
@@ -123,6 +124,7 @@ StartUpResult StartUp(int argc, char** argv)
 
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path)
 {
+    codes.Init();
     if (!document_path || !OpenDrxFile(document_path)) DoNewFile();
 
     font = new Font;
@@ -189,6 +191,7 @@ void CleanUp()
         delete *f;
         *f = nullptr;
     }
+    codes.CleanUp();
 }
 
 void ShutDown()

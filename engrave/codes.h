@@ -1,9 +1,11 @@
 // Codes: the engraver. Its members are grouped by topic; each group names the file that defines it.
-// For now it holds the quarter-note cell types that the score is made of; glyphs, engraving, the notation
-// key and the drawing buffers join it as they are built.
+//   [SECTION] Score cells            the cell types the score is made of (score/score.h stores them)
+//   [SECTION] Glyph library          engrave/glyphs.cpp (tables, text), engrave/glyph_lists.cpp (GL lists)
+//   [SECTION] Drawing buffers        engrave/draw_buffers.cpp (records, furniture), engrave/draw_gl.cpp (GL)
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Codes {
 public:
@@ -55,7 +57,163 @@ public:
         float bottom_y; // lower extent of the symbols
         float top_y; // upper extent of the symbols
     };
+
+    // [SECTION] Glyph library — engrave/glyphs.cpp, engrave/glyph_lists.cpp
+    //
+    // Music glyphs are in staff spaces (y up, anchor at 0, 0); characters in font units (2048 per em, y up,
+    // pen on the baseline). Mesh blob: float32 box (x_min, y_min, x_max, y_max), int32 fan count, then per
+    // fan an int32 vertex count and float32 x, y pairs; zero padding to 16 bytes. Outline blob (music
+    // glyphs): float32 box, int32 command count, then packed commands: 'm' x y, 'l' x y, 'c' x1 y1 x2 y2 x3
+    // y3 (any other byte is skipped alone); filled with the nonzero rule.
+
+    struct Glyph {
+        float x_min, y_min, x_max, y_max; // the full-quality mesh's box
+        uint32_t list; // full-quality display list, 0 until compiled
+        uint32_t lq_list; // low-quality display list
+    };
+    // One queued string: pen start on the baseline (y up), world units per font unit, at most 127 characters.
+    struct Text {
+        float x, y, scale;
+        char text[128];
+    };
+
+    static constexpr float kFontUnit = 0.000488f; // font units to world units, times the em size
+    static constexpr int kFontAscent = 1854, kFontDescent = -434, kFontLineAdvance = 2355;
+    static const int32_t font_adv_x[96]; // pen advances of the characters 32..127, font units
+
+    // The glyph tables with their boxes, without GL (ludra-convert and tests use them).
+    void LoadGlyphs();
+    // LoadGlyphs, then the display lists (needs the GL context).
+    void Init();
+    void CleanUp() { }
+    // Copies the mesh's box into glyph and compiles both meshes into display lists (GL).
+    void CreateGlyph(const unsigned char* mesh, const unsigned char* lq_mesh, Glyph& glyph) const;
+
+    void AddString(float x, float y, float scale, const char* text);
+    // Text of em size `size` at (x, y); with tempo, a metronome mark (note and "= ") to its left.
+    void AddText(float x, float y, float size, const char* text, bool tempo);
+    // Width of the first count characters (all when count < 0).
+    float GetTextWidth(const char* text, float size, int count) const;
+    float GetTextAscent(float size) const { return size * kFontAscent * kFontUnit; }
+    float GetTextDescent(float size) const { return size * kFontDescent * kFontUnit; }
+    float GetTextAdvanceY(float size) const { return size * kFontLineAdvance * kFontUnit; }
+
+    std::vector<Glyph> glyphs; // the 38 music glyphs
+    std::vector<Glyph> char_glyphs; // characters 33..126
+
+    // [SECTION] Drawing buffers — engrave/draw_buffers.cpp, engrave/draw_gl.cpp
+    //
+    // Operations taking staff or sheet positions use y downward and store -y; the others take drawing
+    // coordinates (y up).
+
+    struct Page {
+        float x, y, width, height; // top-left corner, y downward
+    };
+    struct HorizontalLine {
+        float x0, x1, y, intensity; // 0 black .. 1 paper
+    };
+    struct VerticalLine {
+        float x, y0, y1, alpha; // coverage of the one-pixel line
+    };
+    struct GreyQuad {
+        float x0, y0, x1, y1, intensity;
+    };
+    struct BlackQuad {
+        float x0, y0, x1, y1; // any two opposite corners
+    };
+    struct SimileSlash {
+        float x, y; // anchor, y downward
+    };
+    struct Shape {
+        float x, y, scale;
+        uint32_t flags; // glyph index in bits 0-26, colour bits 27-30, bit 31: scale applies
+    };
+    enum ShapeFlags : uint32_t {
+        kGlyphMask = (1u << 27) - 1,
+        kGreen = 1u << 27,
+        kOrange = 1u << 28,
+        kBrown = 1u << 29,
+        kBlue = 1u << 30,
+        kScaled = 1u << 31,
+    };
+    enum GlyphIndex : int {
+        kRest1,
+        kRest8,
+        kRest16,
+        kRest32,
+        kFlag8,
+        kFlag16,
+        kFlag32,
+        kFlagD8,
+        kFlagD16,
+        kFlagD32,
+        kNote,
+        kNoteH,
+        kNoteX,
+        kNoteC,
+        kNoteXC,
+        kNoteT,
+        kNoteTH,
+        kNoteD,
+        kNoteDH,
+        kDot,
+        kThree,
+        kAccent,
+        kGhostL,
+        kGhostR,
+        kTimeSig0,
+        kSlash = 34,
+        kSlur,
+        kOpen,
+        kHalfOpen,
+    };
+
+    void ClearBuffers(float left, float right, float top, float bottom, int width_px, int height_px);
+    void AddSheet(float x, float y, float width, float height);
+    void AddStaff(float x, float y, float width);
+    void AddHorizontalLine(float x0, float x1, float y, float thickness, bool snap);
+    void AddVerticalLine(float x, float y0, float y1, float thickness);
+    void AddShape(
+        float x, float y, int glyph, bool blue, bool brown, bool green, bool orange, bool scaled, float scale);
+    void AddSimileSlash(float x, float y);
+    void AddBarLine(float x, float y, float height);
+    void AddDoubleBarLine(float x, float y);
+    void AddEndBarLine(float x, float y);
+    void AddBeginRepeatBarLine(float x, float y);
+    void AddEndRepeatBarLine(float x, float y);
+    void AddBeginAndEndRepeatBarLine(float x, float y);
+    void AddWholeNoteRest(float x, float y);
+    void AddHalfNoteRest(float x, float y);
+    void AddSingleBarRepeat(float x, float y);
+    void AddDoubleBarRepeat(float x, float y);
+    void SetSelectionBox(float x_min, float x_max, float y_min, float y_max);
+    void GetSelectionBox(float& x_min, float& x_max, float& y_min, float& y_max) const;
+    // Draws every buffer with OpenGL in the current projection (GL).
+    void DrawBuffers(bool low_quality);
+
+    std::vector<Page> sheets;
+    std::vector<HorizontalLine> horizontal_lines;
+    std::vector<VerticalLine> vertical_lines;
+    std::vector<GreyQuad> grey_quads;
+    std::vector<BlackQuad> black_quads;
+    std::vector<SimileSlash> simile_slashes;
+    std::vector<Shape> shapes;
+    std::vector<Text> texts;
+    float sx = 1, sy = 1; // pixels per world unit
+    float snap_origin = 0; // a world y on a pixel boundary
+    bool pdf_open = false; // lines become true-thickness rectangles while a PDF is written
+    float selection_box[4] = { 0, 0, 0, 0 }; // x min, x max, y min, y max (y downward)
+
+private:
+    // A vertical stroke of thickness t centred at x, and a horizontal block of height t centred at y (both
+    // drawing coordinates), with the thin-line rule.
+    void AddStroke(float x, float y0, float y1, float t);
+    void AddBlock(float x0, float x1, float y, float t);
+    void AddRepeatDots(float x, float y);
 };
+
+// Globals — the engraver (main thread).
+extern Codes codes;
 
 static_assert(sizeof(Codes::BaseQuarterNote) == 564, "snapshots store the cell's persistent part byte for byte");
 static_assert(sizeof(Codes::QuarterNote) == 564 + 47 * 4, "47 derived four-byte values follow the stored part");
