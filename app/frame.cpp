@@ -7,6 +7,7 @@
 #include "app/shell.h"
 
 #include "app/draw.h"
+#include "app/panes.h"
 #include "app/status_line.h"
 #include "app/views.h"
 #include "ui/font.h"
@@ -83,14 +84,6 @@ static void DrawStartupNotice(int h, uint64_t now)
     }
 }
 
-static void FillPane(int x, int y, int width, int height, int r, int g, int b)
-{
-    if (width <= 0 || height <= 0) return;
-    glScissor(x, y, width, height);
-    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
-
 void main_loop()
 {
     drop_queued_input = false;
@@ -108,11 +101,18 @@ void main_loop()
     glClearColor(221 / 255.0f, 221 / 255.0f, 204 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    // The panes, each in its background colour until engraved music is drawn into them.
+    // The panes, each accumulated in its own part of the targets (the scissor) and shown every frame.
     glEnable(GL_SCISSOR_TEST);
-    if (!editor_pane_collapsed) FillPane(51, 22, w - 50, splitter_y - 30, 246, 246, 238);
-    if (splitter_frac != 1.0f) FillPane(51, splitter_y + 11, w - 50, h - splitter_y - 9, 238, 238, 221);
+    if (!editor_pane_collapsed && splitter_y - 30 > 0) {
+        glScissor(51, 22, w - 50, splitter_y - 30);
+        DrawEditorPane(w, h);
+    }
+    if (splitter_frac != 1.0f && h - splitter_y - 9 > 0) {
+        glScissor(51, splitter_y + 11, w - 50, h - splitter_y - 9);
+        DrawLayoutPane(w, h);
+    }
     glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
 
     // Chrome in a full-window projection.
     SetBottomLeftProjection(w, h);

@@ -5,6 +5,7 @@
 #include "app/input.h"
 #include "app/messages.h"
 #include "app/views.h"
+#include "engrave/accumulation.h"
 #include "engrave/codes.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
@@ -41,6 +42,8 @@ bool left_double_clicked;
 int dragging_mode;
 int show_preferences, dialog_icon;
 bool drop_queued_input;
+
+static bool gl_ready; // the context exists and its functions are loaded
 
 static void SetTitleOfWindow(const char* text)
 {
@@ -107,6 +110,7 @@ StartUpResult StartUp(int argc, char** argv)
         return StartUpResult::Failed;
     }
     glfwSwapInterval(0);
+    gl_ready = true;
     SetEditorZoomFromSplitter();
     framebuffer_size_callback(nullptr, window_width, window_height);
 
@@ -126,6 +130,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
 {
     codes.Init();
     if (!document_path || !OpenDrxFile(document_path)) DoNewFile();
+    InitSamplingPattern(5, false);
 
     font = new Font;
     font->Init(regular_font_path, 15, 512);
@@ -137,6 +142,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     glfw_hresize_cursor = glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
     glfw_vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
     glfw_hand_cursor = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
+    InitAccumBufferShader();
 
     double_click_time = 0.3f;
     freq = 1000000000;
@@ -153,9 +159,11 @@ bool DoNewFile()
     bars[0] = MakeEmptyBar(4);
     annotations.clear();
     epass = lpass = 0;
+    num_pages_per_row = 1;
     drx_file_name[0] = '\0';
     UnmarkUnsavedChanges();
     ResetUndo();
+    ResetLayoutCamera(false, window_width - 50, window_height);
     return true;
 }
 
@@ -178,11 +186,14 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
     splitter_y = std::min(splitter_y, height - 9);
     epass = lpass = 0;
     CenterEditorVertically(height);
+    if (gl_ready) InitAccumBuffer(width, height);
 }
 
 void CleanUp()
 {
     WaitForSaveUndoDataThread();
+    CleanUpAccumBuffer();
+    CleanUpAccumBufferShader();
     for (GLFWcursor** cursor : { &glfw_hresize_cursor, &glfw_vresize_cursor, &glfw_hand_cursor }) {
         if (*cursor) glfwDestroyCursor(*cursor);
         *cursor = nullptr;
@@ -191,6 +202,7 @@ void CleanUp()
         delete *f;
         *f = nullptr;
     }
+    CleanUpSamplingPattern();
     codes.CleanUp();
 }
 
@@ -201,6 +213,7 @@ void ShutDown()
     MacSetMainWindow(nullptr, nullptr);
     if (glfw_window) glfwDestroyWindow(glfw_window);
     glfw_window = nullptr;
+    gl_ready = false;
     old_w = old_h = -1;
     glfwTerminate();
 }

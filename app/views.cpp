@@ -2,6 +2,9 @@
 #include "app/views.h"
 
 #include "app/draw.h"
+#include "app/shell.h"
+#include "score/score.h"
+#include "score/settings.h"
 
 #include <glad/gl.h>
 
@@ -29,6 +32,22 @@ void CenterEditorVertically(int h)
 {
     const float fh = static_cast<float>(h);
     epan_y = ezoom * ((fh - static_cast<float>(splitter_y / 2)) / fh - 0.5f) - 2.0f;
+}
+
+void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
+{
+    const float n = static_cast<float>(num_pages_per_row), w = strip_width, m = horz_margin * w / 200;
+    const float f = 6.0f / static_cast<float>(pane_width);
+    const float left = -m, right = (n - 1) * page_width / 110 + n * page_width - m;
+    const float left2 = left - (right - left) * f / (1 - f);
+    const float right2 = right + (right - left2) * f / (1 - f);
+    const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
+    target_lpan_x = (left2 + right2) / 2 / a;
+    target_lzoom = (right2 - left2) / a;
+    target_lpan_y = a * f * target_lzoom + (w / 200 * vert_margin - target_lzoom / 2);
+    lock_lpan_x = allow_layout_pan_lock;
+    lpass = 0;
+    if (!smooth) lpan_x = target_lpan_x, lpan_y = target_lpan_y, lzoom = target_lzoom;
 }
 
 static void StippledRow(float x0, float x1, float y, int r, int g, int b)

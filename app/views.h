@@ -18,5 +18,8 @@ extern bool editor_pane_collapsed;
 void SetEditorZoomFromSplitter();
 // epan_y that puts the editor's world y = -2 in the middle of the editor pane.
 void CenterEditorVertically(int h);
+// Fits one row of pages to the pane's width with the first page's top just below the window's top, and
+// locks the horizontal pan as the layout setting says; unless smooth, the camera jumps there.
+void ResetLayoutCamera(bool smooth, int pane_width, int pane_height);
 // The splitter band between the panes: its soft edge, fill, rules and dotted grip (bottom-left projection).
 void DrawSplitterBand(int w, int h);

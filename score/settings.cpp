@@ -12,6 +12,7 @@ char log_folder[1024];
 bool save_log_file;
 bool auto_open_log_file;
 float page_width, page_height, staves_height;
+int num_pages_per_row = 1;
 int strip_width_slider_val, ideal_staff_spacing_slider_val, blend_slider_val, duration_slider_val;
 
 namespace {

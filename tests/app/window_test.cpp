@@ -4,6 +4,8 @@
 
 #include "app/shell.h"
 #include "app/views.h"
+#include "engrave/accumulation.h"
+#include "engrave/codes.h"
 #include "score/document.h"
 #include "score/settings.h"
 #include "score/undo.h"
@@ -18,6 +20,8 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -79,7 +83,15 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_EQ(XTitle(), "Ludra");
     EXPECT_EQ(max_frame_rate, 120);
 
-    Frames(5);
+    // The anti-aliasing passes: four in the editor's first frame after a reset, then one per frame; the
+    // layout pane one per frame; none once 25 are done.
+    Frames(1);
+    EXPECT_EQ(epass, 4);
+    EXPECT_EQ(lpass, 1);
+    Frames(1);
+    EXPECT_EQ(epass, 5);
+    EXPECT_EQ(lpass, 2);
+    Frames(3);
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
     ASSERT_EQ(w, 1024);
@@ -98,16 +110,22 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     clock_offset_ns = 2000000000;
     Frames(2);
     std::vector<unsigned char> frame = ReadFrame(w, h);
-    EXPECT_EQ(At(frame, w, 200, h - 40), (Rgb { 246, 246, 238 })) << "the notice card";
+    EXPECT_EQ(At(frame, w, 200, h - 67), (Rgb { 184, 185, 191 })) << "the notice card's border";
     clock_offset_ns = 4000000000;
-    Frames(2);
+    Frames(30); // also completes the 25 anti-aliasing passes of both panes
+    EXPECT_EQ(epass, 25);
+    EXPECT_EQ(lpass, 25);
     frame = ReadFrame(w, h);
-    EXPECT_EQ(At(frame, w, 200, h - 40), (Rgb { 238, 238, 221 })) << "the notice has faded";
+    EXPECT_EQ(At(frame, w, 200, h - 67), (Rgb { 246, 246, 238 })) << "the notice has faded: the page shows";
 
     EXPECT_EQ(At(frame, w, 25, 400), (Rgb { 221, 221, 204 })) << "side panel";
     EXPECT_EQ(At(frame, w, 50, 300), (Rgb { 184, 185, 191 })) << "side panel border";
-    EXPECT_EQ(At(frame, w, 600, 200), (Rgb { 246, 246, 238 })) << "editor pane";
-    EXPECT_EQ(At(frame, w, 600, 600), (Rgb { 238, 238, 221 })) << "layout pane";
+    EXPECT_EQ(At(frame, w, 600, 100), (Rgb { 246, 246, 238 })) << "editor pane";
+    EXPECT_EQ(At(frame, w, 600, 600), (Rgb { 246, 246, 238 })) << "layout pane: the first page";
+    int staff_rows = 0; // the editor's endless staff
+    for (int y = 22; y < splitter_y - 8; y++)
+        staff_rows += At(frame, w, 600, y).r < 128;
+    EXPECT_GE(staff_rows, 5);
     EXPECT_EQ(At(frame, w, 300, splitter_y - 4), (Rgb { 221, 221, 204 })) << "splitter band";
     EXPECT_EQ(At(frame, w, 900, 10), (Rgb { 220, 220, 220 })) << "status line";
     EXPECT_EQ(At(frame, w, 900, 21), (Rgb { 88, 88, 81 })) << "status line rule";
@@ -177,5 +195,108 @@ TEST(Window, OpensTheDocumentNamedOnTheCommandLine)
     ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
     EXPECT_EQ(XTitle(), "Ludra");
     EXPECT_EQ(bars.size(), 1u);
+    ShutDown();
+}
+
+// A test sheet with every piece of staff furniture, all 38 music glyphs and a string, accumulated through
+// the 25 passes into the editor pane's region and compared with a reference picture.
+TEST(Accumulation, TestSheetThroughAllPasses)
+{
+    char arg0[] = "ludra";
+    char* argv[] = { arg0, nullptr };
+    ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    const float pan_x = 29 / (static_cast<float>(w - 50) / h), pan_y = -8, zoom = 48; // 16 pixels per unit
+    auto fill = [&] {
+        const float a = static_cast<float>(w - 50) / h;
+        codes.ClearBuffers(
+            (pan_x - zoom / 2) * a, (pan_x + zoom / 2) * a, pan_y + zoom / 2, pan_y - zoom / 2, w - 50, h);
+        codes.AddStaff(0, 0, 58);
+        codes.AddBarLine(1, 0, 4);
+        codes.AddDoubleBarLine(6, 0);
+        codes.AddEndBarLine(12, 0);
+        codes.AddBeginRepeatBarLine(14, 0);
+        codes.AddEndRepeatBarLine(22, 0);
+        codes.AddBeginAndEndRepeatBarLine(30, 0);
+        codes.AddWholeNoteRest(36, 0);
+        codes.AddHalfNoteRest(39, 0);
+        codes.AddSingleBarRepeat(44, 0);
+        codes.AddDoubleBarRepeat(50, 0);
+        for (int g = 0; g < 38; g++)
+            codes.AddShape(
+                1 + (g % 19) * 3.0f, g < 19 ? -9.0f : -14.5f, g, g == 10, g == 11, g == 12, g == 13, false, 1);
+        codes.AddText(8, -21, 3, "Ludra 1.0 - drums", true);
+    };
+    const uint8_t paper[3] = { 246, 246, 238 };
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(50, 0, w - 50, h);
+    fill();
+    auto pass = [&](int p) { AccumulatePass(p, pan_x, pan_y, zoom, paper, p < 4); };
+
+    // One pass at the unshifted offset: edges are hard.
+    pass(0);
+    glViewport(0, 0, w, h);
+    CompositeAccumulation(1);
+    glFinish();
+    const std::vector<unsigned char> single = ReadFrame(w, h);
+    using clock = std::chrono::steady_clock;
+    double low_ms = 0, full_ms = 0;
+    for (int p = 0; p < 25; p++) {
+        const auto t0 = clock::now();
+        pass(p);
+        glFinish();
+        (p < 4 ? low_ms : full_ms) += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    }
+    CompositeAccumulation(25);
+    glFinish();
+    glDisable(GL_SCISSOR_TEST);
+    const std::vector<unsigned char> frame = ReadFrame(w, h);
+    // The drawing of the buffers alone, without the fixed cost of clearing and adding the whole target.
+    double draw_ms[2] = { 0, 0 };
+    for (int quality = 0; quality < 2; quality++) {
+        const auto t0 = clock::now();
+        for (int i = 0; i < 10; i++)
+            codes.DrawBuffers(quality == 0);
+        glFinish();
+        draw_ms[quality] = std::chrono::duration<double, std::milli>(clock::now() - t0).count() / 10;
+    }
+    std::printf("test sheet: low-quality pass %.2f ms, full pass %.2f ms, all 25 passes %.1f ms; drawing the "
+                "buffers alone %.2f ms low, %.2f ms full\n",
+        low_ms / 4, full_ms / 21, low_ms + full_ms, draw_ms[0], draw_ms[1]);
+
+    // The string's edges: hard after one pass, in intermediate tones once the passes are averaged (the
+    // staff lines are left out: the thin-line rule makes them grey on purpose).
+    auto greys = [&](const std::vector<unsigned char>& img) {
+        int n = 0;
+        for (int y = h - 610; y < h - 540; y++)
+            for (int x = 200; x < 650; x++) {
+                const int r = At(img, w, x, y).r;
+                n += r > 40 && r < 200;
+            }
+        return n;
+    };
+    EXPECT_GT(greys(frame), 3 * greys(single) + 100) << "anti-aliased edges";
+
+    std::vector<unsigned char> top_down(frame.size());
+    for (int y = 0; y < h; y++)
+        std::copy_n(&frame[static_cast<size_t>(h - 1 - y) * w * 3], w * 3, &top_down[static_cast<size_t>(y) * w * 3]);
+    const std::string shot = std::string(LUDRA_BINARY_DIR) + "/test-sheet.png";
+    ASSERT_TRUE(stbi_write_png(shot.c_str(), w, h, 3, top_down.data(), w * 3));
+    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/app/reference/test-sheet.png";
+    int rw = 0, rh = 0, rn = 0;
+    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 3);
+    ASSERT_NE(ref, nullptr) << "no reference picture: look at " << shot << " and copy it to " << reference;
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    int differing = 0;
+    for (size_t i = 0; i < top_down.size(); i += 3)
+        for (int c = 0; c < 3; c++)
+            if (std::abs(top_down[i + c] - ref[i + c]) > 24) {
+                differing++;
+                break;
+            }
+    stbi_image_free(ref);
+    EXPECT_LT(differing, w * h / 200) << "more than 0.5 % of the pixels differ from " << reference;
     ShutDown();
 }

@@ -1,0 +1,67 @@
+// The panes' pictures: their buffers are filled only when a pass is due, and the accumulated image is
+// shown every frame. Until the engraving of the score lands, the editor pane shows an endless staff and
+// the layout pane the empty first page.
+#include "app/panes.h"
+
+#include "app/views.h"
+#include "engrave/accumulation.h"
+#include "engrave/codes.h"
+#include "score/score.h"
+#include "score/settings.h"
+
+namespace {
+
+const uint8_t kEditorBackground[3] = { 246, 246, 238 };
+const uint8_t kLayoutBackground[3] = { 238, 238, 221 };
+
+// Starts a fill for a camera over the pane (w - 50 by h pixels); returns the visible world x range.
+void BeginFill(float pan_x, float pan_y, float zoom, int w, int h, float& left, float& right)
+{
+    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
+    left = (pan_x - zoom / 2) * a;
+    right = (pan_x + zoom / 2) * a;
+    codes.ClearBuffers(left, right, pan_y + zoom / 2, pan_y - zoom / 2, w - 50, h);
+}
+
+void FillEditorBuffers(int w, int h)
+{
+    float left, right;
+    BeginFill(epan_x, epan_y, ezoom, w, h, left, right);
+    codes.AddStaff(left - 1, 0, right - left + 2);
+}
+
+void FillLayoutBuffers(int w, int h)
+{
+    float left, right;
+    BeginFill(lpan_x, lpan_y, lzoom, w, h, left, right);
+    codes.AddSheet(-horz_margin * strip_width / 200, -strip_width / 200 * vert_margin, page_width, page_height);
+}
+
+} // namespace
+
+void DrawEditorPane(int w, int h)
+{
+    if (epass < num_samples) {
+        FillEditorBuffers(w, h);
+        // Four quick low-quality passes right after a change, then one full pass per frame.
+        const int passes = epass < 4 ? 4 : 1;
+        for (int i = 0; i < passes && epass < num_samples; i++, epass++)
+            AccumulatePass(epass, epan_x, epan_y, ezoom, kEditorBackground, epass < 4);
+    }
+    CompositeAccumulation(epass);
+}
+
+void DrawLayoutPane(int w, int h)
+{
+    if (lpass < num_samples) {
+        // The selection colours the editor's notes only.
+        float box[4];
+        codes.GetSelectionBox(box[0], box[1], box[2], box[3]);
+        codes.SetSelectionBox(0, 0, 0, 0);
+        FillLayoutBuffers(w, h);
+        AccumulatePass(lpass, lpan_x, lpan_y, lzoom, kLayoutBackground, lpass == 0);
+        lpass++;
+        codes.SetSelectionBox(box[0], box[1], box[2], box[3]);
+    }
+    CompositeAccumulation(lpass);
+}
