@@ -71,6 +71,32 @@ void Frames(int n)
     }
 }
 
+// Writes the frame to the build tree and compares it with the reference picture of that name, tolerant to
+// small rendering differences (at most 0.5 % of the pixels may differ by more than 24 in a channel).
+void ExpectMatchesReference(const std::vector<unsigned char>& frame, int w, int h, const std::string& name)
+{
+    std::vector<unsigned char> top_down(frame.size());
+    for (int y = 0; y < h; y++)
+        std::copy_n(&frame[static_cast<size_t>(h - 1 - y) * w * 3], w * 3, &top_down[static_cast<size_t>(y) * w * 3]);
+    const std::string shot = std::string(LUDRA_BINARY_DIR) + "/" + name;
+    ASSERT_TRUE(stbi_write_png(shot.c_str(), w, h, 3, top_down.data(), w * 3));
+    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/app/reference/" + name;
+    int rw = 0, rh = 0, rn = 0;
+    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 3);
+    ASSERT_NE(ref, nullptr) << "no reference picture: look at " << shot << " and copy it to " << reference;
+    const bool same_size = rw == w && rh == h;
+    int differing = 0;
+    for (size_t i = 0; same_size && i < top_down.size(); i += 3)
+        for (int c = 0; c < 3; c++)
+            if (std::abs(top_down[i + c] - ref[i + c]) > 24) {
+                differing++;
+                break;
+            }
+    stbi_image_free(ref);
+    ASSERT_TRUE(same_size) << reference << " is " << rw << " x " << rh;
+    EXPECT_LT(differing, w * h / 200) << "more than 0.5 % of the pixels differ from " << reference;
+}
+
 } // namespace
 
 TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
@@ -136,26 +162,7 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_GT(dark, 20) << "the status text is drawn";
 
     // The screenshot against the reference picture, tolerant to small rendering differences.
-    std::vector<unsigned char> top_down(frame.size());
-    for (int y = 0; y < h; y++)
-        std::copy_n(&frame[static_cast<size_t>(h - 1 - y) * w * 3], w * 3, &top_down[static_cast<size_t>(y) * w * 3]);
-    const std::string shot = std::string(LUDRA_BINARY_DIR) + "/empty-window.png";
-    ASSERT_TRUE(stbi_write_png(shot.c_str(), w, h, 3, top_down.data(), w * 3));
-    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/app/reference/empty-window.png";
-    int rw = 0, rh = 0, rn = 0;
-    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 3);
-    ASSERT_NE(ref, nullptr) << "no reference picture: look at " << shot << " and copy it to " << reference;
-    ASSERT_EQ(rw, w);
-    ASSERT_EQ(rh, h);
-    int differing = 0;
-    for (size_t i = 0; i < top_down.size(); i += 3)
-        for (int c = 0; c < 3; c++)
-            if (std::abs(top_down[i + c] - ref[i + c]) > 24) {
-                differing++;
-                break;
-            }
-    stbi_image_free(ref);
-    EXPECT_LT(differing, w * h / 200) << "more than 0.5 % of the pixels differ from " << reference;
+    ExpectMatchesReference(frame, w, h, "empty-window.png");
 
     // Closing: the flag ends the loop; shutdown releases everything.
     glfwSetWindowShouldClose(glfw_window, GLFW_TRUE);
@@ -278,25 +285,6 @@ TEST(Accumulation, TestSheetThroughAllPasses)
     };
     EXPECT_GT(greys(frame), 3 * greys(single) + 100) << "anti-aliased edges";
 
-    std::vector<unsigned char> top_down(frame.size());
-    for (int y = 0; y < h; y++)
-        std::copy_n(&frame[static_cast<size_t>(h - 1 - y) * w * 3], w * 3, &top_down[static_cast<size_t>(y) * w * 3]);
-    const std::string shot = std::string(LUDRA_BINARY_DIR) + "/test-sheet.png";
-    ASSERT_TRUE(stbi_write_png(shot.c_str(), w, h, 3, top_down.data(), w * 3));
-    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/app/reference/test-sheet.png";
-    int rw = 0, rh = 0, rn = 0;
-    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 3);
-    ASSERT_NE(ref, nullptr) << "no reference picture: look at " << shot << " and copy it to " << reference;
-    ASSERT_EQ(rw, w);
-    ASSERT_EQ(rh, h);
-    int differing = 0;
-    for (size_t i = 0; i < top_down.size(); i += 3)
-        for (int c = 0; c < 3; c++)
-            if (std::abs(top_down[i + c] - ref[i + c]) > 24) {
-                differing++;
-                break;
-            }
-    stbi_image_free(ref);
-    EXPECT_LT(differing, w * h / 200) << "more than 0.5 % of the pixels differ from " << reference;
+    ExpectMatchesReference(frame, w, h, "test-sheet.png");
     ShutDown();
 }
