@@ -20,6 +20,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 GLFWwindow* glfw_window;
@@ -77,6 +78,15 @@ void SetDefaultLayout()
     max_frame_rate = 120;
 }
 
+// Says on stderr why the program cannot open its window (there is no window to show a message in).
+static StartUpResult WindowFailure(const char* what)
+{
+    const char* description = nullptr;
+    glfwGetError(&description);
+    std::fprintf(stderr, "Ludra: %s%s%s\n", what, description ? ": " : "", description ? description : "");
+    return StartUpResult::Failed;
+}
+
 StartUpResult StartUp(int argc, char** argv)
 {
     FontPaths fonts;
@@ -85,7 +95,7 @@ StartUpResult StartUp(int argc, char** argv)
         if (glfw_window) glfwFocusWindow(glfw_window);
         return StartUpResult::Quit;
     }
-    if (!glfwInit()) return StartUpResult::Failed;
+    if (!glfwInit()) return WindowFailure("the window library cannot start");
     SetDefaultLayout();
     SetDefaultPrefs();
 
@@ -93,6 +103,7 @@ StartUpResult StartUp(int argc, char** argv)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfw_window = glfwCreateWindow(window_width, window_height, "Ludra", nullptr, nullptr);
     if (!glfw_window) {
+        WindowFailure("the window cannot be created");
         glfwTerminate();
         return StartUpResult::Failed;
     }
@@ -104,6 +115,7 @@ StartUpResult StartUp(int argc, char** argv)
 
     glfwMakeContextCurrent(glfw_window);
     if (!gladLoadGL(glfwGetProcAddress)) {
+        WindowFailure("OpenGL cannot be loaded");
         glfwDestroyWindow(glfw_window);
         glfw_window = nullptr;
         glfwTerminate();

@@ -195,10 +195,13 @@ TEST(Window, OpensTheDocumentNamedOnTheCommandLine)
     EXPECT_EQ(undo_tip, 0);
     Frames(2);
     ShutDown();
+}
 
-    // A path that does not open: the program starts with a new document.
-    std::string missing = path + ".missing";
-    argv[1] = missing.data();
+TEST(Window, StartsWithANewDocumentWhenTheNamedOneDoesNotOpen)
+{
+    char arg0[] = "ludra";
+    std::string missing = std::string(LUDRA_BINARY_DIR) + "/start-up.drx.missing";
+    char* argv[] = { arg0, missing.data(), nullptr };
     ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
     EXPECT_EQ(XTitle(), "Ludra");
     EXPECT_EQ(bars.size(), 1u);
