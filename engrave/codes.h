@@ -2,6 +2,7 @@
 //   [SECTION] Score cells            the cell types the score is made of (score/score.h stores them)
 //   [SECTION] Glyph library          engrave/glyphs.cpp (tables, text), engrave/glyph_lists.cpp (GL lists)
 //   [SECTION] Drawing buffers        engrave/draw_buffers.cpp (records, furniture), engrave/draw_gl.cpp (GL)
+//   [SECTION] Notation key           engrave/notation_key.cpp (track table, ordered tracks)
 #pragma once
 
 #include <cstdint>
@@ -203,6 +204,40 @@ public:
     float snap_origin = 0; // a world y on a pixel boundary
     bool pdf_open = false; // lines become true-thickness rectangles while a PDF is written
     float selection_box[4] = { 0, 0, 0, 0 }; // x min, x max, y min, y max (y downward)
+
+    // [SECTION] Notation key — engrave/notation_key.cpp
+    //
+    // Line values count staff spaces upward from one space below the bottom line: a track with line v sits
+    // 4.5 - v staff spaces below the top line (5.0 the space above the staff ... 0.0 the space below).
+
+    struct Track {
+        char name[32];
+        float line; // -1 when the track is not written
+        int glyph; // head glyph, -1 when the track is not written
+    };
+    // The tracks sorted by line value (unwritten ones first); entry t's rank is track t's sorted position.
+    struct OrderedTrack {
+        TrackType track;
+        int rank;
+        float line;
+    };
+
+    Codes();
+    void SetTrack(TrackType t, float line, int glyph);
+    void InvalidateTrack(TrackType t);
+    bool IsTrackWritten(int t) const { return tracks[t].glyph != -1; }
+    // Open and half-open hi-hat notes: with the mark, cross heads (glyph 12) carrying the open or
+    // half-open mark; otherwise the given head (or none).
+    void SetOpenHihatTrack(bool mark, int glyph);
+    void SetHalfOpenHihatTrack(bool mark, int glyph);
+    void UpdateOrderedTracks();
+
+    Track tracks[kNumTracks];
+    bool open_hihat_mark = false;
+    int open_hihat_glyph = -1;
+    bool half_open_hihat_mark = false;
+    int half_open_hihat_glyph = -1;
+    OrderedTrack ordered_tracks[kNumTracks];
 
 private:
     // A vertical stroke of thickness t centred at x, and a horizontal block of height t centred at y (both

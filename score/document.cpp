@@ -3,6 +3,7 @@
 #include "score/document.h"
 
 #include "app/messages.h"
+#include "engrave/notation_key.h"
 #include "platform/platform.h"
 #include "score/bytes.h"
 #include "score/settings.h"
@@ -291,8 +292,10 @@ bool WriteDrxFile(const char* path, std::string* error)
 void ApplyDocument(Document&& doc, const char* path)
 {
     WaitForSaveUndoDataThread();
+    const bool new_key = std::memcmp(doc.settings.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
     ExchangeSettings(doc.settings, true);
     ComputeSecsPerNote();
+    if (new_key) UpdateTracksFromNotationKey(false); // the tracks are rebuilt only for a different key
     ApplyPageFormatting();
     ApplyScoreData(std::move(doc.score));
 

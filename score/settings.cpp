@@ -2,6 +2,7 @@
 // Defaults"); the settings files override single values.
 #include "score/settings.h"
 
+#include "engrave/notation_key.h"
 #include "platform/platform.h"
 #include "score/score.h"
 
@@ -82,6 +83,7 @@ void SetDefaultPrefs()
     duration_factor = 0;
 
     ComputeSecsPerNote();
+    UpdateTracksFromNotationKey(false);
     ApplyPageFormatting();
 }
 

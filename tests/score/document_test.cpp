@@ -2,6 +2,8 @@
 // document alone, and saves that never destroy the previous file.
 #include "document_fixture.h"
 
+#include "engrave/notation_key.h"
+
 #include "platform/platform.h"
 #include "platform/scripted.h"
 
@@ -275,4 +277,18 @@ TEST_F(Documents, InfoSummarisesTheDocument)
              "\"notes\": {\"Snare\": 1, \"Hi-hat\": 1}", "\"line_break\": true", "\"simile\": 2",
              "{\"kind\": \"title\", \"lines\": [\"Song\"]}", "\"lines\": [\"first line\", \"\", \"third\"]" })
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
+TEST_F(Documents, TheTracksAreRebuiltOnlyForADifferentNotationKey)
+{
+    const std::string path = Path("key.drx");
+    ASSERT_TRUE(SaveDrxFile(path.c_str()));
+    codes.InvalidateTrack(Codes::Kick); // a marker: survives only when the key is not applied again
+    ASSERT_TRUE(OpenDrxFile(path.c_str()));
+    EXPECT_FALSE(codes.IsTrackWritten(Codes::Kick)) << "same key: not rebuilt";
+
+    notation_key_grid[22 * kNotationKeyColumns + 5] = 1; // one byte differs from the file's key
+    ASSERT_TRUE(OpenDrxFile(path.c_str()));
+    EXPECT_TRUE(codes.IsTrackWritten(Codes::Kick)) << "a different key: rebuilt";
+    EXPECT_EQ(notation_key_grid[22 * kNotationKeyColumns + 5], 0);
 }
