@@ -19,31 +19,6 @@ const int track_priority[Codes::kNumTracks] = {
 
 namespace {
 
-const char* const kTrackNames[Codes::kNumTracks] = {
-    "Kick",
-    "Kick 2",
-    "Snare",
-    "Rimshot",
-    "Cross stick",
-    "Very high tom",
-    "High tom",
-    "Mid tom",
-    "Floor tom",
-    "Floor tom 2",
-    "Hi-hat pedal",
-    "Hi-hat splash",
-    "Crash",
-    "Crash 2",
-    "Crash 3",
-    "Splash",
-    "Splash 2",
-    "Ride",
-    "Ride bell",
-    "China",
-    "Cowbell",
-    "Tambourine",
-    "Hi-hat",
-};
 
 constexpr int kHalfOpenRow = 11, kOpenRow = 12;
 
@@ -67,7 +42,10 @@ int TrackOfRow(int row)
 Codes::Codes()
 {
     for (int t = 0; t < kNumTracks; t++) {
-        std::snprintf(tracks[t].name, sizeof tracks[t].name, "%s", kTrackNames[t]);
+        // The engraver's names are the track names in sentence case: "Very High Tom" becomes "Very high tom".
+        std::snprintf(tracks[t].name, sizeof tracks[t].name, "%s", track_names[t]);
+        for (char* c = tracks[t].name + 1; *c; c++)
+            if (c[-1] == ' ' && *c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
         tracks[t].line = -1;
         tracks[t].glyph = -1;
         ordered_tracks[t] = { static_cast<TrackType>(t), t, -1 };

@@ -48,6 +48,9 @@ TEST_F(NotationKey, DefaultKeyWritesTheUsualKit)
     EXPECT_EQ(count, 11);
     EXPECT_FLOAT_EQ(codes.tracks[Codes::China].line, -1);
     EXPECT_STREQ(codes.tracks[Codes::CrossStick].name, "Cross stick");
+    EXPECT_STREQ(codes.tracks[Codes::VeryHighTom].name, "Very high tom");
+    EXPECT_STREQ(codes.tracks[Codes::HihatSplash].name, "Hi-hat splash");
+    EXPECT_STREQ(codes.tracks[Codes::Kick2].name, "Kick 2");
     EXPECT_TRUE(codes.open_hihat_mark);
     EXPECT_EQ(codes.open_hihat_glyph, Codes::kNoteX);
     EXPECT_TRUE(codes.half_open_hihat_mark);
