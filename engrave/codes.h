@@ -3,6 +3,7 @@
 //   [SECTION] Glyph library          engrave/glyphs.cpp (tables, text), engrave/glyph_lists.cpp (GL lists)
 //   [SECTION] Drawing buffers        engrave/draw_buffers.cpp (records, furniture), engrave/draw_gl.cpp (GL)
 //   [SECTION] Notation key           engrave/notation_key.cpp (track table, ordered tracks)
+//   [SECTION] Note engraving         engrave/note_engraving.cpp (clef, time signatures, sticking)
 #pragma once
 
 #include <cstdint>
@@ -238,6 +239,16 @@ public:
     bool half_open_hihat_mark = false;
     int half_open_hihat_glyph = -1;
     OrderedTrack ordered_tracks[kNumTracks];
+
+    // [SECTION] Note engraving — engrave/note_engraving.cpp
+
+    // The percussion clef: two bars left of x..x+1.35 on the staff whose top line is y (page y, down).
+    void AddClef(float x, float y);
+    // n/4 from x: the 4 in the lower half of the staff, n (1..99) centred over it.
+    void AddTimeSignature(float x, float y, int beats);
+    // The sticking letter of one note centred at x on baseline y ("L" or "R"), with the grace notes'
+    // letters at half size and a small slur for a flam or a drag.
+    void AddSticking(float x, float y, float size, int note_bits);
 
 private:
     // A vertical stroke of thickness t centred at x, and a horizontal block of height t centred at y (both

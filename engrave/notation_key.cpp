@@ -19,7 +19,6 @@ const int track_priority[Codes::kNumTracks] = {
 
 namespace {
 
-
 constexpr int kHalfOpenRow = 11, kOpenRow = 12;
 
 // The first set column of a row within [first, last], or -1.
