@@ -169,6 +169,7 @@ bool DoNewFile()
 {
     bars.resize(1);
     bars[0] = MakeEmptyBar(4);
+    ComputeAllCodeExtents();
     annotations.clear();
     epass = lpass = 0;
     num_pages_per_row = 1;

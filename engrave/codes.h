@@ -239,8 +239,22 @@ public:
     bool half_open_hihat_mark = false;
     int half_open_hihat_glyph = -1;
     OrderedTrack ordered_tracks[kNumTracks];
+    // Scratch while engraving a cell: per track, the positions whose head sits on the other side of the stem.
+    uint16_t displaced[kNumTracks] = {};
 
     // [SECTION] Note engraving — engrave/note_engraving.cpp
+
+    // Engraves one cell with its top staff line at page y, tick x positions in ticks[48]; a cell whose half
+    // beat mixes duple and triplet notes is split into an upper (duple) and a lower (triplet) voice.
+    void AddCodeWithSplitting(const float* ticks, float y, const BaseQuarterNote& cell, bool color_sticks);
+    void AddCode(const float* ticks, float y, int mask, const BaseQuarterNote& cell, bool split, bool lower_voice,
+        bool color_sticks);
+    // The cell's spacing (subdiv_x, width, min_width) and vertical extents (top_y, bottom_y).
+    void ComputeCodeExtents(QuarterNote& cell, float blend, float duration) const;
+    // How far the upper voice of a mask reaches above the top staff line.
+    float ComputeCodeMaxY(int mask, const BaseQuarterNote& cell) const;
+    // Positions 0..11 of written tracks holding a note.
+    int CellMask(const BaseQuarterNote& cell) const;
 
     // The percussion clef: two bars left of x..x+1.35 on the staff whose top line is y (page y, down).
     void AddClef(float x, float y);
@@ -251,6 +265,13 @@ public:
     void AddSticking(float x, float y, float size, int note_bits);
 
 private:
+    bool HasNote(const BaseQuarterNote& cell, int t, int p) const;
+    // The head of track t's note at p: for the Hi-hat, the open or half-open head when its openness says so.
+    int HeadGlyph(const BaseQuarterNote& cell, int t, int p) const;
+    // The open or half-open mark of the Hi-hat note at p, or -1.
+    int HihatMark(const BaseQuarterNote& cell, int p) const;
+    // Which heads of the mask sit on the other side of the stem (seconds in a chord).
+    void ComputeDisplaced(int mask, const BaseQuarterNote& cell, uint16_t out[kNumTracks]) const;
     // A vertical stroke of thickness t centred at x, and a horizontal block of height t centred at y (both
     // drawing coordinates), with the thin-line rule.
     void AddStroke(float x, float y0, float y1, float t);
@@ -260,6 +281,9 @@ private:
 
 // Globals — the engraver (main thread).
 extern Codes codes;
+
+// Measures every cell of every ordinary bar with the document's spacing factors.
+void ComputeAllCodeExtents();
 
 static_assert(sizeof(Codes::BaseQuarterNote) == 564, "snapshots store the cell's persistent part byte for byte");
 static_assert(sizeof(Codes::QuarterNote) == 564 + 47 * 4, "47 derived four-byte values follow the stored part");

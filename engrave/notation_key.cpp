@@ -117,5 +117,8 @@ void UpdateTracksFromNotationKey(bool recompute)
             }
         }
     }
-    if (recompute) epass = lpass = 0;
+    if (recompute) {
+        ComputeAllCodeExtents();
+        epass = lpass = 0;
+    }
 }

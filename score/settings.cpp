@@ -85,6 +85,7 @@ void SetDefaultPrefs()
     ComputeSecsPerNote();
     UpdateTracksFromNotationKey(false);
     ApplyPageFormatting();
+    ComputeAllCodeExtents();
 }
 
 void ApplyPageFormatting()

@@ -3,6 +3,7 @@
 // edit; compression is left to the undo history's worker.
 #include "score/snapshot.h"
 
+#include "engrave/codes.h"
 #include "score/bytes.h"
 #include "score/fastlz.h"
 #include "score/settings.h"
@@ -208,6 +209,7 @@ void ApplyScoreData(ScoreData&& data)
         duration_factor = data.duration_factor;
         ApplyPageFormatting();
     }
+    ComputeAllCodeExtents();
     epass = lpass = 0;
 }
 
