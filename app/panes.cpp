@@ -1,11 +1,11 @@
 // The panes' pictures: their buffers are filled only when a pass is due, and the accumulated image is
-// shown every frame. Until the engraving of the score lands, the editor pane shows an endless staff and
-// the layout pane the empty first page.
+// shown every frame. Until the page layout lands, the layout pane shows the empty first page.
 #include "app/panes.h"
 
 #include "app/views.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
+#include "engrave/editor_pane.h"
 #include "score/score.h"
 #include "score/settings.h"
 
@@ -25,9 +25,10 @@ void BeginFill(float pan_x, float pan_y, float zoom, int w, int h, float& left, 
 
 void FillEditorBuffers(int w, int h)
 {
-    float left, right;
-    BeginFill(epan_x, epan_y, ezoom, w, h, left, right);
-    codes.AddStaff(left - 1, 0, right - left + 2);
+    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
+    const EditorView view { (epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y + ezoom / 2, epan_y - ezoom / 2,
+        w - 50, h };
+    FillEditorMusicBuffers(view, ComputeEditorTotalWidth(), {}, 0);
 }
 
 void FillLayoutBuffers(int w, int h)

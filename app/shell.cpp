@@ -177,6 +177,7 @@ bool DoNewFile()
     UnmarkUnsavedChanges();
     ResetUndo();
     ResetLayoutCamera(false, window_width - 50, window_height);
+    ShowFirstEditorBar(window_width - 50, window_height);
     return true;
 }
 

@@ -50,6 +50,13 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
     if (!smooth) lpan_x = target_lpan_x, lpan_y = target_lpan_y, lzoom = target_lzoom;
 }
 
+void ShowFirstEditorBar(int pane_width, int pane_height)
+{
+    const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
+    target_epan_x = epan_x = ezoom / 2 - 1.0f / a; // the view's left edge one unit before the first bar
+    epass = 0;
+}
+
 static void StippledRow(float x0, float x1, float y, int r, int g, int b)
 {
     glColor3ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b));

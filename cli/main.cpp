@@ -1,7 +1,9 @@
 // ludra-convert: Ludra's conversions from the command line, without a window.
 //   ludra-convert INPUT OUTPUT     formats chosen by the files' extensions
 //   ludra-convert --info IN.drx    a JSON summary of a document
+//   ludra-convert --dump-editor IN.drx   the editor pane's engraving records as text
 // Exit status: 0 done, 1 the conversion failed (message on stderr), 2 the command line was wrong.
+#include "engrave/buffer_dump.h"
 #include "score/document.h"
 #include "score/settings.h"
 
@@ -13,7 +15,8 @@
 
 namespace {
 
-const char* const kUsage = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] INPUT OUTPUT\n";
+const char* const kUsage
+    = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx] INPUT OUTPUT\n";
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
@@ -25,6 +28,9 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "\n"
                           "options:\n"
                           "  --info DOCUMENT.drx   print a JSON summary of a document\n"
+                          "  --dump-editor DOCUMENT.drx\n"
+                          "                        print the editor pane's engraving of the whole song, one\n"
+                          "                        record per line (true line thicknesses, no window needed)\n"
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "\n"
@@ -63,6 +69,16 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--dump-editor") == 0) {
+        if (argc != 3) return UsageError("--dump-editor takes one document");
+        SetDefaultPrefs();
+        Document doc;
+        std::string error;
+        if (!ReadDrxFile(argv[2], doc, &error)) return Failure(argv[2], error);
+        ApplyDocument(std::move(doc), argv[2]);
+        std::fputs(DumpEditor().c_str(), stdout);
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {

@@ -1,0 +1,31 @@
+// The editor pane's notation: all bars side by side on one endless staff, each as wide as its stored
+// editor width with equally wide quarter notes. The same horizontal layout serves hit-testing and the
+// editor camera.
+#pragma once
+
+#include "score/score.h"
+
+#include <vector>
+
+// Globals — a preference (main thread): colour note heads by sticking in the editor pane.
+extern bool color_sticks;
+
+// Space before and after bar i's quarter notes.
+float ComputeLeadingSpace(int i);
+float ComputeTrailingSpace(int i);
+// Leading space + width + trailing space of bar i.
+float ComputeFullBarWidth(int i);
+// The sum of all full widths.
+float ComputeEditorTotalWidth();
+// The fractional bar index at editor x: i + the fraction into bar i; the bar count beyond the last bar.
+float ComputeBif(float x);
+
+// The visible world rectangle and the pixels it covers.
+struct EditorView {
+    float left, right, top, bottom;
+    int width_px, height_px;
+};
+// Fills the engraver's buffers with the notation visible in `view`. Bars preview_start onwards are taken
+// from `preview` (a display copy with candidate notes) as far as it reaches.
+void FillEditorMusicBuffers(
+    const EditorView& view, float total_width, const std::vector<Bar>& preview, int preview_start);
