@@ -6,6 +6,7 @@
 #include "app/views.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
+#include "engrave/editor_pane.h"
 #include "score/document.h"
 #include "score/settings.h"
 #include "score/undo.h"
@@ -289,5 +290,57 @@ TEST(Accumulation, TestSheetThroughAllPasses)
     EXPECT_GT(greys(frame), 3 * greys(single) + 100) << "anti-aliased edges";
 
     ExpectMatchesReference(frame, w, h, "test-sheet.png");
+    ShutDown();
+}
+
+// The editor pane with a groove, a fill, triplets, a split cell and ornaments, fully anti-aliased.
+TEST(Window, EditorPaneShowsTheScore)
+{
+    char arg0[] = "ludra";
+    char* argv[] = { arg0, nullptr };
+    ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    auto put = [](Codes::QuarterNote& cell, int track, int position, uint8_t volume = 190, uint8_t bits = 0) {
+        cell.note_flags[track][position] = NOTE_PRESENT | bits;
+        cell.note_volumes[track][position] = volume;
+    };
+    bars.assign(4, MakeEmptyBar(4));
+    for (int q = 0; q < 4; q++) {
+        for (int p : { 0, 6 })
+            put(bars[0].notes[q], Codes::Hihat, p);
+        put(bars[0].notes[q], q % 2 ? Codes::Snare : Codes::Kick, 0, q == 3 ? 230 : 190);
+        for (int p : { 0, 3, 6, 9 })
+            put(bars[1].notes[q], q < 2 ? Codes::Snare : Codes::FloorTom, p, p == 0 ? 230 : 190);
+    }
+    bars[0].begin_repeat = true;
+    bars[1].end_repeat = true;
+    for (int p : { 0, 4, 8 })
+        put(bars[2].notes[0], Codes::Ride, p);
+    for (int p : { 0, 2, 4, 6, 8, 10 })
+        put(bars[2].notes[1], Codes::Snare, p, p == 0 ? 230 : 25);
+    put(bars[2].notes[2], Codes::Hihat, 0);
+    put(bars[2].notes[2], Codes::Hihat, 3);
+    put(bars[2].notes[2], Codes::Snare, 2);
+    put(bars[2].notes[2], Codes::Kick, 6);
+    put(bars[2].notes[3], Codes::Snare, 0);
+    put(bars[2].notes[3], Codes::MidTom, 0);
+    put(bars[3].notes[0], Codes::Snare, 0, 25, NOTE_FLAM);
+    put(bars[3].notes[1], Codes::Snare, 0, 190, NOTE_DRAG);
+    put(bars[3].notes[2], Codes::Hihat, 0);
+    bars[3].notes[2].hihat_openness[0] = 255;
+    put(bars[3].notes[2], Codes::Hihat, 6);
+    bars[3].notes[2].hihat_openness[6] = 128;
+    put(bars[3].notes[3], Codes::Crash, 0, 230);
+    put(bars[3].notes[3], Codes::Kick, 0);
+    ComputeAllCodeExtents();
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    // Centre the view on the end of the third bar, where the triplets, the split cell and the ornaments are.
+    const float centre = ComputeFullBarWidth(0) + ComputeFullBarWidth(1) + ComputeFullBarWidth(2);
+    epan_x = target_epan_x = centre / (static_cast<float>(w - 50) / h);
+    epass = 0;
+    clock_offset_ns = 4000000000;
+    Frames(30);
+    ExpectMatchesReference(ReadFrame(w, h), w, h, "editor-groove.png");
+    clock_offset_ns = 0;
     ShutDown();
 }
