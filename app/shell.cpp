@@ -141,7 +141,12 @@ StartUpResult StartUp(int argc, char** argv)
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path)
 {
     codes.Init();
-    if (!document_path || !OpenDrxFile(document_path)) DoNewFile();
+    if (document_path && OpenDrxFile(document_path)) {
+        ResetLayoutCamera(false, window_width - 50, window_height);
+        ShowFirstEditorBar(window_width - 50, window_height);
+    } else {
+        DoNewFile();
+    }
     InitSamplingPattern(5, false);
 
     font = new Font;

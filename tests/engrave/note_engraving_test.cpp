@@ -164,6 +164,17 @@ TEST_F(Engraving, SpacingFollowsBlendAndDuration)
     }
 }
 
+TEST_F(Engraving, FlagsHangFromTheStemEnd)
+{
+    Note(Codes::Snare, 6); // tick 24 alone: an eighth rest, then a flagged eighth
+    codes.AddCodeWithSplitting(ticks, 2, cell, false);
+    ASSERT_NE(Find(Codes::kFlag8), nullptr);
+    EXPECT_NEAR(Find(Codes::kFlag8)->x, ticks[24] + hw, 1e-5);
+    EXPECT_FLOAT_EQ(Find(Codes::kFlag8)->y, 4 - 2);
+    ASSERT_NE(Find(Codes::kRest8), nullptr);
+    EXPECT_FLOAT_EQ(Find(Codes::kRest8)->y, -(2 + 2)) << "on the middle line of a staff at y = 2";
+}
+
 TEST_F(Engraving, UpperExtents)
 {
     Note(Codes::Snare, 0);

@@ -1,0 +1,66 @@
+// Engraving costs: measuring one cell (after every edit of it) and one fill of the editor pane's buffers
+// for a full window of dense bars (every anti-aliasing pass that needs new content).
+#include "engrave/codes.h"
+#include "engrave/editor_pane.h"
+#include "score/settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+// Bars of four quarter notes with a busy sixteenth groove, accents, ghosts and an open hi-hat.
+void DenseBars(int count)
+{
+    SetDefaultPrefs();
+    codes.LoadGlyphs();
+    bars.assign(static_cast<size_t>(count), MakeEmptyBar(4));
+    std::mt19937 rng(3);
+    for (Bar& bar : bars)
+        for (Codes::QuarterNote& cell : bar.notes) {
+            for (int p : { 0, 3, 6, 9 }) {
+                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Codes::Hihat][p] = p ? 190 : 230;
+            }
+            cell.hihat_openness[9] = rng() % 4 == 0 ? 255 : 0;
+            for (int track : { Codes::Kick, Codes::Snare, Codes::MidTom })
+                for (int p : { 0, 3, 6, 9 })
+                    if (rng() % 3 == 0) {
+                        cell.note_flags[track][p] = NOTE_PRESENT;
+                        cell.note_volumes[track][p] = rng() % 5 == 0 ? 25 : 190;
+                    }
+        }
+    ComputeAllCodeExtents();
+}
+
+void BM_ComputeCodeExtents(benchmark::State& state)
+{
+    DenseBars(64);
+    size_t i = 0;
+    for (auto _ : state) {
+        Codes::QuarterNote& cell = bars[(i / 4) % 64].notes[i % 4];
+        codes.ComputeCodeExtents(cell, 0.5f, 0.3f);
+        benchmark::DoNotOptimize(cell.width);
+        i++;
+    }
+}
+BENCHMARK(BM_ComputeCodeExtents);
+
+void BM_FillEditorWindowOfDenseBars(benchmark::State& state)
+{
+    DenseBars(64);
+    // A 1024 x 768 window with the splitter in the middle: the editor shows 74 units of height over a
+    // pane 974 pixels wide, about 94 units of the staff.
+    const float a = 974.0f / 768, zoom = 74.13224f, pan_x = 200 / a;
+    const EditorView view { (pan_x - zoom / 2) * a, (pan_x + zoom / 2) * a, zoom / 2 - 2, -zoom / 2 - 2, 974, 768 };
+    const float total = ComputeEditorTotalWidth();
+    for (auto _ : state) {
+        FillEditorMusicBuffers(view, total, {}, 0);
+        benchmark::DoNotOptimize(codes.shapes.data());
+    }
+    state.counters["shapes"] = static_cast<double>(codes.shapes.size());
+}
+BENCHMARK(BM_FillEditorWindowOfDenseBars);
+
+} // namespace
