@@ -9,5 +9,7 @@ constexpr const char* kFontsMissing
 constexpr const char* kReady = "Ready";
 constexpr const char* kFileOpenFailed = "File open failed";
 constexpr const char* kFileSaveFailed = "File save failed";
+constexpr const char* kFileExportFailed
+    = "File export failed - if file is open in another program, please close it and retry";
 
 } // namespace msg

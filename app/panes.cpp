@@ -1,11 +1,12 @@
 // The panes' pictures: their buffers are filled only when a pass is due, and the accumulated image is
-// shown every frame. Until the page layout lands, the layout pane shows the empty first page.
+// shown every frame.
 #include "app/panes.h"
 
 #include "app/views.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
+#include "engrave/layout_pane.h"
 #include "score/score.h"
 #include "score/settings.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 const uint8_t kEditorBackground[3] = { 246, 246, 238 };
 const uint8_t kLayoutBackground[3] = { 238, 238, 221 };
-
-// Starts a fill for a camera over the pane (w - 50 by h pixels); returns the visible world x range.
-void BeginFill(float pan_x, float pan_y, float zoom, int w, int h, float& left, float& right)
-{
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
-    left = (pan_x - zoom / 2) * a;
-    right = (pan_x + zoom / 2) * a;
-    codes.ClearBuffers(left, right, pan_y + zoom / 2, pan_y - zoom / 2, w - 50, h);
-}
 
 void FillEditorBuffers(int w, int h)
 {
@@ -33,9 +25,7 @@ void FillEditorBuffers(int w, int h)
 
 void FillLayoutBuffers(int w, int h)
 {
-    float left, right;
-    BeginFill(lpan_x, lpan_y, lzoom, w, h, left, right);
-    codes.AddSheet(-horz_margin * strip_width / 200, -strip_width / 200 * vert_margin, page_width, page_height);
+    FillLayoutMusicBuffers(MakeLayoutView(lpan_x, lpan_y, lzoom, w, h, splitter_y), nullptr);
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // shut-down steps is fixed here and nowhere else.
 #include "app/shell.h"
 
+#include "app/annotations.h"
 #include "app/input.h"
 #include "app/messages.h"
 #include "app/views.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
+#include "engrave/editor_pane.h"
+#include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "score/document.h"
@@ -134,6 +137,7 @@ StartUpResult StartUp(int argc, char** argv)
 
     // A first argument from the desktop's launcher that starts with "-psn" is not a document.
     const char* document = (argc >= 2 && std::strncmp(argv[1], "-psn", 4) != 0) ? argv[1] : nullptr;
+    codes.SetPdfFontPath(fonts.pdf.c_str());
     Init(document, fonts.regular.c_str(), fonts.bold.c_str());
     return StartUpResult::Started;
 }
@@ -176,13 +180,17 @@ bool DoNewFile()
     bars[0] = MakeEmptyBar(4);
     ComputeAllCodeExtents();
     annotations.clear();
-    epass = lpass = 0;
+    UpdateAllSongInfoAnnotations();
     num_pages_per_row = 1;
+    ComputeLayoutStrips();
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = lpass = 0;
     drx_file_name[0] = '\0';
     UnmarkUnsavedChanges();
     ResetUndo();
     ResetLayoutCamera(false, window_width - 50, window_height);
     ShowFirstEditorBar(window_width - 50, window_height);
+    color_sticks = false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/draw.h"
 #include "app/shell.h"
+#include "engrave/page_layout.h"
 #include "score/score.h"
 #include "score/settings.h"
 
@@ -102,4 +103,10 @@ void DrawSplitterBand(int w, int h)
             StippledRow(left, right, y, 173, 174, 180);
         glDisable(GL_LINE_STIPPLE);
     }
+}
+
+void SetNumPagesPerRow(int n, int pane_width, int pane_height)
+{
+    ChangeNumPagesPerRow(n);
+    ResetLayoutCamera(true, pane_width, pane_height); // also restarts the pane's anti-aliasing
 }

@@ -21,6 +21,9 @@ void CenterEditorVertically(int h);
 // Fits one row of pages to the pane's width with the first page's top just below the window's top, and
 // locks the horizontal pan as the layout setting says; unless smooth, the camera jumps there.
 void ResetLayoutCamera(bool smooth, int pane_width, int pane_height);
+// Pages side by side in the layout pane (1 to 8, no more than there are pages): annotations move with
+// their pages and the camera fits the new row of pages.
+void SetNumPagesPerRow(int n, int pane_width, int pane_height);
 // Scrolls the editor so that the first bar starts just right of the pane's left edge.
 void ShowFirstEditorBar(int pane_width, int pane_height);
 // The splitter band between the panes: its soft edge, fill, rules and dotted grip (bottom-left projection).

@@ -2,8 +2,11 @@
 //   ludra-convert INPUT OUTPUT     formats chosen by the files' extensions
 //   ludra-convert --info IN.drx    a JSON summary of a document
 //   ludra-convert --dump-editor IN.drx   the editor pane's engraving records as text
+//   ludra-convert --dump-pages IN.drx    the pages' records as PDF export writes them
 // Exit status: 0 done, 1 the conversion failed (message on stderr), 2 the command line was wrong.
 #include "engrave/buffer_dump.h"
+#include "engrave/layout_pane.h"
+#include "platform/resources.h"
 #include "score/document.h"
 #include "score/settings.h"
 
@@ -16,7 +19,8 @@
 namespace {
 
 const char* const kUsage
-    = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx] INPUT OUTPUT\n";
+    = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
+      "                     [--dump-pages DOCUMENT.drx] INPUT OUTPUT\n";
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
@@ -31,6 +35,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "  --dump-editor DOCUMENT.drx\n"
                           "                        print the editor pane's engraving of the whole song, one\n"
                           "                        record per line (true line thicknesses, no window needed)\n"
+                          "  --dump-pages DOCUMENT.drx\n"
+                          "                        print the records PDF export writes, page by page\n"
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "\n"
@@ -59,6 +65,28 @@ int UsageError(const char* what)
     return 2;
 }
 
+// Makes the document at path the open one, over the default preferences.
+bool OpenDocument(const char* path, std::string* error)
+{
+    SetDefaultPrefs();
+    Document doc;
+    if (!ReadDrxFile(path, doc, error)) return false;
+    ApplyDocument(std::move(doc), path);
+    return true;
+}
+
+// The page text of a PDF is set in the bold sans-serif font the program embeds.
+bool SetPdfFont()
+{
+    FontPaths fonts;
+    if (!FindFontFolder(FontFolders(), fonts)) {
+        std::fprintf(stderr, "ludra-convert: the font \"Arial Bold.ttf\" for PDF text is missing\n");
+        return false;
+    }
+    codes.SetPdfFontPath(fonts.pdf.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,14 +99,12 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--dump-editor") == 0) {
-        if (argc != 3) return UsageError("--dump-editor takes one document");
-        SetDefaultPrefs();
-        Document doc;
+    for (const char* option : { "--dump-editor", "--dump-pages" }) {
+        if (argc < 2 || std::strcmp(argv[1], option) != 0) continue;
+        if (argc != 3) return UsageError((std::string(option) + " takes one document").c_str());
         std::string error;
-        if (!ReadDrxFile(argv[2], doc, &error)) return Failure(argv[2], error);
-        ApplyDocument(std::move(doc), argv[2]);
-        std::fputs(DumpEditor().c_str(), stdout);
+        if (!OpenDocument(argv[2], &error)) return Failure(argv[2], error);
+        std::fputs((option[7] == 'e' ? DumpEditor() : DumpPages()).c_str(), stdout);
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {
@@ -104,14 +130,18 @@ int main(int argc, char** argv)
     } else {
         return Failure(argv[1], std::strerror(errno));
     }
-    if (in == "drx" && out == "drx") {
-        SetDefaultPrefs();
-        Document doc;
+    if (in == "drx") {
         std::string error;
-        if (!ReadDrxFile(argv[1], doc, &error)) return Failure(argv[1], error);
-        ApplyDocument(std::move(doc), argv[1]);
-        if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
-        return 0;
+        if (!OpenDocument(argv[1], &error)) return Failure(argv[1], error);
+        if (out == "drx") {
+            if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
+            return 0;
+        }
+        if (out == "pdf") {
+            if (!SetPdfFont()) return 1;
+            if (!ExportPdf(argv[2])) return Failure(argv[2], "the PDF file cannot be written", "cannot write");
+            return 0;
+        }
     }
     std::fprintf(
         stderr, "ludra-convert: converting .%s to .%s is not available in this version\n", in.c_str(), out.c_str());

@@ -2,6 +2,7 @@
 #include "engrave/buffer_dump.h"
 
 #include "engrave/editor_pane.h"
+#include "engrave/layout_pane.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -74,4 +75,19 @@ std::string DumpEditor()
     FillEditorMusicBuffers({ -1e6f, 1e6f, 1e3f, -1e3f, 1000, 1000 }, total, {}, 0);
     codes.pdf_open = was_open;
     return DumpBuffers(codes);
+}
+
+std::string DumpPages()
+{
+    if (codes.glyphs.empty()) codes.LoadGlyphs();
+    const bool was_open = codes.pdf_open;
+    codes.pdf_open = true;
+    std::string out;
+    int page = 0;
+    FillLayoutPages([&] {
+        Line(out, "page %d", ++page);
+        out += DumpBuffers(codes);
+    });
+    codes.pdf_open = was_open;
+    return out;
 }

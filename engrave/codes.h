@@ -4,9 +4,11 @@
 //   [SECTION] Drawing buffers        engrave/draw_buffers.cpp (records, furniture), engrave/draw_gl.cpp (GL)
 //   [SECTION] Notation key           engrave/notation_key.cpp (track table, ordered tracks)
 //   [SECTION] Note engraving         engrave/note_engraving.cpp (clef, time signatures, sticking)
+//   [SECTION] PDF export             engrave/pdf_export.cpp
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Codes {
@@ -263,6 +265,21 @@ public:
     // The sticking letter of one note centred at x on baseline y ("L" or "R"), with the grace notes'
     // letters at half size and a small slur for a flam or a drag.
     void AddSticking(float x, float y, float size, int note_bits);
+
+    // [SECTION] PDF export — engrave/pdf_export.cpp
+    //
+    // One export at a time; the writer's state lives in that file. The page is A4 (595 x 842 points) and
+    // the first sheet in the buffers is mapped onto it. Music glyphs become one form object each, placed
+    // with a matrix; lines become stroked segments; text uses the PDF font, embedded as a subset.
+
+    // Starts a PDF written to a temporary file beside path; false when that cannot be created.
+    bool OpenPdf(const char* path);
+    // Writes the buffers as one page (DrawBuffers does this while pdf_open is set).
+    void DrawBuffersPdf();
+    // Finishes the file and puts it in place of path; false (an older file untouched) after any failure.
+    bool ClosePdf();
+    void SetPdfFontPath(const char* path) { pdf_font_path = path ? path : ""; }
+    std::string pdf_font_path; // TrueType file embedded for page text
 
 private:
     bool HasNote(const BaseQuarterNote& cell, int t, int p) const;

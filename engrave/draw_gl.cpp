@@ -144,7 +144,10 @@ void DrawString(const Codes& c, const Codes::Text& t, bool low_quality)
 
 void Codes::DrawBuffers(bool low_quality)
 {
-    if (pdf_open) return; // the PDF writer takes the buffers instead
+    if (pdf_open) { // the PDF writer takes the buffers instead
+        DrawBuffersPdf();
+        return;
+    }
     DrawSheets(*this);
 
     glBegin(GL_QUADS);

@@ -17,7 +17,8 @@ const Bar& BarAt(int i, const std::vector<Bar>& preview, int preview_start)
     return k >= 0 && k < static_cast<int>(preview.size()) ? preview[k] : bars[i];
 }
 
-// No note on any track the notation key shows, in quarters first .. first + count - 1.
+} // namespace
+
 bool QuartersEmpty(const Bar& bar, int first, int count)
 {
     for (int k = first; k < first + count; k++)
@@ -29,7 +30,43 @@ bool QuartersEmpty(const Bar& bar, int first, int count)
     return true;
 }
 
-} // namespace
+float AddBarStartLines(const BarStart& b, float x, float y)
+{
+    const bool end = b.previous_end_repeat && !b.strip_start;
+    const float double_x = b.strip_start ? x + 0.34f : x;
+    if (b.begin_repeat && end) {
+        if (b.same_count) {
+            codes.AddBeginAndEndRepeatBarLine(x, y);
+        } else {
+            codes.AddBeginRepeatBarLine(x + b.leading - 3.5f, y);
+            codes.AddEndRepeatBarLine(x, y);
+        }
+        return 0;
+    }
+    if (b.begin_repeat) {
+        float offset = 0;
+        if (b.same_count) {
+            codes.AddBeginRepeatBarLine(x, y);
+            offset = 0.5f;
+        } else {
+            codes.AddBeginRepeatBarLine(x + b.leading - 3.5f, y);
+        }
+        if (b.signature_shown)
+            codes.AddDoubleBarLine(double_x, y);
+        else if (b.first_of_song)
+            codes.AddBarLine(x, y, 4);
+        return offset;
+    }
+    if (end) {
+        codes.AddEndRepeatBarLine(x, y);
+        return -0.5f;
+    }
+    if (b.signature_shown)
+        codes.AddDoubleBarLine(double_x, y);
+    else
+        codes.AddBarLine(x, y, 4);
+    return 0;
+}
 
 float ComputeLeadingSpace(int i)
 {
@@ -97,35 +134,14 @@ void FillEditorMusicBuffers(
         const bool signature_shown = i > 0 && n != previous_n;
 
         // Bar line.
-        const bool begin = bar.begin_repeat, end = i > 0 && BarAt(i - 1, preview, preview_start).end_repeat;
-        const bool same = i > 0 && n == previous_n;
-        float number_offset = 0;
-        if (begin && end) {
-            if (same) {
-                codes.AddBeginAndEndRepeatBarLine(x, 0);
-            } else {
-                codes.AddBeginRepeatBarLine(x + lead - 3.5f, 0);
-                codes.AddEndRepeatBarLine(x, 0);
-            }
-        } else if (begin) {
-            if (same) {
-                codes.AddBeginRepeatBarLine(x, 0);
-                number_offset = 0.5f;
-            } else {
-                codes.AddBeginRepeatBarLine(x + lead - 3.5f, 0);
-            }
-            if (signature_shown)
-                codes.AddDoubleBarLine(x, 0);
-            else if (i == 0)
-                codes.AddBarLine(x, 0, 4);
-        } else if (end) {
-            codes.AddEndRepeatBarLine(x, 0);
-            number_offset = -0.5f;
-        } else if (signature_shown) {
-            codes.AddDoubleBarLine(x, 0);
-        } else {
-            codes.AddBarLine(x, 0, 4);
-        }
+        BarStart start;
+        start.leading = lead;
+        start.begin_repeat = bar.begin_repeat;
+        start.previous_end_repeat = i > 0 && BarAt(i - 1, preview, preview_start).end_repeat;
+        start.same_count = i > 0 && n == previous_n;
+        start.signature_shown = signature_shown;
+        start.first_of_song = i == 0;
+        const float number_offset = AddBarStartLines(start, x, 0);
 
         // Bar number.
         if (number_editor_bars) {

@@ -20,6 +20,23 @@ float ComputeEditorTotalWidth();
 // The fractional bar index at editor x: i + the fraction into bar i; the bar count beyond the last bar.
 float ComputeBif(float x);
 
+// No note in quarters first .. first + count - 1 on any track the notation key writes.
+bool QuartersEmpty(const Bar& bar, int first, int count);
+
+// The bar lines and repeat signs at a bar's start, shared by both panes. At the start of a strip on the
+// pages the previous bar's end repeat is not drawn (the strip before ends with it) and a double bar line
+// stands a little to the right of the staff's end.
+struct BarStart {
+    float leading = 0;
+    bool begin_repeat = false, previous_end_repeat = false;
+    bool same_count = false; // not the first bar, and as many quarters as the previous bar
+    bool signature_shown = false; // not the first bar, and a time signature is shown
+    bool first_of_song = false;
+    bool strip_start = false;
+};
+// Adds them at x on the staff whose top line is at page y; returns the bar number's x offset.
+float AddBarStartLines(const BarStart& b, float x, float y);
+
 // The visible world rectangle and the pixels it covers.
 struct EditorView {
     float left, right, top, bottom;

@@ -2,6 +2,7 @@
 // and hit-testing, and the choice of the track that a click on a shared staff position edits.
 #include "engrave/notation_key.h"
 
+#include "engrave/page_layout.h"
 #include "score/score.h"
 
 #include <algorithm>
@@ -119,6 +120,7 @@ void UpdateTracksFromNotationKey(bool recompute)
     }
     if (recompute) {
         ComputeAllCodeExtents();
+        ComputeLayoutStrips();
         epass = lpass = 0;
     }
 }

@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "engrave/notation_key.h"
 #include "platform/platform.h"
+#include "platform/replacing_file.h"
 #include "score/bytes.h"
 #include "score/settings.h"
 #include "score/undo.h"
@@ -253,40 +254,11 @@ bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_
 
 bool WriteDrxFile(const char* path, std::string* error)
 {
-    // Replace the file a symbolic link points to, not the link.
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved)) target = resolved;
-    const bool existed = stat(target.c_str(), &st) == 0;
-
     const std::vector<uint8_t> bytes = SerializeDrx();
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return Fail(error, std::strerror(errno));
-    // Keep the old file's permissions; a new file gets the usual ones.
-    if (existed) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const int saved_errno = errno;
-    const bool complete = written == bytes.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !complete || rename(temp.c_str(), target.c_str()) != 0) {
-        const int why = complete ? errno : saved_errno;
-        unlink(temp.c_str());
-        return Fail(error, std::strerror(why ? why : EIO));
-    }
-    return true;
+    ReplacingFile file;
+    if (!file.Begin(path, error)) return false;
+    file.Write(bytes.data(), bytes.size());
+    return file.Commit(error);
 }
 
 void ApplyDocument(Document&& doc, const char* path)

@@ -4,6 +4,7 @@
 #include "score/snapshot.h"
 
 #include "engrave/codes.h"
+#include "engrave/page_layout.h"
 #include "score/bytes.h"
 #include "score/fastlz.h"
 #include "score/settings.h"
@@ -210,6 +211,7 @@ void ApplyScoreData(ScoreData&& data)
         ApplyPageFormatting();
     }
     ComputeAllCodeExtents();
+    ComputeLayoutStrips();
     epass = lpass = 0;
 }
 

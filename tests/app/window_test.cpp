@@ -7,6 +7,7 @@
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
+#include "engrave/page_layout.h"
 #include "score/document.h"
 #include "score/settings.h"
 #include "score/undo.h"
@@ -332,6 +333,7 @@ TEST(Window, EditorPaneShowsTheScore)
     put(bars[3].notes[3], Codes::Crash, 0, 230);
     put(bars[3].notes[3], Codes::Kick, 0);
     ComputeAllCodeExtents();
+    ComputeLayoutStrips();
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
     // Centre the view on the end of the third bar, where the triplets, the split cell and the ornaments are.

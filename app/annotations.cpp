@@ -1,0 +1,100 @@
+// Song-information placement and annotation boxes. Called by the new document, the tab import and (later)
+// the preferences; reads the page geometry of the page layout.
+#include "app/annotations.h"
+
+#include "score/settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+static const char* SongInfoText(Annotation::Flags kind)
+{
+    switch (kind) {
+    case Annotation::Title:
+        return title;
+    case Annotation::Subtitle:
+        return subtitle;
+    case Annotation::Composer:
+        return composer;
+    case Annotation::Transcriber:
+        return transcriber;
+    default:
+        return tempo;
+    }
+}
+
+void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool autoplace)
+{
+    Annotation* a = nullptr;
+    for (Annotation& candidate : annotations)
+        if (candidate.flags & kind) {
+            a = &candidate;
+            break;
+        }
+    if (!a) {
+        if (text[0] == '\0') return;
+        Annotation fresh;
+        fresh.height_in_pnts = 0;
+        fresh.flags = static_cast<uint8_t>(kind | Annotation::Blocker | Annotation::AutoPlaced);
+        annotations.push_back(fresh);
+        a = &annotations.back();
+    }
+    if (a->lines.empty()) a->lines.emplace_back();
+    std::vector<char>& line = a->lines[0];
+    line.assign(text, text + std::strlen(text));
+    line.push_back('\0');
+    lpass = 0;
+    if (autoplace) a->flags |= Annotation::AutoPlaced;
+    if (!(a->flags & Annotation::AutoPlaced)) return;
+
+    const float b = page_width / 220, w = strip_width, m = w / 200 * vert_margin;
+    float size = 3 * b;
+    if (kind == Annotation::Title) size = 8 * b;
+    if (kind == Annotation::Subtitle) size = 4 * b;
+    const float t = codes.GetTextWidth(text, size, -1);
+    a->height_in_pnts = size;
+    switch (kind) {
+    case Annotation::Title:
+        a->x = w / 2 - t / 2, a->y = m - 22 * b;
+        break;
+    case Annotation::Subtitle:
+        a->x = w / 2 - t / 2, a->y = m - 27 * b;
+        break;
+    case Annotation::Composer:
+        a->x = w - t, a->y = m - 28 * b;
+        break;
+    case Annotation::Transcriber:
+        a->x = w - t, a->y = m - (composer[0] ? 32 : 28) * b;
+        break;
+    default:
+        a->x = 5.64528f * b, a->y = -12 * b;
+        break;
+    }
+}
+
+void UpdateAllSongInfoAnnotations()
+{
+    for (Annotation::Flags kind :
+        { Annotation::Title, Annotation::Subtitle, Annotation::Composer, Annotation::Transcriber, Annotation::Tempo })
+        UpdateSongInfoAnnotation(kind, SongInfoText(kind), true);
+}
+
+TextBox AnnotationBox(const Annotation& a)
+{
+    const float s = a.height_in_pnts;
+    float widest = 0;
+    for (const std::vector<char>& line : a.lines)
+        widest = std::max(widest, codes.GetTextWidth(line.data(), s, -1));
+    const int k = std::max(1, static_cast<int>(a.lines.size()));
+    return { a.x, a.x + widest, a.y - codes.GetTextAdvanceY(s) * static_cast<float>(k - 1) + codes.GetTextDescent(s),
+        a.y + codes.GetTextAscent(s) };
+}
+
+int ComputeHotAnnotationIndex(float x, float y)
+{
+    for (int i = 0; i < static_cast<int>(annotations.size()); i++) {
+        const TextBox box = AnnotationBox(annotations[i]);
+        if (x >= box.left && x <= box.right && y >= box.bottom && y <= box.top) return i;
+    }
+    return -1;
+}

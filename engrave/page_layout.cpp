@@ -1,0 +1,248 @@
+// Page layout: the page grid, the bars of each strip with the squeeze rule, the strips' vertical extents
+// with sticking rows, text blockers, page breaks, justification and spacing. Reads bars, annotations, the
+// notation key and the page settings; called after every change that moves music on the pages.
+#include "engrave/page_layout.h"
+
+#include "engrave/editor_pane.h"
+#include "score/settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<Strip> strips;
+std::vector<TextBlocker> blockers;
+
+float PageColumnPitch()
+{
+    return page_width + page_width * (1.0f / 110);
+}
+
+float PageRowPitch()
+{
+    return page_height + page_width * (4.0f / 110);
+}
+
+float PageColumnX(int page)
+{
+    return static_cast<float>(page % num_pages_per_row) * PageColumnPitch();
+}
+
+float PageRowY(int page)
+{
+    return static_cast<float>(page / num_pages_per_row) * PageRowPitch();
+}
+
+int PageOfPoint(float x, float y, int n)
+{
+    const float column = std::floor((horz_margin * strip_width / 200 + x) / PageColumnPitch());
+    const float row = std::floor(-(y - strip_width / 200 * vert_margin) / PageRowPitch());
+    if (!(column >= 0 && row >= 0 && column < static_cast<float>(n)) || row > 1e6f) return -1;
+    return n * static_cast<int>(row) + static_cast<int>(column);
+}
+
+float LayoutContentWidth(const Bar& bar)
+{
+    if (bar.simile == 1) return 17;
+    if (bar.simile == 2) return 34;
+    float w = 0;
+    for (const Codes::QuarterNote& cell : bar.notes)
+        w += cell.width;
+    return w;
+}
+
+float LayoutNaturalWidth(int i)
+{
+    return ComputeLeadingSpace(i) + LayoutContentWidth(bars[i]) + ComputeTrailingSpace(i);
+}
+
+float LayoutMinimumWidth(int i)
+{
+    const Bar& bar = bars[i];
+    float w = 0;
+    if (bar.simile != 0) {
+        w = LayoutContentWidth(bar);
+    } else {
+        for (const Codes::QuarterNote& cell : bar.notes)
+            w += cell.min_width;
+    }
+    return ComputeLeadingSpace(i) + w + ComputeTrailingSpace(i);
+}
+
+int StickingRows(const Codes::BaseQuarterNote& cell)
+{
+    int most = 0;
+    for (int p = 0; p < Codes::kNumPositions; p++) {
+        int n = 0;
+        for (int t = 0; t < Codes::kNumTracks; t++) {
+            const uint8_t f = cell.note_flags[t][p];
+            if (codes.IsTrackWritten(t) && (f & NOTE_PRESENT) && (f & (NOTE_LEFT | NOTE_RIGHT))) n++;
+        }
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+static void ComputeBlockers()
+{
+    blockers.clear();
+    for (const Annotation& a : annotations) {
+        const float h = a.height_in_pnts;
+        const int lines = std::max(1, static_cast<int>(a.lines.size()));
+        const int tempo_line = (a.flags & Annotation::Tempo) ? 1 : 0;
+        TextBlocker b;
+        b.bottom
+            = a.y - codes.GetTextAdvanceY(h) * static_cast<float>(lines - 1 + tempo_line) + codes.GetTextDescent(h);
+        b.top = a.y + codes.GetTextAscent(h);
+        b.page = (a.flags & Annotation::Blocker) ? PageOfPoint(a.x, a.y, num_pages_per_row) : -1;
+        blockers.push_back(b);
+    }
+    std::stable_sort(blockers.begin(), blockers.end());
+}
+
+int ComputeLayoutStrips()
+{
+    ComputeBlockers();
+    strips.clear();
+    const float w = strip_width;
+    const int count = static_cast<int>(bars.size());
+    int page = 0;
+    float cursor = 0; // page y where the next strip's upper extent begins
+    float used = 0; // height used on the current page
+    size_t next_blocker = 0;
+
+    for (int s = 0; s < count;) {
+        // The bars of the strip.
+        float natural = LayoutNaturalWidth(s);
+        float fixed = ComputeLeadingSpace(s) + ComputeTrailingSpace(s);
+        float room = w - natural;
+        bool squeezed = false;
+        int e = s;
+        if (!bars[s].line_break) {
+            for (int j = s + 1; j < count; j++) {
+                const float nj = LayoutNaturalWidth(j);
+                if (nj <= room) {
+                    room -= nj;
+                } else if (room >= LayoutMinimumWidth(j) && room >= 0.8f * nj) {
+                    squeezed = true;
+                } else {
+                    break;
+                }
+                e = j;
+                natural += nj;
+                fixed += ComputeLeadingSpace(j) + ComputeTrailingSpace(j);
+                if (squeezed || bars[j].line_break) break;
+            }
+        }
+
+        // Vertical extent.
+        float upper = 4.0f, lower0 = -5.0f;
+        int rows = 0;
+        for (int b = s; b <= e; b++) {
+            if (bars[b].simile != 0) continue;
+            for (const Codes::QuarterNote& cell : bars[b].notes) {
+                upper = std::max(upper, cell.top_y);
+                lower0 = std::min(lower0, cell.bottom_y);
+                rows = std::max(rows, StickingRows(cell));
+            }
+        }
+        lower0 -= 0.1f;
+        const float lower = lower0 - 1.5f * static_cast<float>(rows);
+
+        // Keep clear of the blockers of the page, and go to the next page when the strip does not fit. A
+        // strip alone at the top of an empty page stays there even when it is taller than the page.
+        for (;;) {
+            const float before = cursor;
+            while (next_blocker < blockers.size()) {
+                const TextBlocker& b = blockers[next_blocker];
+                if (b.page < page) { // not a blocker, or one of a page already done
+                    next_blocker++;
+                    continue;
+                }
+                if (b.page > page || b.top <= -(cursor + upper - lower)) break;
+                if (b.bottom < -cursor) cursor = -b.bottom;
+                next_blocker++;
+            }
+            const float added = (cursor - before) + (upper - lower);
+            if (used + added > staves_height && !(used == 0 && cursor == before)) {
+                page++;
+                cursor = PageRowY(page);
+                used = 0;
+                continue;
+            }
+            used += added;
+            break;
+        }
+
+        // Justification.
+        const bool ends_line = bars[e].line_break || e == count - 1;
+        const bool keep_natural = !squeezed && ends_line && !(s == e && natural > w);
+        Strip strip;
+        strip.staff_y = cursor + upper;
+        strip.lower = lower;
+        strip.upper = upper;
+        strip.width = keep_natural ? natural : w;
+        strip.stretch = keep_natural || natural <= fixed ? 1.0f : (w - fixed) / (natural - fixed);
+        strip.page = page;
+        strip.first_bar = s;
+        strip.last_bar = e;
+        strip.lower_without_sticking = lower0;
+        strips.push_back(strip);
+
+        const float gap = std::max(ideal_staff_spacing, min_staff_spacing - lower);
+        cursor = strip.staff_y + gap;
+        used += gap + lower;
+        s = e + 1;
+    }
+    return count;
+}
+
+LayoutView MakeLayoutView(float pan_x, float pan_y, float zoom, int w, int h, int splitter_y)
+{
+    const float a = static_cast<float>(w - 50) / static_cast<float>(h), half = zoom / 2;
+    LayoutView v;
+    v.left = (pan_x - half) * a;
+    v.right = (pan_x + half) * a;
+    v.top = pan_y + half;
+    v.bottom = pan_y - half;
+    v.visible_bottom = v.bottom + static_cast<float>(splitter_y) / static_cast<float>(h) * (v.top - v.bottom);
+    v.width_px = w - 50;
+    v.height_px = h;
+    return v;
+}
+
+int GetLayoutScrollLineIndex(const LayoutView& view)
+{
+    const int n = num_pages_per_row;
+    int best = -1;
+    float best_overlap = 0;
+    for (int column = 0; column < n; column++) {
+        for (int i = 0; i < static_cast<int>(strips.size()); i++) {
+            const Strip& s = strips[i];
+            if (s.page % n != column || !(view.top > 6 - s.staff_y)) continue;
+            const float x = static_cast<float>(column) * PageColumnPitch();
+            const float overlap = std::min(x + strip_width, view.right) - std::max(x, view.left);
+            if (best == -1 || overlap > best_overlap) best = i, best_overlap = overlap;
+            break;
+        }
+    }
+    return best != -1 ? best : static_cast<int>(strips.size()) - 1;
+}
+
+bool ChangeNumPagesPerRow(int n)
+{
+    const int pages = strips.empty() ? 1 : strips.back().page + 1;
+    n = std::clamp(n, 1, std::min(8, pages));
+    const int old_n = num_pages_per_row;
+    if (n == old_n) return false;
+    const float column_pitch = PageColumnPitch(), row_pitch = PageRowPitch();
+    for (Annotation& a : annotations) {
+        const int page = PageOfPoint(a.x, a.y, old_n);
+        if (page < 0) continue;
+        a.x += static_cast<float>(page % n - page % old_n) * column_pitch;
+        a.y -= static_cast<float>(page / n - page / old_n) * row_pitch;
+    }
+    num_pages_per_row = n;
+    ComputeLayoutStrips();
+    lpass = 0;
+    return true;
+}

@@ -1,0 +1,107 @@
+// See replacing_file.h. Plain POSIX calls; nothing here shows a message.
+#include "platform/replacing_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static void SetError(std::string* error, int why)
+{
+    if (error) *error = std::strerror(why ? why : EIO);
+}
+
+bool ReplacingFile::Begin(const char* path, std::string* error)
+{
+    Abandon();
+    target_ = path;
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved)) target_ = resolved;
+    const bool existed = stat(target_.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) {
+        SetError(error, EISDIR);
+        return false;
+    }
+    temp_ = target_ + ".XXXXXX";
+    fd_ = mkstemp(temp_.data());
+    if (fd_ < 0) {
+        SetError(error, errno);
+        return false;
+    }
+    if (existed) {
+        fchmod(fd_, st.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+    }
+    errno_ = 0;
+    size_ = 0;
+    return true;
+}
+
+bool ReplacingFile::Write(const void* data, size_t size)
+{
+    if (fd_ < 0 || errno_) return false;
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd_, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            errno_ = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    size_ += size;
+    return true;
+}
+
+bool ReplacingFile::WriteAt(uint64_t offset, const void* data, size_t size)
+{
+    if (fd_ < 0 || errno_) return false;
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            errno_ = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReplacingFile::Commit(std::string* error)
+{
+    if (fd_ < 0) {
+        SetError(error, EBADF);
+        return false;
+    }
+    if (!errno_ && fsync(fd_) != 0) errno_ = errno;
+    if (close(fd_) != 0 && !errno_) errno_ = errno;
+    fd_ = -1;
+    if (!errno_ && rename(temp_.c_str(), target_.c_str()) != 0) errno_ = errno;
+    if (errno_) {
+        SetError(error, errno_);
+        unlink(temp_.c_str());
+        temp_.clear();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void ReplacingFile::Abandon()
+{
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+}
