@@ -2,11 +2,12 @@
 //
 // The frame's order is fixed; steps that belong to parts of the program not built yet are left out and
 // the others keep their places:
-//   read size and clock -> panes (editor, then layout) -> chrome (band, side panel) -> clear the
-//   one-frame latches -> status line -> start-up notice -> swap -> frame-rate cap
+//   read size and clock -> panes (editor, then layout) -> layout overlays (hot bar) -> chrome (band, side panel) ->
+//   clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate cap
 #include "app/shell.h"
 
 #include "app/draw.h"
+#include "app/input.h"
 #include "app/panes.h"
 #include "app/status_line.h"
 #include "app/views.h"
@@ -113,6 +114,10 @@ void main_loop()
     }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
+
+    // Layout overlays: the bar under the mouse while it is over the layout pane.
+    const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
+    if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10)) ComputeHotLayoutBarIndex(true);
 
     // Chrome in a full-window projection.
     SetBottomLeftProjection(w, h);

@@ -1,7 +1,11 @@
 // Engraving costs: measuring one cell (after every edit of it) and one fill of the editor pane's buffers
 // for a full window of dense bars (every anti-aliasing pass that needs new content).
 #include "engrave/codes.h"
+#include "app/annotations.h"
 #include "engrave/editor_pane.h"
+#include "engrave/layout_pane.h"
+#include "platform/resources.h"
+#include "platform/scripted.h"
 #include "score/settings.h"
 
 #include <benchmark/benchmark.h>
@@ -62,5 +66,53 @@ void BM_FillEditorWindowOfDenseBars(benchmark::State& state)
     state.counters["shapes"] = static_cast<double>(codes.shapes.size());
 }
 BENCHMARK(BM_FillEditorWindowOfDenseBars);
+
+// A 1000-bar groove with sticking on the hi-hat and the song information: the layout after every edit.
+void BM_ComputeLayoutStrips1000Bars(benchmark::State& state)
+{
+    DenseBars(1000);
+    UpdateAllSongInfoAnnotations();
+    for (Bar& bar : bars)
+        for (Codes::QuarterNote& cell : bar.notes)
+            cell.note_flags[Codes::Hihat][0] |= NOTE_RIGHT;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeLayoutStrips());
+    state.counters["pages"] = static_cast<double>(strips.back().page + 1);
+}
+BENCHMARK(BM_ComputeLayoutStrips1000Bars)->Unit(benchmark::kMicrosecond);
+
+// One fill of the layout pane's buffers for a window showing the width of a page.
+void BM_FillLayoutWindow(benchmark::State& state)
+{
+    DenseBars(1000);
+    UpdateAllSongInfoAnnotations();
+    ComputeLayoutStrips();
+    const LayoutView view = MakeLayoutView(0.55f, -60, 120, 1024, 768, 384);
+    for (auto _ : state) {
+        FillLayoutMusicBuffers(view, nullptr);
+        benchmark::DoNotOptimize(codes.shapes.data());
+    }
+    state.counters["shapes"] = static_cast<double>(codes.shapes.size());
+}
+BENCHMARK(BM_FillLayoutWindow)->Unit(benchmark::kMicrosecond);
+
+// PDF export of a 1000-bar groove, written to a file.
+void BM_ExportPdf1000Bars(benchmark::State& state)
+{
+    DenseBars(1000);
+    UpdateAllSongInfoAnnotations();
+    ComputeLayoutStrips();
+    FontPaths fonts;
+    if (!FindFontFolder(FontFolders(), fonts)) {
+        state.SkipWithError("no fonts");
+        return;
+    }
+    codes.SetPdfFontPath(fonts.pdf.c_str());
+    const std::string path = scripted::TempHome() + "/bench.pdf";
+    for (auto _ : state)
+        if (!ExportPdf(path.c_str())) state.SkipWithError("export failed");
+    state.counters["pages"] = static_cast<double>(strips.back().page + 1);
+}
+BENCHMARK(BM_ExportPdf1000Bars)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -205,6 +205,10 @@ namespace {
 void WalkPages(const LayoutView& view, const std::function<void()>* emit_page)
 {
     if (codes.glyphs.empty()) codes.LoadGlyphs();
+    // The selection colours the editor's notes only: notes on the pages are never shown selected.
+    float box[4];
+    codes.GetSelectionBox(box[0], box[1], box[2], box[3]);
+    codes.SetSelectionBox(0, 0, 0, 0);
     const bool all = emit_page != nullptr;
     if (all)
         codes.ClearBuffers(0, 1, 0, 1, view.width_px, view.height_px);
@@ -243,6 +247,7 @@ void WalkPages(const LayoutView& view, const std::function<void()>* emit_page)
         (*emit_page)();
         codes.ClearBuffers(0, 1, 0, 1, view.width_px, view.height_px);
     }
+    codes.SetSelectionBox(box[0], box[1], box[2], box[3]);
 }
 
 } // namespace
@@ -352,12 +357,7 @@ bool LayoutSimileBarBox(int bar, LayoutBox& box)
 
 bool ExportPdf(const char* path)
 {
-    // The selection colours the editor's notes only; symbols are black in the PDF anyway.
-    float box[4];
-    codes.GetSelectionBox(box[0], box[1], box[2], box[3]);
-    codes.SetSelectionBox(0, 0, 0, 0);
     const bool done = FillLayoutMusicBuffers({ 0, 1, 1, 0, 0, 1000, 1000 }, path);
-    codes.SetSelectionBox(box[0], box[1], box[2], box[3]);
     lpass = 0; // the pane's buffers were used for the pages
     return done;
 }

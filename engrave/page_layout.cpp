@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 std::vector<Strip> strips;
 std::vector<TextBlocker> blockers;
@@ -70,15 +71,27 @@ float LayoutMinimumWidth(int i)
 
 int StickingRows(const Codes::BaseQuarterNote& cell)
 {
-    int most = 0;
-    for (int p = 0; p < Codes::kNumPositions; p++) {
-        int n = 0;
-        for (int t = 0; t < Codes::kNumTracks; t++) {
-            const uint8_t f = cell.note_flags[t][p];
-            if (codes.IsTrackWritten(t) && (f & NOTE_PRESENT) && (f & (NOTE_LEFT | NOTE_RIGHT))) n++;
-        }
-        most = std::max(most, n);
+    // This runs for every cell after every edit, so the twelve positions of a track are counted at once:
+    // eight in one 64-bit word and four in a 32-bit word, one byte each (bit 0 of a byte is set when the
+    // note is present and bit 3 or 4, the hands, is set).
+    static_assert(Codes::kNumPositions == 12, "8 + 4 positions per track");
+    static_assert(NOTE_PRESENT == 1 && NOTE_LEFT == 8 && NOTE_RIGHT == 16, "the bits the words test");
+    uint64_t low = 0;
+    uint32_t high = 0;
+    for (int t = 0; t < Codes::kNumTracks; t++) {
+        if (!codes.IsTrackWritten(t)) continue;
+        uint64_t a;
+        uint32_t b;
+        std::memcpy(&a, cell.note_flags[t], 8);
+        std::memcpy(&b, cell.note_flags[t] + 8, 4);
+        low += a & ((a >> 3) | (a >> 4)) & 0x0101010101010101ull;
+        high += b & ((b >> 3) | (b >> 4)) & 0x01010101u;
     }
+    int most = 0;
+    for (int i = 0; i < 8; i++)
+        most = std::max(most, static_cast<int>((low >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; i++)
+        most = std::max(most, static_cast<int>((high >> (8 * i)) & 0xff));
     return most;
 }
 

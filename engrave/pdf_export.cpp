@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -74,6 +75,48 @@ std::unique_ptr<PdfXObject> CreateXObject(PdfDocument& doc, const unsigned char*
     return form;
 }
 
+// A painter that lets the page register resources used by content written directly.
+class PagePainter : public PdfPainter {
+public:
+    using PdfPainter::AddToPageResources;
+};
+
+// Page content as text: numbers with at most four decimals, each followed by a space.
+struct Content {
+    std::string text;
+    Content& Op(const char* op)
+    {
+        text += op;
+        return *this;
+    }
+    Content& Num(double v)
+    {
+        char buf[32];
+        long long n = std::llround(v * 10000);
+        char* p = buf + sizeof buf;
+        *--p = ' ';
+        const bool negative = n < 0;
+        unsigned long long u = negative ? static_cast<unsigned long long>(-n) : static_cast<unsigned long long>(n);
+        unsigned long long fraction = u % 10000;
+        u /= 10000;
+        if (fraction) {
+            int digits = 4;
+            while (fraction % 10 == 0)
+                fraction /= 10, digits--;
+            for (int i = 0; i < digits; i++, fraction /= 10)
+                *--p = static_cast<char>('0' + fraction % 10);
+            *--p = '.';
+        }
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (negative) *--p = '-';
+        text.append(p, static_cast<size_t>(buf + sizeof buf - p));
+        return *this;
+    }
+};
+
 } // namespace
 
 bool Codes::OpenPdf(const char* path)
@@ -105,54 +148,55 @@ void Codes::DrawBuffersPdf()
     const auto Y = [&](float y) { return (1 - (-static_cast<double>(y) - sheet.y) / sheet.height) * page_h; };
     try {
         PdfPage* page = st->doc->CreatePage(PdfRect(0, 0, page_w, page_h));
-        PdfPainter painter;
+        PagePainter painter;
         painter.SetPage(page);
-        painter.SetPrecision(4);
+        Content c; // the operators are formatted here: far faster than a stream per number
 
         // Black quads as stroked segments; a triplet bracket piece and its hook as one polyline.
         for (size_t i = 0; i < black_quads.size(); i++) {
             const BlackQuad& q = black_quads[i];
             const double w = std::fabs(X(q.x1) - X(q.x0)), h = std::fabs(Y(q.y1) - Y(q.y0));
-            painter.Save();
-            painter.SetColor(0, 0, 0);
+            c.Op("q\n0 0 0 rg\n");
             if (std::fabs(std::fabs(q.y1 - q.y0) - 0.16f) <= 0.001f && i + 1 < black_quads.size()) {
                 const BlackQuad& hook = black_quads[++i];
                 const double hook_w = std::fabs(X(hook.x1) - X(hook.x0));
                 const double ym = (Y(q.y0) + Y(q.y1)) / 2, xa = X(q.x0), xb = X(q.x1);
                 const double xh = xb + (xa < xb ? -hook_w / 2 : hook_w / 2);
-                painter.SetStrokeWidth(h);
-                painter.MoveTo(xa, ym);
-                painter.LineTo(xh, ym);
-                painter.LineTo(xh, Y(hook.y1));
-                painter.Stroke();
+                c.Num(h).Op("w\n").Num(xa).Num(ym).Op("m\n").Num(xh).Num(ym).Op("l\n");
+                c.Num(xh).Num(Y(hook.y1)).Op("l\n");
             } else if (h >= w) {
                 const double xm = (X(q.x0) + X(q.x1)) / 2;
-                painter.SetStrokeWidth(w);
-                painter.DrawLine(xm, Y(q.y0), xm, Y(q.y1));
+                c.Num(w).Op("w\n").Num(xm).Num(Y(q.y0)).Op("m\n").Num(xm).Num(Y(q.y1)).Op("l\n");
             } else {
                 const double ym = (Y(q.y0) + Y(q.y1)) / 2;
-                painter.SetStrokeWidth(h);
-                painter.DrawLine(X(q.x0), ym, X(q.x1), ym);
+                c.Num(h).Op("w\n").Num(X(q.x0)).Num(ym).Op("m\n").Num(X(q.x1)).Num(ym).Op("l\n");
             }
-            painter.Restore();
+            c.Op("S\nQ\n");
         }
 
         // Simile slashes as filled parallelograms.
         for (const SimileSlash& s : simile_slashes) {
-            painter.MoveTo(X(s.x), Y(-(s.y + 1)));
-            painter.LineTo(X(s.x - 0.6788f), Y(-(s.y + 1)));
-            painter.LineTo(X(s.x - 2.6788f), Y(-(s.y + 3)));
-            painter.LineTo(X(s.x - 2), Y(-(s.y + 3)));
-            painter.Fill(false);
+            c.Num(X(s.x)).Num(Y(-(s.y + 1))).Op("m\n");
+            c.Num(X(s.x - 0.6788f)).Num(Y(-(s.y + 1))).Op("l\n");
+            c.Num(X(s.x - 2.6788f)).Num(Y(-(s.y + 3))).Op("l\n");
+            c.Num(X(s.x - 2)).Num(Y(-(s.y + 3))).Op("l\nf\n");
         }
 
         // Music symbols: a placement of the glyph's form; colours are left out.
+        std::vector<bool> registered(st->forms.size(), false);
         for (const Shape& s : shapes) {
             const uint32_t g = s.flags & kGlyphMask;
             if (g >= st->forms.size()) continue;
+            PdfXObject* form = st->forms[g].get();
+            if (!registered[g]) {
+                painter.AddToPageResources(form->GetIdentifier(), form->GetObjectReference(), PdfName("XObject"));
+                registered[g] = true;
+            }
             const double scale = (s.flags & kScaled) ? s.scale : 1.0;
-            painter.DrawXObject(X(s.x), Y(s.y), st->forms[g].get(), kx * scale, ky * scale);
+            c.Op("q\n").Num(kx * scale).Op("0 0 ").Num(ky * scale).Num(X(s.x)).Num(Y(s.y)).Op("cm\n/");
+            c.Op(form->GetIdentifier().GetName().c_str()).Op(" Do\nQ\n");
         }
+        painter.GetCanvas()->Append(c.text);
 
         // Text with the embedded page font.
         if (!texts.empty()) {
@@ -166,17 +210,15 @@ void Codes::DrawBuffersPdf()
             for (const Text& t : texts) {
                 const float size = t.scale / kFontUnit;
                 st->font->SetFontSize(size);
-                char op[160];
+                Content op;
                 if (!open) {
                     painter.BeginText(0, 0);
                     open = true;
                 } else {
-                    std::snprintf(op, sizeof op, "/%s %.4f Tf\n", st->font->GetIdentifier().GetName().c_str(),
-                        static_cast<double>(size));
-                    painter.GetCanvas()->Append(op);
+                    op.Op("/").Op(st->font->GetIdentifier().GetName().c_str()).Op(" ").Num(size).Op("Tf\n");
                 }
-                std::snprintf(op, sizeof op, "0 0 0 rg\n%.5f 0 0 %.5f %.4f %.4f Tm\n", kx, ky, X(t.x), Y(t.y));
-                painter.GetCanvas()->Append(op);
+                op.Op("0 0 0 rg\n").Num(kx).Op("0 0 ").Num(ky).Num(X(t.x)).Num(Y(t.y)).Op("Tm\n");
+                painter.GetCanvas()->Append(op.text);
                 painter.AddText(PdfString(t.text));
             }
             painter.EndText();

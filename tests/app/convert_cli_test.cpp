@@ -3,6 +3,8 @@
 #include "score/settings.h"
 #include "score/undo.h"
 
+#include "tests/common/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,24 +17,9 @@
 
 namespace {
 
-struct ConvertRun {
-    int status;
-    std::string output; // stdout and stderr together
-};
-
-ConvertRun Convert(const std::string& args)
+CommandRun Convert(const std::string& args)
 {
-    const std::string command = std::string("'") + LUDRA_CONVERT + "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ConvertRun run { -1, "" };
-    if (!pipe) return run;
-    std::array<char, 512> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        run.output.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    return RunCommand(std::string("'") + LUDRA_CONVERT + "' " + args);
 }
 
 } // namespace
@@ -57,7 +44,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "'" + missing + "' out.pdf", 1, "cannot open" },
     };
     for (const Case& c : cases) {
-        const ConvertRun run = Convert(c.args);
+        const CommandRun run = Convert(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << "\n" << run.output;
         if (c.status == 2) {
@@ -80,7 +67,7 @@ TEST(ConvertCli, DocumentsAreCheckedRewrittenAndSummarised)
     std::ofstream(bad, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
 
-    ConvertRun run = Convert("'" + in + "' '" + out + "'");
+    CommandRun run = Convert("'" + in + "' '" + out + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     std::ifstream a(in, std::ios::binary), b(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
@@ -96,4 +83,38 @@ TEST(ConvertCli, DocumentsAreCheckedRewrittenAndSummarised)
         EXPECT_NE(run.output.find("the score is damaged"), std::string::npos) << run.output;
     }
     EXPECT_EQ(Convert("--info").status, 2);
+}
+
+TEST(ConvertCli, DocumentsBecomePdfPagesAndPageDumps)
+{
+    SetDefaultPrefs();
+    annotations.clear();
+    bars.assign(20, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        bar.line_break = true; // one strip per bar, twelve to a page: two pages
+    const std::string dir = LUDRA_BINARY_DIR;
+    const std::string in = dir + "/cli-pages.drx", pdf = dir + "/cli-pages.pdf";
+    ASSERT_TRUE(WriteDrxFile(in.c_str(), nullptr));
+    std::remove(pdf.c_str());
+
+    CommandRun run = Convert("'" + in + "' '" + pdf + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    run = RunCommand("pdfinfo '" + pdf + "'");
+    EXPECT_NE(run.output.find("Pages:           2"), std::string::npos) << run.output;
+
+    run = Convert("--dump-pages '" + in + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("page 1\nsheet ", 0), 0u) << run.output.substr(0, 200);
+    EXPECT_NE(run.output.find("\npage 2\nsheet "), std::string::npos);
+    EXPECT_EQ(run.output.find("\npage 3\n"), std::string::npos);
+    // u = 172.5 / 220; the sheet spans x -11.25 .. 161.25 and y down to -225.214; "1/2" is 2847 font units
+    // wide at size 3u.
+    EXPECT_NE(run.output.find("text 153.277 -220.510 0.001148 \"1/2\""), std::string::npos)
+        << "the page number, right-aligned 6u inside the sheet, 6u above its bottom";
+
+    run = Convert("'" + in + "' '" + dir + "/no-such-folder/out.pdf'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("cannot write"), std::string::npos) << run.output;
+    EXPECT_EQ(Convert("--dump-pages").status, 2);
 }

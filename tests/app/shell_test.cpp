@@ -1,8 +1,12 @@
 // The shell without a window: new document, resize arithmetic, start-up notice and frame-rate cap timing.
+#include "app/input.h"
+#include "app/panes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
+#include "engrave/layout_pane.h"
 #include "score/score.h"
+#include "score/settings.h"
 #include "score/undo.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@ void CaptureTitle(const char* t)
 
 TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
 {
+    SetDefaultPrefs();
     window_title_sink = CaptureTitle;
     bars.assign(3, MakeEmptyBar(7));
     bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
@@ -40,13 +45,44 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
         for (const auto& track : cell.note_flags)
             for (uint8_t flags : track)
                 EXPECT_EQ(flags, 0);
-    EXPECT_TRUE(annotations.empty());
+    // The song information on the first page (the default transcriber is empty), and the pages laid out.
+    ASSERT_EQ(annotations.size(), 4u);
+    const int kinds[] = { Annotation::Title, Annotation::Subtitle, Annotation::Composer, Annotation::Tempo };
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(annotations[i].flags & 124, kinds[i]);
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(num_pages_per_row, 1);
     EXPECT_STREQ(drx_file_name, "");
     EXPECT_FALSE(made_unsaved_changes);
     EXPECT_EQ(last_title, "Ludra");
     EXPECT_EQ(epass, 0);
     EXPECT_EQ(lpass, 0);
     window_title_sink = nullptr;
+}
+
+TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)
+{
+    SetDefaultPrefs();
+    window_width = 1024, window_height = 768, splitter_y = 384;
+    ASSERT_TRUE(DoNewFile());
+    bars.assign(3, MakeEmptyBar(4));
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    ResetLayoutCamera(false, window_width - 50, window_height);
+    // Put the mouse over the middle of the second bar's staff, from the camera's mapping.
+    const LayoutView v = MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y);
+    const Strip& s = strips[0];
+    const float x = LayoutBarStart(s, 1) + LayoutBarWidth(s, 1) / 2, y = -s.staff_y - 2;
+    const float edge = 50.0f / static_cast<float>(window_width);
+    mouse_x = (x - v.left) / (v.right - v.left) * (1 - edge) + edge;
+    mouse_y = (y - v.top) / (v.bottom - v.top);
+    float mx, my;
+    ComputeLayoutMousePos(mx, my);
+    EXPECT_NEAR(mx, x, 1e-3);
+    EXPECT_NEAR(my, y, 1e-3);
+    EXPECT_EQ(ComputeHotLayoutBarIndex(false), 1);
+    mouse_x = edge / 2; // over the side panel: clamped to the pane's left edge, left of the staff
+    EXPECT_EQ(ComputeHotLayoutBarIndex(false), -1);
 }
 
 TEST(WindowTitle, FourForms)

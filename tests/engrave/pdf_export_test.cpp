@@ -1,0 +1,193 @@
+// PDF export: pages, page numbers, the embedded font subset, glyphs as form objects, the picture of a
+// page, and that a failed export never replaces an older file.
+#include "app/annotations.h"
+#include "app/messages.h"
+#include "engrave/layout_pane.h"
+#include "platform/resources.h"
+#include "platform/scripted.h"
+#include "score/settings.h"
+#include "tests/common/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stb_image.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Path(const std::string& name)
+{
+    return scripted::TempHome() + "/" + name;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PdfExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultPrefs();
+        codes.LoadGlyphs();
+        FontPaths fonts;
+        ASSERT_TRUE(FindFontFolder(FontFolders(), fonts));
+        codes.SetPdfFontPath(fonts.pdf.c_str());
+        scripted::Reset();
+    }
+    // A groove of `count` bars with sticking, accents, a flam, triplets and repeats, and the song
+    // information on the first page.
+    static void Groove(int count)
+    {
+        bars.assign(static_cast<size_t>(count), MakeEmptyBar(4));
+        for (size_t b = 0; b < bars.size(); b++) {
+            for (int q = 0; q < 4; q++) {
+                auto& cell = bars[b].notes[q];
+                for (int p : { 0, 6 }) {
+                    cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT | (p ? NOTE_LEFT : NOTE_RIGHT);
+                    cell.note_volumes[Codes::Hihat][p] = 190;
+                }
+                const int drum = q % 2 ? Codes::Snare : Codes::Kick;
+                cell.note_flags[drum][0] = NOTE_PRESENT;
+                cell.note_volumes[drum][0] = q == 3 ? 230 : 190;
+            }
+            if (b % 4 == 2)
+                for (int p : { 0, 4, 8 }) {
+                    bars[b].notes[2].note_flags[Codes::HighTom][p] = NOTE_PRESENT;
+                    bars[b].notes[2].note_volumes[Codes::HighTom][p] = 190;
+                }
+            if (b % 4 == 3) bars[b].notes[1].note_flags[Codes::Snare][0] |= NOTE_FLAM;
+        }
+        if (count > 2) bars[1].begin_repeat = bars[2].end_repeat = true;
+        annotations.clear();
+        UpdateAllSongInfoAnnotations();
+        ComputeAllCodeExtents();
+        ComputeLayoutStrips();
+    }
+};
+
+} // namespace
+
+TEST_F(PdfExport, ThreePagesWithNumbersFontSubsetAndFormObjects)
+{
+    Groove(120);
+    ASSERT_EQ(strips.back().page, 2) << "the groove fills three pages";
+    const std::string pdf = Path("three.pdf");
+    ASSERT_TRUE(ExportPdf(pdf.c_str()));
+
+    const CommandRun info = RunCommand("pdfinfo '" + pdf + "'");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("595 x 842 pts (A4)"), std::string::npos);
+
+    const CommandRun text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    ASSERT_EQ(text.status, 0);
+    for (const char* number : { "1/3", "2/3", "3/3" })
+        EXPECT_NE(text.output.find(number), std::string::npos) << number;
+    EXPECT_NE(text.output.find("Title"), std::string::npos);
+    EXPECT_NE(text.output.find("R L"), std::string::npos) << "sticking letters are text";
+
+    // One embedded subset of the page font, and nothing but form objects for the music symbols.
+    const CommandRun fonts = RunCommand("pdffonts '" + pdf + "'");
+    const std::regex subset(R"(\+LiberationSans-Bold\s+TrueType\s+WinAnsi\s+yes\s+yes)");
+    EXPECT_TRUE(std::regex_search(fonts.output, subset)) << fonts.output;
+    EXPECT_EQ(std::count(fonts.output.begin(), fonts.output.end(), '\n'), 3) << "one font";
+    const std::string bytes = ReadFile(pdf);
+    const std::regex form(R"(/Subtype\s*/Form)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), form), std::sregex_iterator()), 38);
+    EXPECT_FALSE(std::regex_search(bytes, std::regex(R"(/Subtype\s*/Image)")));
+    EXPECT_EQ(bytes.find("/FontFile2"), bytes.rfind("/FontFile2"));
+}
+
+TEST_F(PdfExport, FirstPageLooksLikeItsReference)
+{
+    Groove(24);
+    const std::string pdf = Path("page.pdf"), png = std::string(LUDRA_BINARY_DIR) + "/pdf-page";
+    ASSERT_TRUE(ExportPdf(pdf.c_str()));
+    const CommandRun run = RunCommand("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    int w = 0, h = 0, n = 0, rw = 0, rh = 0, rn = 0;
+    unsigned char* page = stbi_load((png + ".png").c_str(), &w, &h, &n, 1);
+    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/pdf-page.png";
+    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(ref, nullptr) << "no reference: look at " << png << ".png and copy it to " << reference;
+    ASSERT_EQ(w, rw);
+    ASSERT_EQ(h, rh);
+    int differing = 0, ink = 0;
+    for (int i = 0; i < w * h; i++) {
+        differing += std::abs(page[i] - ref[i]) > 48;
+        ink += page[i] < 128;
+    }
+    stbi_image_free(page);
+    stbi_image_free(ref);
+    EXPECT_GT(ink, 2000) << "the page has music on it";
+    EXPECT_LT(differing, w * h / 200);
+}
+
+TEST_F(PdfExport, FailuresLeaveAnOlderFileAlone)
+{
+    Groove(8);
+    // A folder that does not exist: nothing is written, and the command says so.
+    const std::string missing = Path("no-such-folder/out.pdf");
+    EXPECT_FALSE(ExportPdf(missing.c_str()));
+    scripted::QueueChooserAnswer(missing);
+    EXPECT_FALSE(DoExportPdf());
+    ASSERT_EQ(scripted::ShownDialogs().size(), 2u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].kind, "save");
+    EXPECT_EQ(scripted::ShownDialogs()[0].text, "Choose a PDF file (*.pdf)");
+    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, std::vector<std::string> { "pdf" });
+    EXPECT_EQ(scripted::ShownDialogs()[1].text, msg::kFileExportFailed);
+    EXPECT_FALSE(DoExportPdf()) << "cancelled";
+    EXPECT_EQ(scripted::ShownDialogs().size(), 3u) << "no message after cancelling";
+
+    // A disk that fills up while the file is written (a file size limit stands in for it): the older
+    // file of that name stays as it was and no temporary file remains.
+    const std::string pdf = Path("full.pdf");
+    {
+        std::ofstream(pdf) << "older";
+    }
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ExportPdf(pdf.c_str());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(pdf), "older");
+    const CommandRun left = RunCommand("ls '" + scripted::TempHome() + "' | grep -c 'full.pdf.'");
+    EXPECT_EQ(left.output, "0\n") << "no temporary file left behind";
+
+    // Success replaces it.
+    EXPECT_TRUE(ExportPdf(pdf.c_str()));
+    EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST_F(PdfExport, AFontPathLongerThan63CharactersIsKept)
+{
+    Groove(2);
+    FontPaths fonts;
+    ASSERT_TRUE(FindFontFolder(FontFolders(), fonts));
+    const std::string folder = Path("a-folder-whose-name-makes-the-font-path-much-longer-than-sixty-three-characters");
+    mkdir(folder.c_str(), 0755);
+    const std::string font = folder + "/Arial Bold.ttf";
+    ASSERT_EQ(symlink(fonts.pdf.c_str(), font.c_str()), 0);
+    ASSERT_GT(font.size(), 63u);
+    codes.SetPdfFontPath(font.c_str());
+    const std::string pdf = Path("long.pdf");
+    ASSERT_TRUE(ExportPdf(pdf.c_str()));
+    const CommandRun fonts_run = RunCommand("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts_run.output.find("LiberationSans-Bold"), std::string::npos) << fonts_run.output;
+}
