@@ -12,4 +12,14 @@ constexpr const char* kFileSaveFailed = "File save failed";
 constexpr const char* kFileExportFailed
     = "File export failed - if file is open in another program, please close it and retry";
 
+// Console messages of the sample bank (standard output).
+constexpr const char* kEmbeddedWavFailed = "Audio error: can't load embedded wav sample";
+constexpr const char* kEmbeddedOggFailed = "Audio error: can't load embedded ogg sample";
+constexpr const char* kSampleLoadFailed = "Audio error: can't load sample \"%s\"\n";
+constexpr const char* kSongLoadFailed = "Audio error: can't load song \"%s\"\n";
+constexpr const char* kNoEndRepeat = "Warning: no corresponding end repeat bar found!";
+constexpr const char* kNoStartRepeat = "Warning: no corresponding start repeat bar found!";
+constexpr const char* kPlaybackUnavailable = "Playback unavailable - please wait for audio data to load...";
+constexpr const char* kExportingWav = "Exporting wav: %d%% (press escape to abort)";
+
 } // namespace msg

@@ -6,6 +6,8 @@
 #include "app/input.h"
 #include "app/messages.h"
 #include "app/views.h"
+#include "audio/playback.h"
+#include "audio/sound.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
@@ -144,6 +146,10 @@ StartUpResult StartUp(int argc, char** argv)
 
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path)
 {
+    // Sound first: without an output device the program runs silently.
+    sound.Init(256);
+    ApplyAudioSettings();
+    sound.LoadAllSamples(DefaultSampleFolders());
     codes.Init();
     if (document_path && OpenDrxFile(document_path)) {
         ResetLayoutCamera(false, window_width - 50, window_height);
@@ -176,6 +182,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
 
 bool DoNewFile()
 {
+    if (playing.load()) StopPlaying();
     bars.resize(1);
     bars[0] = MakeEmptyBar(4);
     ComputeAllCodeExtents();
@@ -183,6 +190,7 @@ bool DoNewFile()
     UpdateAllSongInfoAnnotations();
     num_pages_per_row = 1;
     ComputeLayoutStrips();
+    ComputePlaybackBarSequence();
     codes.SetSelectionBox(0, 0, 0, 0);
     epass = lpass = 0;
     drx_file_name[0] = '\0';
@@ -219,6 +227,8 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
 void CleanUp()
 {
     WaitForSaveUndoDataThread();
+    if (playing.load()) StopPlaying();
+    sound.CleanUp();
     CleanUpAccumBuffer();
     CleanUpAccumBufferShader();
     for (GLFWcursor** cursor : { &glfw_hresize_cursor, &glfw_vresize_cursor, &glfw_hand_cursor }) {

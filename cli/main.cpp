@@ -6,6 +6,8 @@
 // Exit status: 0 done, 1 the conversion failed (message on stderr), 2 the command line was wrong.
 #include "engrave/buffer_dump.h"
 #include "engrave/layout_pane.h"
+#include "audio/sound.h"
+#include "audio/wav_export.h"
 #include "platform/resources.h"
 #include "score/document.h"
 #include "score/settings.h"
@@ -15,6 +17,7 @@
 #include <string>
 #include <utility>
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +90,38 @@ bool SetPdfFont()
     return true;
 }
 
+// A progress bar on stderr while it is a terminal.
+void ShowProgress(int percent)
+{
+    char bar[41];
+    const int filled = percent * 40 / 100;
+    for (int i = 0; i < 40; i++)
+        bar[i] = i < filled ? '#' : '.';
+    bar[40] = '\0';
+    std::fprintf(stderr, "\r[%s] %3d%%%s", bar, percent, percent == 100 ? "\n" : "");
+}
+
+void NoProgress(int) { }
+
+bool NeverAbort()
+{
+    return false;
+}
+
+// Renders the open document with the built-in samples, without an output device.
+int RenderWav(const char* path)
+{
+    sound.LoadClick();
+    sound.LoadAllSamples(DefaultSampleFolders());
+    sound.WaitForSamplesToLoad(true);
+    sound.WaitForSong();
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const bool written = ExportWav(path, terminal ? ShowProgress : NoProgress, NeverAbort);
+    if (terminal) std::fputc('\n', stderr);
+    if (!written) return Failure(path, "the WAV file cannot be written", "cannot write");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,6 +177,7 @@ int main(int argc, char** argv)
             if (!ExportPdf(argv[2])) return Failure(argv[2], "the PDF file cannot be written", "cannot write");
             return 0;
         }
+        if (out == "wav") return RenderWav(argv[2]);
     }
     std::fprintf(
         stderr, "ludra-convert: converting .%s to .%s is not available in this version\n", in.c_str(), out.c_str());

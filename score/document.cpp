@@ -3,6 +3,7 @@
 #include "score/document.h"
 
 #include "app/messages.h"
+#include "audio/sound.h"
 #include "engrave/notation_key.h"
 #include "platform/platform.h"
 #include "platform/replacing_file.h"
@@ -267,6 +268,7 @@ void ApplyDocument(Document&& doc, const char* path)
     const bool new_key = std::memcmp(doc.settings.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
     ExchangeSettings(doc.settings, true);
     ComputeSecsPerNote();
+    ApplyAudioSettings();
     if (new_key) UpdateTracksFromNotationKey(false); // the tracks are rebuilt only for a different key
     ApplyPageFormatting();
     ApplyScoreData(std::move(doc.score));

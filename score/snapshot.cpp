@@ -4,6 +4,7 @@
 #include "score/snapshot.h"
 
 #include "engrave/codes.h"
+#include "audio/playback.h"
 #include "engrave/page_layout.h"
 #include "score/bytes.h"
 #include "score/fastlz.h"
@@ -212,6 +213,7 @@ void ApplyScoreData(ScoreData&& data)
     }
     ComputeAllCodeExtents();
     ComputeLayoutStrips();
+    ComputePlaybackBarSequence();
     epass = lpass = 0;
 }
 

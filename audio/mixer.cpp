@@ -1,0 +1,253 @@
+// The mixer: the PortAudio stream, the voice table and the mix of one buffer. The mix touches only the
+// voices, the two mix buffers and the sounds' samples: no allocation, no lock, no system call.
+#include "audio/audio.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr float kSilent = 0.00001f;
+
+int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+    PaStreamCallbackFlags, void* user)
+{
+    return static_cast<Audio*>(user)->Mix(static_cast<float*>(output), frames) == 0 ? paContinue : paComplete;
+}
+
+} // namespace
+
+Audio::Audio() = default;
+
+Audio::~Audio()
+{
+    CleanUp();
+}
+
+bool Audio::Init(int frames_per_buffer, bool start_paused)
+{
+    for (Voice& v : voices_)
+        v.sound.store(nullptr, std::memory_order_relaxed);
+    if (Pa_Initialize() != paNoError) return false;
+    pa_initialised_ = true;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice) return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (!info) return false;
+    PaStreamParameters out {};
+    out.device = device;
+    out.channelCount = 2;
+    out.sampleFormat = paFloat32;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+    PaStream* stream = nullptr;
+    if (Pa_OpenStream(&stream, nullptr, &out, kSampleRate, static_cast<unsigned long>(frames_per_buffer),
+            paClipOff | paDitherOff, StreamCallback, this)
+        != paNoError)
+        return false;
+    stream_ = stream;
+    if (!start_paused) Pa_StartStream(stream);
+    return true;
+}
+
+void Audio::CleanUp()
+{
+    JoinOgg(false);
+    JoinMp3(false);
+    if (stream_) {
+        Pa_AbortStream(static_cast<PaStream*>(stream_));
+        Pa_CloseStream(static_cast<PaStream*>(stream_));
+        stream_ = nullptr;
+    }
+    if (pa_initialised_) Pa_Terminate();
+    pa_initialised_ = false;
+}
+
+bool Audio::IsStreamActive() const
+{
+    return stream_ && Pa_IsStreamActive(static_cast<PaStream*>(stream_)) == 1;
+}
+
+void Audio::Pause()
+{
+    if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0) Pa_AbortStream(static_cast<PaStream*>(stream_));
+}
+
+void Audio::Resume()
+{
+    if (!stream_) return;
+    PaStream* s = static_cast<PaStream*>(stream_);
+    if (Pa_IsStreamStopped(s) == 0) Pa_StopStream(s);
+    Pa_StartStream(s);
+}
+
+void Audio::SetMixCallback(MixCallback callback)
+{
+    frames_mixed_.store(0, std::memory_order_relaxed);
+    mix_callback_.store(callback, std::memory_order_release);
+}
+
+int Audio::Mix(float* out, unsigned long frames)
+{
+    int result = 0;
+    // Requests longer than the mix buffers are mixed in parts, each a buffer of its own.
+    while (frames > static_cast<unsigned long>(kMaxMixFrames)) {
+        result |= Mix(out, kMaxMixFrames);
+        out += 2 * kMaxMixFrames;
+        frames -= kMaxMixFrames;
+    }
+    const int n = static_cast<int>(frames);
+    std::fill(mix_left_, mix_left_ + n, 0.0f);
+    std::fill(mix_right_, mix_right_ + n, 0.0f);
+
+    const int64_t mixed = frames_mixed_.load(std::memory_order_relaxed);
+    if (MixCallback callback = mix_callback_.load(std::memory_order_acquire)) {
+        const float t0 = static_cast<float>(static_cast<double>(mixed) / kSampleRate);
+        const float t1 = static_cast<float>(static_cast<double>(mixed + n) / kSampleRate);
+        if (!callback(t0, t1)) result = 1;
+    }
+    frames_mixed_.store(mixed + n, std::memory_order_relaxed);
+
+    for (Voice& v : voices_) {
+        Sound* sound = v.sound.load(std::memory_order_acquire);
+        if (!sound) continue;
+        const int start_position = v.position.load(std::memory_order_relaxed);
+        const float start_volume = v.volume.load(std::memory_order_relaxed);
+        const float step = v.volume_step.load(std::memory_order_relaxed);
+        const int end = 2 * sound->num_frames.load(std::memory_order_acquire);
+        const int16_t* samples = sound->samples;
+        int position = start_position;
+        float volume = start_volume;
+        for (int j = 0; j < n; j++) {
+            if (position < 0) {
+                position += 2;
+                continue;
+            }
+            if (position < end) {
+                mix_left_[j] += static_cast<float>(samples[position]) * volume / 32768.0f;
+                mix_right_[j] += static_cast<float>(samples[position + 1]) * volume / 32768.0f;
+            }
+            volume += step;
+            if (volume <= kSilent) break;
+            position += 2;
+        }
+        // Write back unless the main thread restarted the voice meanwhile (its start wins); a stop or a
+        // fade the main thread set during the mix is kept.
+        int expected_position = start_position;
+        if (!v.position.compare_exchange_strong(expected_position, position, std::memory_order_relaxed)) continue;
+        float expected_volume = start_volume;
+        if (volume != start_volume) v.volume.compare_exchange_strong(expected_volume, volume, std::memory_order_relaxed);
+        if (position >= end || volume <= kSilent || v.volume.load(std::memory_order_relaxed) <= kSilent) {
+            Sound* expected = sound;
+            v.sound.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+        }
+    }
+
+    for (int j = 0; j < n; j++) {
+        out[2 * j] = std::clamp(mix_left_[j], -1.0f, 1.0f);
+        out[2 * j + 1] = std::clamp(mix_right_[j], -1.0f, 1.0f);
+    }
+    return result;
+}
+
+void Audio::StartSound(Sound* sound, float volume, float offset_seconds)
+{
+    if (!sound) return;
+    int same = 0, last_same = -1, free_voice = -1, furthest = 0;
+    for (int i = 0; i < kNumVoices; i++) {
+        const Sound* s = voices_[i].sound.load(std::memory_order_acquire);
+        if (!s) {
+            if (free_voice < 0) free_voice = i;
+            continue;
+        }
+        if (SameSound(s, sound)) same++, last_same = i;
+        if (voices_[i].position.load(std::memory_order_relaxed) >= voices_[furthest].position.load(std::memory_order_relaxed))
+            furthest = i;
+    }
+    int i;
+    if (same >= sound->max_voices && last_same >= 0)
+        i = last_same;
+    else if (free_voice >= 0)
+        i = free_voice;
+    else
+        i = furthest;
+    Voice& v = voices_[i];
+    v.volume.store(volume, std::memory_order_relaxed);
+    v.volume_step.store(0, std::memory_order_relaxed);
+    v.position.store(2 * static_cast<int>(offset_seconds * kSampleRate), std::memory_order_relaxed);
+    v.sound.store(sound, std::memory_order_release);
+}
+
+void Audio::FadeSound(const Sound* sound, float seconds)
+{
+    for (Voice& v : voices_) {
+        const Sound* s = v.sound.load(std::memory_order_acquire);
+        if (s && SameSound(s, sound))
+            v.volume_step.store(-v.volume.load(std::memory_order_relaxed) / (seconds * kSampleRate), std::memory_order_relaxed);
+    }
+}
+
+void Audio::FadeAllSounds(float seconds)
+{
+    for (Voice& v : voices_)
+        v.volume_step.store(-v.volume.load(std::memory_order_relaxed) / (seconds * kSampleRate), std::memory_order_relaxed);
+}
+
+void Audio::StopSound(const Sound* sound)
+{
+    for (Voice& v : voices_) {
+        const Sound* s = v.sound.load(std::memory_order_acquire);
+        if (s && SameSound(s, sound)) v.volume.store(0, std::memory_order_relaxed);
+    }
+}
+
+void Audio::StopAllSounds()
+{
+    for (Voice& v : voices_)
+        v.volume.store(0, std::memory_order_relaxed);
+}
+
+int Audio::GetNumPlayingSounds() const
+{
+    int n = 0;
+    for (const Voice& v : voices_)
+        n += v.sound.load(std::memory_order_acquire) != nullptr;
+    return n;
+}
+
+float Audio::GetPlayingTime(const Sound* sound) const
+{
+    for (const Voice& v : voices_) {
+        const Sound* s = v.sound.load(std::memory_order_acquire);
+        if (s && SameSound(s, sound))
+            return static_cast<float>(v.position.load(std::memory_order_relaxed)) / (2.0f * kSampleRate);
+    }
+    return -1;
+}
+
+float Audio::GetDuration(const Sound* sound)
+{
+    return static_cast<float>(sound->num_frames.load(std::memory_order_acquire)) / kSampleRate;
+}
+
+void Audio::SafeFreeSound(Sound& sound)
+{
+    if (IsStreamActive()) {
+        StopSound(&sound);
+        // The mixer releases silenced voices at the end of its next buffer.
+        for (int tries = 0; tries < 2000; tries++) {
+            bool playing = false;
+            for (const Voice& v : voices_)
+                playing |= SameSound(v.sound.load(std::memory_order_acquire), &sound);
+            if (!playing) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    for (Voice& v : voices_) {
+        Sound* s = v.sound.load(std::memory_order_acquire);
+        if (s && SameSound(s, &sound)) v.sound.compare_exchange_strong(s, nullptr);
+    }
+    FreeSound(sound);
+}

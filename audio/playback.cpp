@@ -1,0 +1,310 @@
+// Playback sequencing: the playing order, the strokes of a playback with humanised volumes, grace notes
+// and hands, and the mixer callback that starts them inside each buffer. StartPlaying builds everything
+// on the main thread before it installs the callback; from then on the audio thread owns the strokes.
+#include "audio/playback.h"
+
+#include "app/messages.h"
+#include "audio/sound.h"
+#include "score/score.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+std::vector<int> playback_bar_seq;
+std::vector<int> seq_idx_to_simile_bar_idx;
+std::vector<int> bar_idx_to_seq_idx;
+std::atomic<bool> playing { false };
+std::atomic<bool> autoscroll { false };
+std::atomic<int> playback_seq_idx { 0 }, playback_note_idx { 0 };
+float next_note_time, next_click_time, next_click_vol;
+std::vector<SongNote> song_notes[23];
+int next_note_index[23];
+uint64_t playback_start_time;
+float display_time_offset;
+PlaybackViewHooks playback_view_hooks;
+
+namespace {
+
+struct PrevNote {
+    int hand; // 3: alternate variants (the sample bank toggles), else the last hand
+    float time;
+};
+PrevNote prev_note[23];
+
+float Random()
+{
+    return static_cast<float>(std::rand()) / 2147483648.0f;
+}
+
+float Humanise(float base, float spread)
+{
+    return base + ((Random() + Random() + Random()) / 3 - 0.5f) * spread;
+}
+
+int NearestOrdinaryBefore(int i)
+{
+    for (int b = i - 1; b >= 0; b--)
+        if (bars[b].simile == 0) return b;
+    return -1;
+}
+
+} // namespace
+
+void ComputePlaybackBarSequence()
+{
+    playback_bar_seq.clear();
+    seq_idx_to_simile_bar_idx.clear();
+    bar_idx_to_seq_idx.assign(bars.size(), 0);
+    auto append = [](int bar, int simile) {
+        if (bar < 0) return; // a simile bar with nothing before it to repeat
+        playback_bar_seq.push_back(bar);
+        seq_idx_to_simile_bar_idx.push_back(simile);
+    };
+    int s = 0;
+    for (int i = 0; i < static_cast<int>(bars.size()); i++) {
+        const Bar& bar = bars[i];
+        if (bar.begin_repeat) {
+            if (s > 0) std::printf("%s\n", msg::kNoEndRepeat);
+            s = static_cast<int>(playback_bar_seq.size());
+        }
+        bar_idx_to_seq_idx[i] = static_cast<int>(playback_bar_seq.size());
+        if (bar.simile == 0) {
+            append(i, -1);
+        } else if (bar.simile == 1) {
+            append(NearestOrdinaryBefore(i), i);
+        } else {
+            int l = i - 1;
+            bool passed_one_bar_repeat = false;
+            while (l >= 0 && bars[l].simile != 0) {
+                passed_one_bar_repeat |= bars[l].simile == 1;
+                l--;
+            }
+            if (l >= 0) {
+                // After a one-bar repeat the two bars sound as l, l; otherwise as the two ordinary bars
+                // before the sign (l alone when there is no bar before it).
+                const int f = passed_one_bar_repeat ? l : NearestOrdinaryBefore(l);
+                append(f >= 0 ? f : l, i);
+                append(l, i);
+            }
+        }
+        if (bar.end_repeat) {
+            if (s == -1) {
+                std::printf("%s\n", msg::kNoStartRepeat);
+            } else {
+                const int end = static_cast<int>(playback_bar_seq.size());
+                for (int k = s; k < end; k++)
+                    append(playback_bar_seq[k], seq_idx_to_simile_bar_idx[k]);
+            }
+            s = -1;
+        }
+    }
+    if (s > 0) {
+        const int end = static_cast<int>(playback_bar_seq.size());
+        for (int k = s; k < end; k++)
+            append(playback_bar_seq[k], seq_idx_to_simile_bar_idx[k]);
+    }
+}
+
+void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
+{
+    struct Grace {
+        float lead, factor, min_gap, fraction;
+    };
+    static const Grace kFlam { 0.03f, 0.5f, 0.03f, 0.5f }, kDrag { 0.12f, 0.4f, 0.06f, 0.333f };
+    for (int p = std::max(first, 0); p < Codes::kNumPositions; p++) {
+        for (int k = 0; k < Codes::kNumTracks; k++) {
+            const uint8_t bits = cell.note_flags[k][p];
+            if (!codes.IsTrackWritten(k) || !(bits & NOTE_PRESENT)) continue;
+            const float time = t + static_cast<float>(subdivs[p]) * secs_per_note / 48;
+            const int v = cell.note_volumes[k][p];
+            float volume = v > 203 ? Humanise(0.9f, 0.1f) : v < 51 ? Humanise(0.1f, 0.02f) : Humanise(0.5f, 0.05f);
+            volume = std::clamp(volume, 0.0f, 1.0f);
+            float openness = 0;
+            if (k == Codes::Hihat)
+                openness = std::clamp(static_cast<float>(cell.hihat_openness[p]) / 255 + Humanise(0, 0.1f), 0.0f, 1.0f);
+            std::vector<SongNote>& list = song_notes[k];
+            if (bits & (NOTE_FLAM | NOTE_DRAG)) {
+                const Grace& g = (bits & NOTE_FLAM) ? kFlam : kDrag;
+                float at = time - g.lead;
+                if (at >= 0) {
+                    // The last stroke already listed that is not later than this one.
+                    size_t after = list.size();
+                    while (after > 0 && list[after - 1].time > time)
+                        after--;
+                    float spacing = 0.06f;
+                    if (after > 0 && at - list[after - 1].time < g.min_gap) {
+                        const float prev = list[after - 1].time;
+                        at = prev + (time - prev) * g.fraction;
+                        spacing = (time - prev) * g.fraction;
+                    }
+                    const SongNote grace { at, g.factor * volume, openness, 1, 0 };
+                    list.insert(list.begin() + static_cast<ptrdiff_t>(after), grace);
+                    if (bits & NOTE_DRAG) {
+                        SongNote second = grace;
+                        second.time = at + spacing;
+                        list.insert(list.begin() + static_cast<ptrdiff_t>(after) + 1, second);
+                    }
+                }
+            }
+            list.push_back({ time, volume, openness, 0, bits });
+        }
+    }
+    t += secs_per_note;
+}
+
+void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream)
+{
+    if (bars.empty() || playback_bar_seq.empty()) return;
+    bar = std::clamp(bar, 0, static_cast<int>(bars.size()) - 1);
+    const int seq_start = std::min(bar_idx_to_seq_idx[bar], static_cast<int>(playback_bar_seq.size()) - 1);
+    const int first_bar = playback_bar_seq[seq_start];
+    quarter = std::clamp(quarter, 0, static_cast<int>(bars[first_bar].notes.size()) - 1);
+    if (quant <= 0) quant = 1;
+    subdivision = std::clamp(subdivision, 0, quant - 1);
+    playback_seq_idx.store(seq_start, std::memory_order_relaxed);
+    playback_note_idx.store(quarter, std::memory_order_relaxed);
+    if (follow) {
+        if (playback_view_hooks.save) playback_view_hooks.save();
+        autoscroll.store(true, std::memory_order_relaxed);
+        if (playback_view_hooks.follow) playback_view_hooks.follow(first_bar);
+    }
+
+    int q = quarter;
+    for (int k = 0; k < seq_start; k++)
+        q += static_cast<int>(bars[playback_bar_seq[k]].notes.size());
+    const float f = static_cast<float>(subdivision) / static_cast<float>(quant);
+    const float start = (static_cast<float>(q) + f) * secs_per_note;
+    next_note_time = (1 - f) * secs_per_note;
+    next_click_time = -f * secs_per_note;
+    next_click_vol = 1.0f;
+    if (subdivision > 0) {
+        if (f < 0.501f) {
+            next_click_time = (0.5f - f) * secs_per_note;
+            next_click_vol = 0.35f;
+        } else {
+            next_click_time = next_note_time;
+        }
+    }
+    for (int k = 0; k < 23; k++) {
+        next_note_index[k] = 0;
+        song_notes[k].clear();
+    }
+    float t = -f * secs_per_note;
+    display_time_offset = start;
+    const Bar& first = bars[first_bar];
+    AddSongNotes(first.notes[quarter], t, subdiv_indices[subdivision * 48 / quant]);
+    for (int k = quarter + 1; k < static_cast<int>(first.notes.size()); k++)
+        AddSongNotes(first.notes[k], t, 0);
+    for (size_t s = static_cast<size_t>(seq_start) + 1; s < playback_bar_seq.size(); s++)
+        for (const Codes::QuarterNote& cell : bars[playback_bar_seq[s]].notes)
+            AddSongNotes(cell, t, 0);
+
+    for (int k = 0; k < 23; k++) {
+        const bool variants = k == Codes::Kick || k == Codes::Kick2 || k == Codes::CrossStick || k == Codes::HihatPedal
+            || k == Codes::HihatSplash;
+        prev_note[k] = { variants ? 3 : 1, -1000 };
+    }
+    if (sound.HasSong()) sound.PlaySong(1.0f, start + static_cast<float>(song_start_offset) * 0.001f);
+
+    playing.store(true, std::memory_order_release);
+    sound.SetMixCallback(AudioCallback);
+    if (restart_stream) sound.Resume();
+    playback_start_time = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+static void EndFollowing()
+{
+    if (!autoscroll.load(std::memory_order_relaxed)) return;
+    if (playback_view_hooks.restore) playback_view_hooks.restore();
+    autoscroll.store(false, std::memory_order_relaxed);
+}
+
+void StopPlaying()
+{
+    playing.store(false, std::memory_order_release);
+    sound.FadeOut();
+    EndFollowing();
+}
+
+bool AudioCallback(float t0, float t1)
+{
+    if (!playing.load(std::memory_order_acquire)) return sound.GetNumPlayingSounds() > 0;
+
+    // Position.
+    const int seq_length = static_cast<int>(playback_bar_seq.size());
+    int seq = playback_seq_idx.load(std::memory_order_relaxed);
+    int note = playback_note_idx.load(std::memory_order_relaxed);
+    while (seq < seq_length && t0 <= next_note_time && next_note_time < t1) {
+        next_note_time += secs_per_note;
+        if (++note >= static_cast<int>(bars[playback_bar_seq[seq]].notes.size())) {
+            note = 0;
+            seq++;
+            if (seq < seq_length && autoscroll.load(std::memory_order_relaxed) && playback_view_hooks.follow)
+                playback_view_hooks.follow(playback_bar_seq[seq]);
+        }
+    }
+    playback_seq_idx.store(seq, std::memory_order_relaxed);
+    playback_note_idx.store(note, std::memory_order_relaxed);
+
+    // The end of the sequence, unless the song still plays.
+    if (seq >= seq_length) {
+        const bool song_plays = sound.HasSong() && sound.GetPlayingTime(&sound.Song()) >= 0;
+        if (!song_plays) {
+            playing.store(false, std::memory_order_release);
+            EndFollowing();
+        }
+    }
+
+    // Strokes.
+    for (int k = 0; k < 23; k++) {
+        const std::vector<SongNote>& list = song_notes[k];
+        int& i = next_note_index[k];
+        while (i < static_cast<int>(list.size()) && list[i].time < t1) {
+            const SongNote& n = list[i];
+            if (n.time < t0) { // before the start point (cannot happen for listed strokes)
+                i++;
+                continue;
+            }
+            PrevNote& prev = prev_note[k];
+            int hand;
+            if (prev.hand == 3) {
+                hand = 3;
+                prev.time = n.time;
+            } else if (!n.is_grace) {
+                hand = prev.hand == 1 && n.time - prev.time < 0.249f ? 0 : 1;
+                prev.hand = hand;
+                prev.time = n.time;
+            } else {
+                float main_time = n.time;
+                for (size_t j = static_cast<size_t>(i) + 1; j < list.size(); j++)
+                    if (!list[j].is_grace) {
+                        main_time = list[j].time;
+                        break;
+                    }
+                hand = prev.hand == 1 && main_time - prev.time < 0.249f ? 1 : 0;
+            }
+            if (n.flags & NOTE_LEFT) hand = 0;
+            if (n.flags & NOTE_RIGHT) hand = 1;
+            const float offset = -(n.time - t0);
+            if (k == Codes::Hihat)
+                sound.PlayHihatSample(n.volume, hand, n.openness, offset);
+            else
+                sound.PlaySample(static_cast<Sound::DrumType>(k), n.volume, hand, offset);
+            i++;
+        }
+    }
+
+    // Clicks.
+    if (playing.load(std::memory_order_relaxed)) {
+        while (t0 <= next_click_time && next_click_time < t1) {
+            if (click_enabled) sound.PlayClick(next_click_vol, -(next_click_time - t0));
+            next_click_time += 0.5f * secs_per_note;
+            next_click_vol = next_click_vol > 0.5f ? 0.35f : 1.0f;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+// Playback: the flat playing order of the bars (repeats and simile bars written out), the strokes of the
+// rest of the song precomputed at the start with humanised volumes and grace notes, and the mixer
+// callback that plays them, the clicks and the song with frame accuracy.
+#pragma once
+
+#include "engrave/codes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct SongNote {
+    float time; // seconds after the playback start point
+    float volume; // 0..1
+    float openness; // 0..1, Hi-hat only
+    uint8_t is_grace; // 1 for a grace stroke of a flam or drag
+    uint8_t flags; // the note bits (0 for grace strokes)
+};
+
+// Globals — the playing order, rebuilt by ComputePlaybackBarSequence on the main thread after every
+// change of bars, repeats or simile bars.
+extern std::vector<int> playback_bar_seq; // ordinary bar indices in playing order
+extern std::vector<int> seq_idx_to_simile_bar_idx; // the simile bar each entry stands for, or -1
+extern std::vector<int> bar_idx_to_seq_idx; // where each bar is first played
+
+// Globals — the playback position, written by the audio thread (and StartPlaying before it starts),
+// read by the main thread every frame.
+extern std::atomic<bool> playing;
+extern std::atomic<bool> autoscroll;
+extern std::atomic<int> playback_seq_idx, playback_note_idx;
+extern float next_note_time, next_click_time, next_click_vol; // audio thread
+extern std::vector<SongNote> song_notes[23]; // built by StartPlaying, then read by the audio thread only
+extern int next_note_index[23];
+extern uint64_t playback_start_time;
+extern float display_time_offset;
+
+// The views that follow playback: set by the shell once its cameras exist; null hooks do nothing.
+struct PlaybackViewHooks {
+    void (*save)(); // remember the views before following starts
+    void (*restore)(); // return to them when following ends
+    void (*follow)(int bar); // show the bar being played (called from the audio thread: targets only)
+};
+extern PlaybackViewHooks playback_view_hooks;
+
+void ComputePlaybackBarSequence();
+// Starts at a quarter of a bar and a subdivision of it in units of quant (1, 2, 3, 4, 6 or 8). With
+// restart_stream the output stream is (re)started; WAV export passes false and mixes itself.
+void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream);
+void StopPlaying();
+bool AudioCallback(float t0, float t1);
+// Appends the strokes of one cell from position `first` on, for the quarter starting at t (seconds after
+// the start point); advances t by a quarter.
+void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first);

@@ -1,0 +1,137 @@
+// Sound: the drum sample bank on top of the mixer. Sample sets of velocity layers per drum and hand
+// (built-in or from user folders of .wav files), the choice of layer and hand for every stroke, the hi-hat
+// choke, the metronome click and the backing song.
+//
+// Threads: the sample loader fills the sets while samples_ready is false (no playback then); the audio
+// thread plays strokes and clicks (it only reads the sets and volumes, and flips the alternation
+// toggles); the main thread sets the volumes and the song. The song loader thread fills the song.
+#pragma once
+
+#include "audio/audio.h"
+#include "data/sample_data.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The sample folder keys, in the order of the settings.
+extern const char* const samples_keys[kNumSampleKeys];
+
+class Sound : public Audio {
+public:
+    enum DrumType : int {
+        Kick,
+        Kick2,
+        Snare,
+        Rimshot,
+        CrossStick,
+        VeryHighTom,
+        HighTom,
+        MidTom,
+        FloorTom,
+        FloorTom2,
+        HihatPedal,
+        HihatSplash,
+        Crash,
+        Crash2,
+        Crash3,
+        Splash,
+        Splash2,
+        Ride,
+        RideBell,
+        China,
+        Cowbell,
+        Tambourine,
+        kNumDrums
+    };
+    enum Hand : int { Left = 0, Right = 1, Alternate = 3 };
+
+    struct Sample : Audio::Sound {
+        float peak = 0; // loudness relative to the loudest sample of its set
+    };
+    // A set owns its samples; they are never moved while the set exists (held by pointer).
+    using SampleSet = std::vector<std::unique_ptr<Sample>>;
+
+    static const float elem_vols[kNumDrums];
+    static constexpr float kHandHihatLevel = 30;
+
+    Sound();
+    ~Sound();
+
+    // Opens the output stream (false without a device: the program is then silent) and loads the click.
+    bool Init(int frames_per_buffer);
+    // The click alone, for rendering without an output stream (ludra-convert).
+    void LoadClick() { LoadCompressedSample(click_, ludra_click_container); }
+    void CleanUp();
+
+    void LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folders);
+    void ReloadSamples(DrumType drum, int hand, const std::string& folder);
+    void ReloadHihatSamples(int level, int hand, const std::string& folder);
+    void WaitForSamplesToLoad(bool finish);
+    bool SamplesReady() const { return samples_ready.load(std::memory_order_acquire); }
+
+    // Unpacks an embedded container into a sound (max_voices 8); prints a message on failure.
+    static bool LoadCompressedSample(Audio::Sound& sound, const unsigned char* container);
+    void LoadSamplesFromPath(const std::string& folder, SampleSet& set);
+    static void ComputePeaks(SampleSet& set);
+    static bool LoadSample(Audio::Sound& sound, const std::string& path);
+
+    // Strokes (the audio thread calls these through playback).
+    void PlaySample(DrumType drum, float volume, int hand, float offset);
+    void PlayHihatSample(float volume, int hand, float openness, float offset);
+    void PlaySample(Audio::Sound* sound, float volume, float offset) { StartSound(sound, volume, offset); }
+    void FadeOutOpenHihats();
+    void PlayClick(float volume, float offset);
+    void FadeOut() { FadeAllSounds(0.1f); }
+
+    void LoadSong(const char* path);
+    // Waits until a song load has finished.
+    void WaitForSong()
+    {
+        if (song_thread_.joinable()) song_thread_.join();
+    }
+    void PlaySong(float volume, float offset);
+    void StopSong();
+    // The song's name, and whether it is loaded with a positive duration.
+    std::string SongName() const;
+    bool HasSong() const { return song_.loaded.load(std::memory_order_acquire) && GetDuration(&song_) > 0; }
+    float SongDuration() const { return GetDuration(&song_); }
+    const Audio::Sound& Song() const { return song_; }
+    const Audio::Sound& Click() const { return click_; }
+    const SampleSet& DrumSet(DrumType drum, int hand) const { return drum_sets_[2 * drum + hand]; }
+    const SampleSet& HihatSet(int level, int hand) const { return hihat_sets_[2 * level + hand]; }
+
+    // Volumes (slider value x 0.001), set by the document and the preferences.
+    std::atomic<float> samples_volume { 1 }, song_volume { 1 }, click_volume { 1 };
+    std::atomic<bool> samples_ready { true };
+
+private:
+    const Sample* ChooseLayer(const SampleSet& set, float volume) const;
+    void PlayFromSet(int set_index_a, int set_index_b, bool hihat, float level, float volume, float offset);
+    void LoadKey(int key, const std::string& folder, SampleSet& set);
+    SampleSet& SetOfKey(int key);
+    static void FreeSet(SampleSet& set);
+    void JoinLoader(bool finish);
+
+    SampleSet drum_sets_[2 * kNumDrums];
+    SampleSet hihat_sets_[6];
+    bool toggles_[kNumDrums] = {};
+    Audio::Sound click_;
+    Audio::Sound song_;
+    std::string song_name_;
+    std::atomic<bool> song_name_set_ { false };
+    std::thread song_thread_;
+    std::thread loader_;
+    std::atomic<bool> stop_loading_ { false };
+};
+
+// Globals — the program's single sound object (main thread; the audio thread plays through it).
+extern Sound sound;
+
+// The document's audio settings into the sound bank: the three volumes (slider value x 0.001), and the
+// song, loaded when its name differs (ignoring case) from the song loaded now.
+void ApplyAudioSettings();
+// Every sample key's folder as "<default>": the built-in samples wherever they exist.
+std::array<std::string, kNumSampleKeys> DefaultSampleFolders();

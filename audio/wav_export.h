@@ -1,0 +1,16 @@
+// WAV export: the whole score from its first bar, with the click and the backing song as playback would
+// sound, rendered through the mixer as fast as the machine allows into a 16-bit stereo 44100 Hz file.
+#pragma once
+
+#include <atomic>
+
+// Globals — main thread. Set when Escape aborted the last export.
+extern bool export_wav_cancelled;
+
+// Renders to path through a temporary file that replaces path only when complete; false when the file
+// cannot be written (an aborted export still leaves a valid, shorter file). progress receives 0..100
+// whenever it changes (null: the window title shows it); should_abort is polled at most every 20 ms of
+// wall time (null: the Escape key).
+bool ExportWav(const char* path, void (*progress)(int percent) = nullptr, bool (*should_abort)() = nullptr);
+// The command: asks for the file and says so when the export failed.
+bool DoExportWav();
