@@ -57,6 +57,9 @@ public:
     void StopSound(const Sound* sound);
     void StopAllSounds();
     int GetNumPlayingSounds() const;
+    // How many voices play the sound, and the volume of the first of them (0 when none does).
+    int GetNumVoices(const Sound* sound) const;
+    float GetPlayingVolume(const Sound* sound) const;
     float GetPlayingTime(const Sound* sound) const;
     static float GetDuration(const Sound* sound);
     void SetMixCallback(MixCallback callback); // also restarts the count of frames mixed
@@ -74,7 +77,8 @@ public:
     bool LoadOggAsync(Sound& sound, const char* path, int max_voices);
     // Decodes the bytes on the Ogg loader thread in pieces of 4096 frames; with thread_frees_data the
     // thread frees them (they must come from new[]).
-    bool LoadOggFromMemoryAsync(Sound& sound, const uint8_t* bytes, size_t length, bool thread_frees_data, int max_voices);
+    bool LoadOggFromMemoryAsync(
+        Sound& sound, const uint8_t* bytes, size_t length, bool thread_frees_data, int max_voices);
     void WaitForLoadOggAsync(bool finish);
     void FreeOgg(Sound& sound);
     // The formats FFmpeg decodes (MP3, MP4, M4A, AAC, AIFF, ...): the whole file, without the codec's
@@ -105,7 +109,10 @@ private:
         bool thread_frees_data = false;
         std::string path;
     };
-    static bool SameSound(const Sound* a, const Sound* b) { return a == b || (a && b && a->samples && a->samples == b->samples); }
+    static bool SameSound(const Sound* a, const Sound* b)
+    {
+        return a == b || (a && b && a->samples && a->samples == b->samples);
+    }
     static void ResetSound(Sound& sound, int max_voices);
     void JoinOgg(bool finish);
     void JoinMp3(bool finish);

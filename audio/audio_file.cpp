@@ -37,8 +37,8 @@ bool Append(Decoder& d, const AVFrame* f, std::vector<int16_t>& out)
     const size_t at = out.size();
     out.resize(at + 2 * static_cast<size_t>(room));
     uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-    const int got = swr_convert(d.swr, &dst, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-        f ? f->nb_samples : 0);
+    const int got = swr_convert(
+        d.swr, &dst, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, f ? f->nb_samples : 0);
     if (got < 0) return false;
     out.resize(at + 2 * static_cast<size_t>(got));
     return true;
@@ -105,7 +105,8 @@ bool DecodeAudioFile(const char* path, std::vector<int16_t>& samples, const std:
     // Padding after the stream's stated duration (M4A encoders add some) is not part of the song.
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         const int64_t frames = av_rescale_q(stream->duration, stream->time_base, AVRational { 1, Audio::kSampleRate });
-        if (frames > 0 && static_cast<size_t>(2 * frames) < samples.size()) samples.resize(2 * static_cast<size_t>(frames));
+        if (frames > 0 && static_cast<size_t>(2 * frames) < samples.size())
+            samples.resize(2 * static_cast<size_t>(frames));
     }
     return !samples.empty();
 }

@@ -80,7 +80,8 @@ bool Audio::LoadWavFromMemory(Sound& sound, const uint8_t* bytes, size_t length,
     const int bits = U16(bytes + 34);
     const uint32_t fmt_size = U32(bytes + 16);
     if (bits != 8 && bits != 16 && bits != 24) return false;
-    if (channels == 0 || (channels > 2 && bits != 24) || rate <= 0 || rate > 1000000) return false;
+    // Rates outside 1 kHz .. 1 MHz are no audio anyone records; refusing them also bounds the resampled size.
+    if (channels == 0 || (channels > 2 && bits != 24) || rate < 1000 || rate > 1000000) return false;
 
     // Walk the chunks after "fmt " to "data".
     size_t at = 20 + static_cast<size_t>(fmt_size);
@@ -131,7 +132,7 @@ bool Audio::LoadWavFromMemory(Sound& sound, const uint8_t* bytes, size_t length,
         out_frames = frames;
     } else {
         const double n = std::ceil(static_cast<double>(frames) * kSampleRate / rate);
-        if (n > (1 << 28)) return false;
+        if (n > (1 << 27)) return false;
         samples = new int16_t[2 * static_cast<size_t>(n) + 2];
         out_frames = ConvertTo44100HzStereo(pcm.data(), frames, kept_channels, rate, samples);
     }
@@ -205,12 +206,13 @@ bool DecodeOgg(const uint8_t* bytes, size_t length, Audio::Sound& sound, const s
     size_t decoded = 0, written = 0;
     bool stopped = false;
     if (direct && !pieces) {
-        decoded = static_cast<size_t>(
-            stb_vorbis_get_samples_short_interleaved(v, 2, samples, static_cast<int>(2 * total)));
+        decoded
+            = static_cast<size_t>(stb_vorbis_get_samples_short_interleaved(v, 2, samples, static_cast<int>(2 * total)));
         written = decoded;
     } else if (!pieces) {
         std::vector<int16_t> all(2 * static_cast<size_t>(total));
-        decoded = static_cast<size_t>(stb_vorbis_get_samples_short_interleaved(v, 2, all.data(), static_cast<int>(all.size())));
+        decoded = static_cast<size_t>(
+            stb_vorbis_get_samples_short_interleaved(v, 2, all.data(), static_cast<int>(all.size())));
         const size_t n = static_cast<size_t>(std::ceil(static_cast<double>(decoded) * Audio::kSampleRate / rate));
         if (n > capacity) {
             delete[] samples;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr float kSilent = 0.00001f;
 
-int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-    PaStreamCallbackFlags, void* user)
+int StreamCallback(
+    const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user)
 {
     return static_cast<Audio*>(user)->Mix(static_cast<float*>(output), frames) == 0 ? paContinue : paComplete;
 }
@@ -72,7 +72,8 @@ bool Audio::IsStreamActive() const
 
 void Audio::Pause()
 {
-    if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0) Pa_AbortStream(static_cast<PaStream*>(stream_));
+    if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0)
+        Pa_AbortStream(static_cast<PaStream*>(stream_));
 }
 
 void Audio::Resume()
@@ -138,7 +139,8 @@ int Audio::Mix(float* out, unsigned long frames)
         int expected_position = start_position;
         if (!v.position.compare_exchange_strong(expected_position, position, std::memory_order_relaxed)) continue;
         float expected_volume = start_volume;
-        if (volume != start_volume) v.volume.compare_exchange_strong(expected_volume, volume, std::memory_order_relaxed);
+        if (volume != start_volume)
+            v.volume.compare_exchange_strong(expected_volume, volume, std::memory_order_relaxed);
         if (position >= end || volume <= kSilent || v.volume.load(std::memory_order_relaxed) <= kSilent) {
             Sound* expected = sound;
             v.sound.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
@@ -163,7 +165,8 @@ void Audio::StartSound(Sound* sound, float volume, float offset_seconds)
             continue;
         }
         if (SameSound(s, sound)) same++, last_same = i;
-        if (voices_[i].position.load(std::memory_order_relaxed) >= voices_[furthest].position.load(std::memory_order_relaxed))
+        if (voices_[i].position.load(std::memory_order_relaxed)
+            >= voices_[furthest].position.load(std::memory_order_relaxed))
             furthest = i;
     }
     int i;
@@ -185,14 +188,16 @@ void Audio::FadeSound(const Sound* sound, float seconds)
     for (Voice& v : voices_) {
         const Sound* s = v.sound.load(std::memory_order_acquire);
         if (s && SameSound(s, sound))
-            v.volume_step.store(-v.volume.load(std::memory_order_relaxed) / (seconds * kSampleRate), std::memory_order_relaxed);
+            v.volume_step.store(
+                -v.volume.load(std::memory_order_relaxed) / (seconds * kSampleRate), std::memory_order_relaxed);
     }
 }
 
 void Audio::FadeAllSounds(float seconds)
 {
     for (Voice& v : voices_)
-        v.volume_step.store(-v.volume.load(std::memory_order_relaxed) / (seconds * kSampleRate), std::memory_order_relaxed);
+        v.volume_step.store(
+            -v.volume.load(std::memory_order_relaxed) / (seconds * kSampleRate), std::memory_order_relaxed);
 }
 
 void Audio::StopSound(const Sound* sound)
@@ -215,6 +220,23 @@ int Audio::GetNumPlayingSounds() const
     for (const Voice& v : voices_)
         n += v.sound.load(std::memory_order_acquire) != nullptr;
     return n;
+}
+
+int Audio::GetNumVoices(const Sound* sound) const
+{
+    int n = 0;
+    for (const Voice& v : voices_)
+        n += SameSound(v.sound.load(std::memory_order_acquire), sound);
+    return n;
+}
+
+float Audio::GetPlayingVolume(const Sound* sound) const
+{
+    for (const Voice& v : voices_) {
+        const Sound* s = v.sound.load(std::memory_order_acquire);
+        if (s && SameSound(s, sound)) return v.volume.load(std::memory_order_relaxed);
+    }
+    return 0;
 }
 
 float Audio::GetPlayingTime(const Sound* sound) const

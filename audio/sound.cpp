@@ -17,13 +17,13 @@
 
 Sound sound;
 
-const char* const samples_keys[kNumSampleKeys] = { "KickA", "KickB", "Kick2A", "Kick2B", "SnareL", "SnareR",
-    "RimshotL", "RimshotR", "CrossStickA", "CrossStickB", "VeryHighTomL", "VeryHighTomR", "HighTomL", "HighTomR",
-    "MidTomL", "MidTomR", "FloorTomL", "FloorTomR", "FloorTom2L", "FloorTom2R", "HihatClosedL", "HihatClosedR",
-    "HihatHalfOpenL", "HihatHalfOpenR", "HihatOpenL", "HihatOpenR", "HihatPedalA", "HihatPedalB", "HihatSplashA",
-    "HihatSplashB", "CrashL", "CrashR", "Crash2L", "Crash2R", "Crash3L", "Crash3R", "SplashL", "SplashR", "Splash2L",
-    "Splash2R", "RideL", "RideR", "RideBellL", "RideBellR", "ChinaL", "ChinaR", "CowbellL", "CowbellR", "TambourineL",
-    "TambourineR" };
+const char* const samples_keys[kNumSampleKeys]
+    = { "KickA", "KickB", "Kick2A", "Kick2B", "SnareL", "SnareR", "RimshotL", "RimshotR", "CrossStickA", "CrossStickB",
+          "VeryHighTomL", "VeryHighTomR", "HighTomL", "HighTomR", "MidTomL", "MidTomR", "FloorTomL", "FloorTomR",
+          "FloorTom2L", "FloorTom2R", "HihatClosedL", "HihatClosedR", "HihatHalfOpenL", "HihatHalfOpenR", "HihatOpenL",
+          "HihatOpenR", "HihatPedalA", "HihatPedalB", "HihatSplashA", "HihatSplashB", "CrashL", "CrashR", "Crash2L",
+          "Crash2R", "Crash3L", "Crash3R", "SplashL", "SplashR", "Splash2L", "Splash2R", "RideL", "RideR", "RideBellL",
+          "RideBellR", "ChinaL", "ChinaR", "CowbellL", "CowbellR", "TambourineL", "TambourineR" };
 
 const float Sound::elem_vols[kNumDrums]
     = { 80, 80, 75, 75, 77, 57, 57, 57, 60, 60, 29, 34, 25, 25, 25, 28, 28, 15, 18, 31, 40, 21 };
@@ -240,7 +240,7 @@ void Sound::ReloadHihatSamples(int level, int hand, const std::string& folder)
 
 // [SECTION] Strokes
 
-const Sound::Sample* Sound::ChooseLayer(const SampleSet& set, float volume) const
+const Sound::Sample* Sound::ChooseLayer(const SampleSet& set, float volume)
 {
     const size_t n = set.size();
     if (n == 1 || volume <= (set[0]->peak + set[1]->peak) / 2) return set[0].get();

@@ -107,8 +107,10 @@ public:
     std::atomic<float> samples_volume { 1 }, song_volume { 1 }, click_volume { 1 };
     std::atomic<bool> samples_ready { true };
 
+    // The layer whose peak lies nearest to the volume (boundaries halfway between neighbouring peaks).
+    static const Sample* ChooseLayer(const SampleSet& set, float volume);
+
 private:
-    const Sample* ChooseLayer(const SampleSet& set, float volume) const;
     void PlayFromSet(int set_index_a, int set_index_b, bool hihat, float level, float volume, float offset);
     void LoadKey(int key, const std::string& folder, SampleSet& set);
     SampleSet& SetOfKey(int key);

@@ -91,7 +91,7 @@ bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_ab
     out.reserve(2 * kFrames * kBuffersPerWrite);
     int64_t frames = 0;
     int shown = -1;
-    auto last_poll = std::chrono::steady_clock::now();
+    auto last_poll = std::chrono::steady_clock::now() - std::chrono::milliseconds(20); // poll at once
     for (;;) {
         const int done = sound.Mix(mixed, kFrames);
         for (float v : mixed)

@@ -22,12 +22,12 @@
 namespace {
 
 // The built-in set of each sample key, in key order; "" for keys without built-in samples.
-const char* const kSets[50] = { "kd20punch_a", "kd20punch_b", "", "", "sn12bop_l", "sn12bop_r", "", "",
-    "sn12bop_xtk_a", "", "tm8rock_l", "tm8rock_r", "tm10rock_l", "tm10rock_r", "tm12rock_l", "tm12rock_r",
-    "tm14rock_l", "tm14rock_r", "tm16rock_l", "tm16rock_r", "hh13_o1_l", "hh13_o1_r", "hh13_o2_l", "hh13_o2_r",
-    "hh13_o3_l", "hh13_o3_r", "hh13_ped_a", "", "hh13_spl_a", "", "", "cy15crash_r", "", "cy18crash_r", "", "",
-    "", "cy8splash_r", "", "cy12splash_r", "", "cy20ride_r", "", "cy20ride_bel_r", "", "cy19china_r", "",
-    "pn8cowbell_r", "", "pn9tambourine_r" };
+const char* const kSets[50]
+    = { "kd20punch_a", "kd20punch_b", "", "", "sn12bop_l", "sn12bop_r", "", "", "sn12bop_xtk_a", "", "tm8rock_l",
+          "tm8rock_r", "tm10rock_l", "tm10rock_r", "tm12rock_l", "tm12rock_r", "tm14rock_l", "tm14rock_r", "tm16rock_l",
+          "tm16rock_r", "hh13_o1_l", "hh13_o1_r", "hh13_o2_l", "hh13_o2_r", "hh13_o3_l", "hh13_o3_r", "hh13_ped_a", "",
+          "hh13_spl_a", "", "", "cy15crash_r", "", "cy18crash_r", "", "", "", "cy8splash_r", "", "cy12splash_r", "",
+          "cy20ride_r", "", "cy20ride_bel_r", "", "cy19china_r", "", "pn8cowbell_r", "", "pn9tambourine_r" };
 
 std::vector<char> Read(const std::string& path)
 {
@@ -45,8 +45,8 @@ bool Write(const std::string& path, const void* data, size_t n)
 double Peak(const std::vector<char>& ogg)
 {
     int error = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(ogg.data()),
-        static_cast<int>(ogg.size()), &error, nullptr);
+    stb_vorbis* v = stb_vorbis_open_memory(
+        reinterpret_cast<const unsigned char*>(ogg.data()), static_cast<int>(ogg.size()), &error, nullptr);
     if (!v) return -1;
     const unsigned total = stb_vorbis_stream_length_in_samples(v);
     std::vector<short> pcm(2 * static_cast<size_t>(total));
@@ -111,8 +111,10 @@ int main(int argc, char** argv)
         char line[128];
         // The sets are sorted by ascending peak, as the sample bank sorts them.
         std::sort(p, p + 3);
-        std::snprintf(line, sizeof line, "    { %#.9gf, %#.9gf, %#.9gf },\n", static_cast<float>(p[0]) / static_cast<float>(loudest),
-            static_cast<float>(p[1]) / static_cast<float>(loudest), static_cast<float>(p[2]) / static_cast<float>(loudest));
+        std::snprintf(line, sizeof line, "    { %#.9gf, %#.9gf, %#.9gf },\n",
+            static_cast<float>(p[0]) / static_cast<float>(loudest),
+            static_cast<float>(p[1]) / static_cast<float>(loudest),
+            static_cast<float>(p[2]) / static_cast<float>(loudest));
         peaks += line;
         std::printf("%-16s %.4f %.4f %.4f\n", set.c_str(), p[0] / loudest, p[1] / loudest, p[2] / loudest);
     }
@@ -127,7 +129,8 @@ int main(int argc, char** argv)
         + std::to_string(click.size()) + "\n1:  .incbin \"samples/click.lz\"\n2:\n";
     S += "    .section .note.GNU-stack,\"\",@progbits\n";
     cpp += "\n" + table + "};\n\n" + peaks + "};\n";
-    if (!Write(data + "/sample_data.S", S.data(), S.size()) || !Write(data + "/sample_data.cpp", cpp.data(), cpp.size()))
+    if (!Write(data + "/sample_data.S", S.data(), S.size())
+        || !Write(data + "/sample_data.cpp", cpp.data(), cpp.size()))
         return 1;
     return 0;
 }

@@ -118,3 +118,26 @@ TEST(ConvertCli, DocumentsBecomePdfPagesAndPageDumps)
     EXPECT_NE(run.output.find("cannot write"), std::string::npos) << run.output;
     EXPECT_EQ(Convert("--dump-pages").status, 2);
 }
+
+TEST(ConvertCli, DocumentsRenderToWav)
+{
+    SetDefaultPrefs();
+    annotations.clear();
+    bars.assign(2, MakeEmptyBar(4));
+    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Codes::Kick][0] = 190;
+    const std::string dir = LUDRA_BINARY_DIR;
+    const std::string in = dir + "/cli-sound.drx", wav = dir + "/cli-sound.wav";
+    ASSERT_TRUE(WriteDrxFile(in.c_str(), nullptr));
+    std::remove(wav.c_str());
+    CommandRun run = Convert("'" + in + "' '" + wav + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "") << "no progress bar when stderr is not a terminal";
+    run = RunCommand(
+        "ffprobe -v error -show_entries stream=sample_rate,channels,bits_per_sample -of csv=p=0 '" + wav + "'");
+    EXPECT_EQ(run.output, "44100,2,16\n");
+    // Two bars at 100 per minute: 4.8 s (the kick has died away by then), in whole buffers of 256 frames.
+    run = RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + wav + "'");
+    EXPECT_GT(std::stod(run.output), 4.8);
+    EXPECT_LT(std::stod(run.output), 4.9);
+}

@@ -1,0 +1,330 @@
+// Playback and WAV export: the playing order, click and stroke timing, grace notes, hands, a mix without
+// allocations, and exported strokes on their exact frames.
+#include "audio/playback.h"
+#include "audio/sound.h"
+#include "audio/wav_export.h"
+#include "platform/scripted.h"
+#include "score/score.h"
+#include "score/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+// Allocations are counted while counting is on (the mix must make none).
+static std::atomic<bool> count_allocations { false };
+static std::atomic<int> allocations { 0 };
+void* operator new(size_t n)
+{
+    if (count_allocations.load(std::memory_order_relaxed)) allocations++;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// Kept out of line so that the compiler does not pair the free with an inlined new.
+__attribute__((noinline)) static void Release(void* p)
+{
+    std::free(p);
+}
+void operator delete(void* p) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    Release(p);
+}
+void* operator new[](size_t n)
+{
+    return operator new(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    if (count_allocations.load(std::memory_order_relaxed)) allocations++;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t& tag) noexcept
+{
+    return operator new(n, tag);
+}
+void operator delete[](void* p) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    Release(p);
+}
+
+namespace {
+
+struct BarSpec {
+    int simile;
+    bool begin, end;
+};
+
+void MakeBars(const std::vector<BarSpec>& specs)
+{
+    bars.clear();
+    for (const BarSpec& s : specs) {
+        bars.push_back(MakeEmptyBar(4, s.simile));
+        bars.back().begin_repeat = s.begin;
+        bars.back().end_repeat = s.end;
+    }
+}
+
+void Put(int bar, int quarter, int track, int position, uint8_t bits = 0, uint8_t volume = 190)
+{
+    bars[bar].notes[quarter].note_flags[track][position] = NOTE_PRESENT | bits;
+    bars[bar].notes[quarter].note_volumes[track][position] = volume;
+}
+
+class Playback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetDefaultPrefs();
+        sound.LoadClick();
+        sound.LoadAllSamples(DefaultSampleFolders());
+        sound.WaitForSamplesToLoad(true);
+    }
+    void SetUp() override
+    {
+        secs_per_note = 0.5f;
+        click_enabled = false;
+        sound.StopAllSounds();
+        sound.SetMixCallback(nullptr);
+        sound.Mix(nullptr, 0);
+    }
+    void TearDown() override
+    {
+        playing = false;
+        sound.SetMixCallback(nullptr);
+    }
+    static int Voices(const Sound::SampleSet& set)
+    {
+        int n = 0;
+        for (const auto& s : set)
+            n += sound.GetNumVoices(s.get());
+        return n;
+    }
+    // Mixes until `frames` have passed, noting the hand of every new snare voice in order.
+    static std::string SnareHands(int frames)
+    {
+        std::string hands;
+        int left = 0, right = 0;
+        float out[512];
+        for (int done = 0; done < frames; done += 256) {
+            sound.Mix(out, 256);
+            const int l = Voices(sound.DrumSet(Sound::Snare, 0)), r = Voices(sound.DrumSet(Sound::Snare, 1));
+            hands += std::string(static_cast<size_t>(std::max(0, l - left)), 'L');
+            hands += std::string(static_cast<size_t>(std::max(0, r - right)), 'R');
+            left = l, right = r;
+        }
+        return hands;
+    }
+};
+
+} // namespace
+
+TEST_F(Playback, RepeatsAndSimileBarsWriteOutThePlayingOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<BarSpec> bars;
+        std::vector<int> sequence, simile;
+        const char* says;
+    };
+    const BarSpec o { 0, false, false }, b { 0, true, false }, e { 0, false, true };
+    const Case cases[] = {
+        { "A |: B C :| D", { o, b, e, o }, { 0, 1, 2, 1, 2, 3 }, {}, "" },
+        { "A B C :| D", { o, o, e, o }, { 0, 1, 2, 0, 1, 2, 3 }, {}, "" },
+        { "|: A B", { b, o }, { 0, 1 }, {}, "" },
+        { "A |: B C", { o, b, o }, { 0, 1, 2, 1, 2 }, {}, "" },
+        { "A |: B |: C", { o, b, b }, { 0, 1, 2, 2 }, {}, "Warning: no corresponding end repeat bar found!\n" },
+        { "A :| B :|", { e, e }, { 0, 0, 1 }, {}, "Warning: no corresponding start repeat bar found!\n" },
+        { "A B %2", { o, o, { 2, false, false } }, { 0, 1, 0, 1 }, { -1, -1, 2, 2 }, "" },
+        { "A %1 %2", { o, { 1, false, false }, { 2, false, false } }, { 0, 0, 0, 0 }, { -1, 1, 2, 2 }, "" },
+        { "A B %2 %2", { o, o, { 2, false, false }, { 2, false, false } }, { 0, 1, 0, 1, 0, 1 }, {}, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeBars(c.bars);
+        testing::internal::CaptureStdout();
+        ComputePlaybackBarSequence();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.says);
+        EXPECT_EQ(playback_bar_seq, c.sequence);
+        if (!c.simile.empty()) {
+            EXPECT_EQ(seq_idx_to_simile_bar_idx, c.simile);
+        }
+        EXPECT_EQ(bar_idx_to_seq_idx.size(), bars.size());
+    }
+}
+
+TEST_F(Playback, TheFirstClickDependsOnWhereInTheBeatPlaybackStarts)
+{
+    MakeBars({ { 0, false, false } });
+    ComputePlaybackBarSequence();
+    struct Case {
+        int sub;
+        float click_time, click_volume;
+    };
+    for (const Case& c : { Case { 0, 0, 1 }, Case { 1, 0.125f, 0.35f }, Case { 2, 0, 0.35f }, Case { 3, 0.125f, 1 } }) {
+        StartPlaying(0, 1, c.sub, 4, false, false);
+        EXPECT_FLOAT_EQ(next_click_time, c.click_time) << c.sub;
+        EXPECT_FLOAT_EQ(next_click_vol, c.click_volume) << c.sub;
+        EXPECT_FLOAT_EQ(display_time_offset, (1 + c.sub / 4.0f) * 0.5f);
+        StopPlaying();
+    }
+}
+
+TEST_F(Playback, GraceNotesAreDroppedBeforeTheStartAndSqueezedBetweenStrokes)
+{
+    MakeBars({ { 0, false, false } });
+    Put(0, 1, Codes::Snare, 0, NOTE_FLAM);
+    ComputePlaybackBarSequence();
+    secs_per_note = 0.08f;
+    StartPlaying(0, 0, 3, 4, false, false); // the flam comes 0.02 s after the start point
+    ASSERT_EQ(song_notes[Codes::Snare].size(), 1u);
+    EXPECT_FLOAT_EQ(song_notes[Codes::Snare][0].time, 0.02f);
+    StopPlaying();
+    secs_per_note = 0.16f;
+    StartPlaying(0, 0, 3, 4, false, false); // 0.04 s: the grace stroke fits at 0.01 s
+    ASSERT_EQ(song_notes[Codes::Snare].size(), 2u);
+    EXPECT_NEAR(song_notes[Codes::Snare][0].time, 0.01f, 1e-6);
+    EXPECT_EQ(song_notes[Codes::Snare][0].is_grace, 1);
+    EXPECT_NEAR(song_notes[Codes::Snare][0].volume, 0.5f * song_notes[Codes::Snare][1].volume, 1e-6);
+    StopPlaying();
+
+    // Two drags a sixteenth apart at 120 per minute, the first at 1.0 s.
+    MakeBars({ { 0, false, false } });
+    Put(0, 2, Codes::Snare, 0, NOTE_DRAG);
+    Put(0, 2, Codes::Snare, 3, NOTE_DRAG);
+    ComputePlaybackBarSequence();
+    secs_per_note = 0.5f;
+    StartPlaying(0, 0, 0, 4, false, false);
+    const std::vector<SongNote>& n = song_notes[Codes::Snare];
+    ASSERT_EQ(n.size(), 6u);
+    const float expected[6] = { 0.88f, 0.94f, 1.0f, 1.0f + 0.125f * 0.333f, 1.0f + 2 * 0.125f * 0.333f, 1.125f };
+    for (int i = 0; i < 6; i++) {
+        EXPECT_NEAR(n[i].time, expected[i], 1e-5) << i;
+        EXPECT_EQ(n[i].is_grace, i == 2 || i == 5 ? 0 : 1) << i;
+    }
+    StopPlaying();
+}
+
+TEST_F(Playback, HandsAlternateWhenFastAndStickingWins)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> notes; // quarter, position
+        uint8_t first_bits;
+        const char* hands;
+    };
+    const Case cases[] = {
+        { "sixteenths, 0.125 s apart", { { 0, 0 }, { 0, 3 }, { 0, 6 } }, 0, "RLR" },
+        { "eighths, 0.25 s apart", { { 0, 0 }, { 0, 6 }, { 1, 0 } }, 0, "RRR" },
+        { "the first marked left", { { 0, 0 }, { 0, 3 }, { 0, 6 } }, NOTE_LEFT, "LLR" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        MakeBars({ { 0, false, false } });
+        for (size_t i = 0; i < c.notes.size(); i++)
+            Put(0, c.notes[i].first, Codes::Snare, c.notes[i].second, i == 0 ? c.first_bits : 0);
+        ComputePlaybackBarSequence();
+        StartPlaying(0, 0, 0, 4, false, false);
+        EXPECT_EQ(SnareHands(44100), c.hands);
+        StopPlaying();
+    }
+}
+
+TEST_F(Playback, MixingAllocatesNothing)
+{
+    MakeBars({ { 0, false, false }, { 0, false, false } });
+    for (int q = 0; q < 4; q++)
+        for (int p : { 0, 3, 6, 9 }) {
+            Put(0, q, Codes::Hihat, p);
+            Put(1, q, Codes::Snare, p, p == 0 ? NOTE_FLAM : 0);
+        }
+    ComputePlaybackBarSequence();
+    click_enabled = true;
+    StartPlaying(0, 0, 0, 4, false, false);
+    float out[512];
+    allocations = 0;
+    count_allocations = true;
+    for (int i = 0; i < 400; i++)
+        sound.Mix(out, 256);
+    count_allocations = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(sound.GetNumPlayingSounds(), 0) << "strokes were played";
+    StopPlaying();
+}
+
+TEST_F(Playback, ExportedStrokesStartOnTheirFrames)
+{
+    MakeBars({ { 0, false, false } });
+    Put(0, 1, Codes::Snare, 0); // 0.5 s: frame 22050
+    ComputePlaybackBarSequence();
+    const std::string path = scripted::TempHome() + "/snare.wav";
+    ASSERT_TRUE(ExportWav(
+        path.c_str(), [](int) {}, [] { return false; }));
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 44u);
+    uint32_t riff, data;
+    std::memcpy(&riff, file.data() + 4, 4);
+    std::memcpy(&data, file.data() + 40, 4);
+    EXPECT_EQ(data, file.size() - 44);
+    EXPECT_EQ(riff, data + 36);
+    const int frames = static_cast<int>(data / 4);
+    EXPECT_EQ(frames % 256, 0);
+    EXPECT_GE(frames, 88200) << "at least the bar's two seconds";
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(file.data() + 44);
+    EXPECT_EQ(pcm[2 * 22049], 0);
+    EXPECT_EQ(pcm[2 * 22049 + 1], 0);
+
+    // The right hand's medium layer, scaled: find the scale at its loudest sample, then compare.
+    const Sound::Sample& layer = *sound.DrumSet(Sound::Snare, 1)[1];
+    int loudest = 0;
+    for (int k = 0; k < 4000; k++)
+        if (std::abs(layer.samples[2 * k]) > std::abs(layer.samples[2 * loudest])) loudest = k;
+    const double g = static_cast<double>(pcm[2 * (22050 + loudest)]) / layer.samples[2 * loudest];
+    ASSERT_GT(g, 0.05);
+    int worst = 0;
+    for (int k = 0; k < 4000; k++)
+        for (int c = 0; c < 2; c++)
+            worst
+                = std::max(worst, std::abs(pcm[2 * (22050 + k) + c] - static_cast<int>(g * layer.samples[2 * k + c])));
+    EXPECT_LE(worst, 2) << "the stroke is the layer from frame 22050 on";
+}
+
+TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)
+{
+    MakeBars({ { 0, false, false }, { 0, false, false } });
+    Put(0, 0, Codes::Kick, 0);
+    ComputePlaybackBarSequence();
+    const std::string path = scripted::TempHome() + "/aborted.wav";
+    static int polls;
+    polls = 0;
+    ASSERT_TRUE(ExportWav(
+        path.c_str(), [](int) {}, [] { return ++polls > 0; }));
+    EXPECT_TRUE(export_wav_cancelled);
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t data;
+    std::memcpy(&data, file.data() + 40, 4);
+    EXPECT_EQ(data, file.size() - 44);
+    EXPECT_LT(data / 4, 4 * 44100u) << "shorter than the score";
+    EXPECT_FALSE(playing.load());
+
+    const std::string missing = scripted::TempHome() + "/no-such-folder/out.wav";
+    EXPECT_FALSE(ExportWav(
+        missing.c_str(), [](int) {}, [] { return false; }));
+    EXPECT_EQ(std::fopen(missing.c_str(), "rb"), nullptr);
+}
