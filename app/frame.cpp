@@ -2,11 +2,14 @@
 //
 // The frame's order is fixed; steps that belong to parts of the program not built yet are left out and
 // the others keep their places:
-//   read size and clock -> panes (editor, then layout) -> layout overlays (hot bar) -> chrome (band, side panel) ->
+//   read size and clock -> hot cell and latched edits -> panes (editor, then layout) -> editor overlays
+//   (grid, guides, counts) and hover text -> layout overlays (hot bar) -> chrome (band, side panel) ->
 //   clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate cap
 #include "app/shell.h"
 
 #include "app/draw.h"
+#include "app/editor_interaction.h"
+#include "app/editor_overlays.h"
 #include "app/input.h"
 #include "app/panes.h"
 #include "app/status_line.h"
@@ -18,6 +21,7 @@
 #include <GLFW/glfw3.h>
 
 #include <ctime>
+#include <string>
 #include <unistd.h>
 
 int64_t clock_offset_ns;
@@ -99,6 +103,10 @@ void main_loop()
 
     const uint64_t now = Now();
 
+    // The hot cell and the edits latched since the last frame.
+    UpdateGuides(now);
+    EditorFrameStep();
+
     glClearColor(221 / 255.0f, 221 / 255.0f, 204 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -115,6 +123,12 @@ void main_loop()
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
 
+    DrawEditorOverlays(w, h);
+    if (!out_of_bounds) {
+        const std::string hover = EditorHoverText();
+        if (!hover.empty()) SetStatusText("%s", hover.c_str());
+    }
+
     // Layout overlays: the bar under the mouse while it is over the layout pane.
     const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
     if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10)) ComputeHotLayoutBarIndex(true);
@@ -128,6 +142,13 @@ void main_loop()
     VerticalRule(50, static_cast<float>(splitter_y + 10), static_cast<float>(h), 184, 185, 191);
 
     commit_change = commit_volume_change = commit_grace_notes_change = commit_remove_note = false;
+    if (dragging_mode != 0) {
+        static const char* const kDragTexts[10] = { nullptr, "Drag left/right to scroll", nullptr,
+            "Drag out a region to select notes", "Drag left/right to resize bar", "Drag to pan", "Drag up/down to zoom",
+            "Drag up/down to move splitter", "Drag to move annotation", "Drag left/right to resize annotation" };
+        if (dragging_mode > 0 && dragging_mode < 10 && kDragTexts[dragging_mode])
+            OverwriteStatusText(kDragTexts[dragging_mode]);
+    }
     left_double_clicked = false;
     key_space = key_ctrl_v = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
 

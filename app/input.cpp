@@ -1,24 +1,307 @@
-// Input callbacks of the main window.
+// Input callbacks of the main window: the key and mouse bindings of the editor and the files, the cursor,
+// file drops and the close button. Callbacks never draw; edits at the hot cell are latched for the next
+// frame, bar operations and commands run at once.
 #include "app/input.h"
 
+#include "app/annotations.h"
+#include "app/bar_editing.h"
+#include "app/commands.h"
+#include "app/editor_interaction.h"
+#include "app/panes.h"
 #include "app/shell.h"
+#include "app/views.h"
+#include "audio/playback.h"
+#include "audio/sound.h"
+#include "audio/wav_export.h"
+#include "engrave/editor_pane.h"
+#include "score/document.h"
+#include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cmath>
+
 float mouse_x = 0.5f, mouse_y = 0.5f;
+float old_mouse_x = 0.5f, old_mouse_y = 0.5f;
+
+namespace {
+
+bool InNoteArea()
+{
+    return !out_of_bounds;
+}
+
+bool OverEditorPane()
+{
+    return (1 - mouse_y) * static_cast<float>(window_height) <= static_cast<float>(splitter_y - 4)
+        && mouse_x * static_cast<float>(window_width) >= 50;
+}
+
+bool OverLayoutPane()
+{
+    return (1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y + 4)
+        && mouse_x * static_cast<float>(window_width) >= 50;
+}
+
+// After a bar was inserted by key: the editor shows the new bar when the mouse is over it.
+void ShowInsertedBar(int bar)
+{
+    if (!OverEditorPane()) return;
+    float x = 0;
+    for (int i = 0; i <= bar && i < static_cast<int>(bars.size()); i++)
+        x += ComputeFullBarWidth(i);
+    const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    const float visible = ezoom * a;
+    if (x > (epan_x + ezoom / 2) * a || x - ComputeFullBarWidth(bar) < (epan_x - ezoom / 2) * a)
+        target_epan_x = (x - visible / 2) / a;
+}
+
+void KeyWithCommand(int key)
+{
+    const bool idle = !playing.load();
+    switch (key) {
+    case GLFW_KEY_N:
+        DoNewFile();
+        break;
+    case GLFW_KEY_O:
+        DoOpenFile();
+        break;
+    case GLFW_KEY_S:
+        DoSave();
+        break;
+    case GLFW_KEY_R:
+        DoRandomScore();
+        break;
+    case GLFW_KEY_Z:
+        DoUndo();
+        break;
+    case GLFW_KEY_Y:
+        DoRedo();
+        break;
+    case GLFW_KEY_C:
+        if (idle && OverLayoutPane()) CopyBar(ComputeMouseBarIndex());
+        break;
+    case GLFW_KEY_X:
+        if (idle && OverLayoutPane()) CutBar(ComputeMouseBarIndex());
+        break;
+    case GLFW_KEY_V:
+        if (idle && OverLayoutPane() && !sel_layout_bar.notes.empty()) PasteBar(ComputeMouseBarIndex());
+        break;
+    default:
+        break;
+    }
+}
+
+void PlainKey(int key)
+{
+    const bool idle = !playing.load();
+    const int bar = ComputeMouseBarIndex();
+    const bool on_bar = bar >= 0;
+    switch (key) {
+    case GLFW_KEY_SPACE:
+        key_space = true;
+        break;
+    case GLFW_KEY_1:
+    case GLFW_KEY_2:
+    case GLFW_KEY_3:
+    case GLFW_KEY_4:
+    case GLFW_KEY_6:
+    case GLFW_KEY_8:
+        quant = key - GLFW_KEY_0;
+        RefreshGuides();
+        epass = 0;
+        break;
+    case GLFW_KEY_A:
+        key_a = true;
+        break;
+    case GLFW_KEY_N:
+        key_n = true;
+        break;
+    case GLFW_KEY_G:
+        key_g = true;
+        break;
+    case GLFW_KEY_F:
+        key_f = true;
+        break;
+    case GLFW_KEY_D:
+        key_d = true;
+        break;
+    case GLFW_KEY_Y:
+        key_y = true;
+        break;
+    case GLFW_KEY_U:
+        key_u = true;
+        break;
+    case GLFW_KEY_X:
+        AdvanceTrack(false);
+        break;
+    case GLFW_KEY_Z:
+        AdvanceTrack(true);
+        break;
+    case GLFW_KEY_B:
+    case GLFW_KEY_I:
+        if (idle && on_bar) {
+            InsertBar(bar, false);
+            ShowInsertedBar(bar + 1);
+        }
+        break;
+    case GLFW_KEY_C:
+        if (idle && CanRepeatBar(bar)) {
+            RepeatBar(bar);
+            ShowInsertedBar(bar + 1);
+        }
+        break;
+    case GLFW_KEY_V:
+        if (idle && CanRepeatTwoBars(bar)) {
+            RepeatTwoBars(bar - 1);
+            ShowInsertedBar(bar + 1);
+        }
+        break;
+    case GLFW_KEY_R:
+        if (idle && CanRemoveBar(bar)) RemoveBar(bar);
+        break;
+    case GLFW_KEY_COMMA:
+        if (idle && on_bar) ToggleBeginRepeat(bar);
+        break;
+    case GLFW_KEY_PERIOD:
+        if (idle && on_bar) ToggleEndRepeat(bar);
+        break;
+    case GLFW_KEY_K:
+        if (idle && on_bar) ToggleLineBreak(bar);
+        break;
+    case GLFW_KEY_LEFT_BRACKET:
+        if (idle && CanChangeNotesInBar(bar)) DecreaseNotesInBar(bar);
+        break;
+    case GLFW_KEY_RIGHT_BRACKET:
+        if (idle && CanChangeNotesInBar(bar)) IncreaseNotesInBar(bar);
+        break;
+    case GLFW_KEY_W:
+        if (on_bar) ResetBarSize(bar);
+        break;
+    case GLFW_KEY_Q:
+        if (dragging_mode == 0 && on_bar) {
+            dragging_mode = 4;
+            resize_bar_idx = bar;
+            initial_editor_width = bars[bar].width;
+        }
+        break;
+    case GLFW_KEY_M:
+        click_enabled = !click_enabled;
+        break;
+    case GLFW_KEY_ESCAPE:
+        if (playing.load()) {
+            StopPlaying();
+        } else if (allow_esc_to_exit) {
+            if (export_wav_cancelled)
+                export_wav_cancelled = false;
+            else
+                DoExit();
+        }
+        break;
+    case GLFW_KEY_DELETE:
+    case GLFW_KEY_BACKSPACE:
+        commit_remove_note = true;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void key_callback(GLFWwindow*, int key, int, int action, int mods)
+{
+    if (drop_queued_input) return;
+    if (action == GLFW_RELEASE) {
+        if (key == GLFW_KEY_Q && dragging_mode == 4) {
+            dragging_mode = 0;
+            if (resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())
+                && bars[resize_bar_idx].width != initial_editor_width)
+                AddUndoState("resize bar");
+            resize_bar_idx = -1;
+        }
+        return;
+    }
+    if (InNoteArea() && !(key >= GLFW_KEY_1 && key <= GLFW_KEY_8)) RefreshGuides();
+    if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER))
+        KeyWithCommand(key);
+    else
+        PlainKey(key);
+}
+
+void mouse_button_callback(GLFWwindow*, int button, int action, int)
+{
+    if (drop_queued_input) return;
+    if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();
+    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) commit_volume_change = true;
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) commit_grace_notes_change = true;
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    if (action == GLFW_PRESS) {
+        const uint64_t now = Now();
+        if (static_cast<double>(now - last_click_time) / 1e9 < double_click_time) {
+            left_double_clicked = true;
+            last_click_time = now - static_cast<uint64_t>(2 * double_click_time * 1e9);
+        } else {
+            last_click_time = now;
+        }
+        if (OverEditorPane() && !InNoteArea()) dragging_mode = 1; // editor scroll
+    } else {
+        if (dragging_mode == 0 && OverEditorPane() && InNoteArea()) commit_change = true;
+        dragging_mode = dragging_mode == 4 ? 4 : 0;
+    }
+}
 
 void cursor_position_callback(GLFWwindow* window, double x, double y)
 {
     int w = 0, h = 0;
     glfwGetWindowSize(window, &w, &h);
     if (w <= 0 || h <= 0) return;
+    old_mouse_x = mouse_x;
+    old_mouse_y = mouse_y;
     mouse_x = static_cast<float>(x / w);
     mouse_y = static_cast<float>(y / h);
+    if (InNoteArea() && (std::abs(mouse_x - old_mouse_x) > 0.00001f || std::abs(mouse_y - old_mouse_y) > 0.00001f))
+        RefreshGuides();
+    const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    const float pane_dx = (mouse_x - old_mouse_x) / (1 - 50.0f / static_cast<float>(window_width));
+    if (dragging_mode == 1) {
+        target_epan_x -= pane_dx * ezoom;
+        epan_x = target_epan_x;
+        epass = 0;
+    } else if (dragging_mode == 4 && resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())) {
+        Bar& bar = bars[resize_bar_idx];
+        bar.width = std::max(0.0f, bar.width + pane_dx * 2 * ezoom * a);
+        if (pane_dx != 0) {
+            codes.SetSelectionBox(0, 0, 0, 0);
+            epass = 0;
+        }
+    }
+}
+
+void drop_callback(GLFWwindow*, int count, const char** paths)
+{
+    if (count < 1) return;
+    if (playing.load()) StopPlaying();
+    if (HandleUnsavedChanges()) return;
+    if (OpenDrxFile(paths[0])) {
+        ResetLayoutCamera(false, window_width - 50, window_height);
+        ShowFirstEditorBar(window_width - 50, window_height);
+    }
+}
+
+void window_close_callback(GLFWwindow* window)
+{
+    if (HandleUnsavedChanges()) glfwSetWindowShouldClose(window, GLFW_FALSE);
 }
 
 void RegisterCallbacks(GLFWwindow* window)
 {
     glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
+    glfwSetKeyCallback(window, key_callback);
+    glfwSetMouseButtonCallback(window, mouse_button_callback);
     glfwSetCursorPosCallback(window, cursor_position_callback);
+    glfwSetDropCallback(window, drop_callback);
+    glfwSetWindowCloseCallback(window, window_close_callback);
 }

@@ -8,7 +8,12 @@ struct GLFWwindow;
 void RegisterCallbacks(GLFWwindow* window);
 
 // Globals — main thread; written by the cursor callback. The mouse as fractions of the framebuffer,
-// x from the left and y from the top.
+// x from the left and y from the top, and its previous position (for drags).
 extern float mouse_x, mouse_y;
-// The cursor callback: records the position (nothing else yet).
+extern float old_mouse_x, old_mouse_y;
+
+void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
+void mouse_button_callback(GLFWwindow* window, int button, int action, int mods);
 void cursor_position_callback(GLFWwindow* window, double x, double y);
+void drop_callback(GLFWwindow* window, int count, const char** paths);
+void window_close_callback(GLFWwindow* window);

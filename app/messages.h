@@ -12,6 +12,14 @@ constexpr const char* kFileSaveFailed = "File save failed";
 constexpr const char* kFileExportFailed
     = "File export failed - if file is open in another program, please close it and retry";
 
+constexpr const char* kSaveChangesTo = "Do you want to save changes to \"%s\" ?";
+constexpr const char* kSaveChanges = "Do you want to save changes?";
+constexpr const char* kChooseDrx = "Choose a Ludra file (*.drx)";
+constexpr const char* kChooseTab = "Choose an ASCII tab file (*.txt, *.tab)";
+constexpr const char* kCouldNotSave = "Could not save \"%s\"";
+constexpr const char* kLogSavingDisabled
+    = "Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import";
+
 // Console messages of the sample bank (standard output).
 constexpr const char* kEmbeddedWavFailed = "Audio error: can't load embedded wav sample";
 constexpr const char* kEmbeddedOggFailed = "Audio error: can't load embedded ogg sample";

@@ -3,6 +3,7 @@
 #include "app/panes.h"
 
 #include "app/draw.h"
+#include "app/editor_interaction.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "app/views.h"
@@ -27,7 +28,7 @@ void FillEditorBuffers(int w, int h)
     const float a = static_cast<float>(w - 50) / static_cast<float>(h);
     const EditorView view { (epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y + ezoom / 2, epan_y - ezoom / 2,
         w - 50, h };
-    FillEditorMusicBuffers(view, ComputeEditorTotalWidth(), {}, 0);
+    FillEditorMusicBuffers(view, ComputeEditorTotalWidth(), editor_preview, editor_preview_start);
 }
 
 void FillLayoutBuffers(int w, int h)

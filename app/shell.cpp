@@ -3,6 +3,7 @@
 #include "app/shell.h"
 
 #include "app/annotations.h"
+#include "app/commands.h"
 #include "app/input.h"
 #include "app/messages.h"
 #include "app/views.h"
@@ -183,6 +184,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
 bool DoNewFile()
 {
     if (playing.load()) StopPlaying();
+    if (HandleUnsavedChanges()) return false;
     bars.resize(1);
     bars[0] = MakeEmptyBar(4);
     ComputeAllCodeExtents();

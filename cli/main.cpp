@@ -3,10 +3,13 @@
 //   ludra-convert --info IN.drx    a JSON summary of a document
 //   ludra-convert --dump-editor IN.drx   the editor pane's engraving records as text
 //   ludra-convert --dump-pages IN.drx    the pages' records as PDF export writes them
-// Exit status: 0 done, 1 the conversion failed (message on stderr), 2 the command line was wrong.
+//   ludra-convert SONG.txt OUT [--log FILE]   tab import; the annotated log goes to FILE
+// Exit status: 0 done (also when a tab had problems: they are in the log), 1 the input cannot be read or
+// the output cannot be written (message on stderr), 2 the command line was wrong.
 #include "engrave/buffer_dump.h"
 #include "engrave/layout_pane.h"
 #include "audio/sound.h"
+#include "tabimport/tab_parser.h"
 #include "audio/wav_export.h"
 #include "platform/resources.h"
 #include "score/document.h"
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 #include <cerrno>
 #include <unistd.h>
 
@@ -27,7 +31,7 @@ const char* const kUsage
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
-                          "usage: ludra-convert INPUT OUTPUT\n"
+                          "usage: ludra-convert INPUT OUTPUT [--log FILE]\n"
                           "\n"
                           "The formats follow the file extensions:\n"
                           "  INPUT   .txt or .tab (ASCII drum tab), .drx (Ludra document)\n"
@@ -40,6 +44,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "                        record per line (true line thicknesses, no window needed)\n"
                           "  --dump-pages DOCUMENT.drx\n"
                           "                        print the records PDF export writes, page by page\n"
+                          "  --log FILE            with a tab as INPUT: write the annotated copy of the tab\n"
+                          "                        (the importer's remarks beside each line) to FILE\n"
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "\n"
@@ -150,12 +156,25 @@ int main(int argc, char** argv)
         std::fputs(DocumentInfoJson(doc).c_str(), stdout);
         return 0;
     }
-    for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && argv[i][1] != '\0')
+    // INPUT OUTPUT, with --log FILE anywhere for a tab import.
+    std::vector<const char*> files;
+    const char* log_path = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--log") == 0) {
+            if (i + 1 >= argc) return UsageError("--log takes a file");
+            log_path = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
-    if (argc != 3) return UsageError("expected an input and an output file");
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() != 2) return UsageError("expected an input and an output file");
+    argv[1] = const_cast<char*>(files[0]);
+    argv[2] = const_cast<char*>(files[1]);
 
     const std::string in = Extension(argv[1]), out = Extension(argv[2]);
+    if (log_path && in == "drx") return UsageError("--log is for tab imports");
     if (in != "txt" && in != "tab" && in != "drx")
         return UsageError(("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab or .drx file").c_str());
     if (out != "drx" && out != "pdf" && out != "wav")
@@ -165,21 +184,34 @@ int main(int argc, char** argv)
     } else {
         return Failure(argv[1], std::strerror(errno));
     }
+    std::string error;
     if (in == "drx") {
-        std::string error;
         if (!OpenDocument(argv[1], &error)) return Failure(argv[1], error);
-        if (out == "drx") {
-            if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
-            return 0;
+    } else {
+        SetDefaultPrefs();
+        const ImportResult result = ImportTab(argv[1]);
+        std::printf("%s: %d bar%s, %d message%s\n", argv[1], result.bars, result.bars == 1 ? "" : "s", result.messages,
+            result.messages == 1 ? "" : "s");
+        if (!result.remap_report.empty()) std::fputs(result.remap_report.c_str(), stderr);
+        if (!result.annotated_lines.empty()) {
+            if (log_path) {
+                if (!WriteAnnotatedLog(log_path, result.annotated_lines))
+                    return Failure(log_path, std::strerror(errno ? errno : EIO), "cannot write");
+                std::printf("annotated log: %s\n", log_path);
+            } else {
+                std::printf(
+                    "annotated log not written (it would go to %s/annotated-tab.txt; use --log FILE)\n", log_folder);
+            }
         }
-        if (out == "pdf") {
-            if (!SetPdfFont()) return 1;
-            if (!ExportPdf(argv[2])) return Failure(argv[2], "the PDF file cannot be written", "cannot write");
-            return 0;
-        }
-        if (out == "wav") return RenderWav(argv[2]);
     }
-    std::fprintf(
-        stderr, "ludra-convert: converting .%s to .%s is not available in this version\n", in.c_str(), out.c_str());
-    return 1;
+    if (out == "drx") {
+        if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
+        return 0;
+    }
+    if (out == "pdf") {
+        if (!SetPdfFont()) return 1;
+        if (!ExportPdf(argv[2])) return Failure(argv[2], "the PDF file cannot be written", "cannot write");
+        return 0;
+    }
+    return RenderWav(argv[2]);
 }

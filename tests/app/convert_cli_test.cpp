@@ -141,3 +141,27 @@ TEST(ConvertCli, DocumentsRenderToWav)
     EXPECT_GT(std::stod(run.output), 4.8);
     EXPECT_LT(std::stod(run.output), 4.9);
 }
+
+TEST(ConvertCli, TabsImportWithTheirLog)
+{
+    const std::string dir = LUDRA_BINARY_DIR;
+    const std::string tab = dir + "/cli-song.txt", drx = dir + "/cli-song.drx", log = dir + "/cli-song-log.txt";
+    std::ofstream(tab) << "Title: Cli Song\nTempo: 90\nHH|x-x-x-x-|x-x-x-x-x-|\nSD|----o---|----o-----|\n";
+    std::remove(log.c_str());
+    CommandRun run = Convert("'" + tab + "' '" + drx + "' --log '" + log + "'");
+    EXPECT_EQ(run.status, 0) << "problems in the tab are no failure: " << run.output;
+    EXPECT_NE(run.output.find("cli-song.txt: 2 bars, 1 message"), std::string::npos) << run.output;
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        written.find("HH|x-x-x-x-|x-x-x-x-x-|// Bar #2: No time count and unexpected length (10)"), std::string::npos)
+        << written;
+    run = Convert("--info '" + drx + "'");
+    EXPECT_NE(run.output.find("\"title\": \"Cli Song\""), std::string::npos);
+    EXPECT_NE(run.output.find("\"tempo\": \"90\""), std::string::npos);
+
+    run = Convert("'" + tab + "' '" + drx + "'");
+    EXPECT_NE(run.output.find("annotated log not written"), std::string::npos) << run.output;
+    EXPECT_EQ(Convert("'" + dir + "/missing-song.txt' '" + drx + "'").status, 1);
+    EXPECT_EQ(Convert("'" + tab + "' '" + drx + "' --log").status, 2);
+}

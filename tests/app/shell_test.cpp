@@ -4,6 +4,8 @@
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
+#include "platform/platform.h"
+#include "platform/scripted.h"
 #include "engrave/layout_pane.h"
 #include "score/score.h"
 #include "score/settings.h"
@@ -35,7 +37,12 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
     EXPECT_EQ(last_title, "*/tmp/song.drx - Ludra");
     epass = lpass = 5;
 
+    // The question about the changes comes first; "No" discards them.
+    scripted::Reset();
+    scripted::QueueQuestionAnswer(kAnswerNo);
     ASSERT_TRUE(DoNewFile());
+    ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].text, "Do you want to save changes to \"/tmp/song.drx\" ?");
     ASSERT_EQ(bars.size(), 1u);
     ASSERT_EQ(bars[0].notes.size(), 4u);
     EXPECT_FLOAT_EQ(bars[0].width, 68);
@@ -63,6 +70,7 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
 TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)
 {
     SetDefaultPrefs();
+    UnmarkUnsavedChanges();
     window_width = 1024, window_height = 768, splitter_y = 384;
     ASSERT_TRUE(DoNewFile());
     bars.assign(3, MakeEmptyBar(4));

@@ -1,0 +1,198 @@
+// Bar operations with their guards and undo labels.
+#include "app/bar_editing.h"
+
+#include "audio/playback.h"
+#include "engrave/page_layout.h"
+#include "score/undo.h"
+
+Bar sel_layout_bar;
+int resize_bar_idx = -1;
+float initial_editor_width;
+
+namespace {
+
+bool Valid(int i)
+{
+    return i >= 0 && i < static_cast<int>(bars.size());
+}
+
+// Layout, undo state, playing order, selection box and both panes: the end of every bar operation.
+void Finish(const char* label, bool sequence = true)
+{
+    ComputeLayoutStrips();
+    MarkUnsavedChanges(label);
+    if (sequence) ComputePlaybackBarSequence();
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = lpass = 0;
+}
+
+Bar EmptyLike(int quarters, int simile)
+{
+    Bar bar = MakeEmptyBar(quarters, simile);
+    for (Codes::QuarterNote& cell : bar.notes)
+        codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+    return bar;
+}
+
+} // namespace
+
+bool CanRemoveBar(int i)
+{
+    const int n = static_cast<int>(bars.size());
+    if (!Valid(i) || n <= 1) return false;
+    if ((i == 0 || i == 1) && n > 2 && bars[2].simile == 2) return false;
+    if (i == 0 && bars[1].simile == 1) return false;
+    return true;
+}
+
+bool CanRepeatBar(int i)
+{
+    return Valid(i) && bars[i].simile != 2;
+}
+
+bool CanRepeatTwoBars(int i)
+{
+    if (!Valid(i) || i == 0) return false;
+    return !(bars[i].simile != 2 && bars[i - 1].simile == 2);
+}
+
+bool CanChangeNotesInBar(int i)
+{
+    return Valid(i) && bars[i].simile == 0;
+}
+
+void InsertBar(int i, bool duplicate)
+{
+    if (!Valid(i)) return;
+    const Bar& source = bars[i];
+    Bar bar;
+    if (duplicate && source.simile == 1) {
+        bar = EmptyLike(static_cast<int>(source.notes.size()), 1);
+        bar.width = source.width;
+        bar.begin_repeat = source.begin_repeat;
+        bar.end_repeat = source.end_repeat;
+        bar.line_break = source.line_break;
+    } else if (duplicate) {
+        bar = source;
+    } else {
+        bar = EmptyLike(static_cast<int>(source.notes.size()), 0);
+    }
+    bars.insert(bars.begin() + i + 1, std::move(bar));
+    Finish("insert bar");
+}
+
+void RemoveBar(int i)
+{
+    if (!Valid(i) || bars.size() <= 1) return;
+    bars.erase(bars.begin() + i);
+    Finish("remove bar");
+}
+
+void ToggleBeginRepeat(int i)
+{
+    if (!Valid(i)) return;
+    bars[i].begin_repeat = !bars[i].begin_repeat;
+    Finish("toggle begin repeat");
+}
+
+void ToggleEndRepeat(int i)
+{
+    if (!Valid(i)) return;
+    bars[i].end_repeat = !bars[i].end_repeat;
+    Finish("toggle end repeat");
+}
+
+void ToggleLineBreak(int i)
+{
+    if (!Valid(i)) return;
+    bars[i].line_break = !bars[i].line_break;
+    ComputeLayoutStrips();
+    MarkUnsavedChanges("toggle line break");
+    codes.SetSelectionBox(0, 0, 0, 0);
+    lpass = 0;
+}
+
+void IncreaseNotesInBar(int i)
+{
+    if (!CanChangeNotesInBar(i)) return;
+    Bar& bar = bars[i];
+    const float n = static_cast<float>(bar.notes.size());
+    if (bar.notes.size() >= static_cast<size_t>(kMaxQuarterNotesPerBar)) return; // nothing changes: no undo state
+    bar.notes.push_back(EmptyLike(1, 0).notes[0]);
+    bar.width = bar.width / n * (n + 1);
+    Finish("increase notes", false);
+}
+
+void DecreaseNotesInBar(int i)
+{
+    if (!CanChangeNotesInBar(i)) return;
+    Bar& bar = bars[i];
+    const float n = static_cast<float>(bar.notes.size());
+    if (bar.notes.size() <= 1) return;
+    bar.notes.pop_back();
+    bar.width = bar.width / n * (n - 1);
+    Finish("decrease notes", false);
+}
+
+void RepeatBar(int i)
+{
+    if (!Valid(i)) return;
+    Bar bar = EmptyLike(static_cast<int>(bars[i].notes.size()), 1);
+    bar.width = 34;
+    bars.insert(bars.begin() + i + 1, std::move(bar));
+    Finish("insert single repeat");
+}
+
+void RepeatTwoBars(int i)
+{
+    if (!Valid(i)) return;
+    // After bar i + 1 (the bar under the mouse), unless bar i is itself a two-bar repeat.
+    const int after = bars[i].simile == 2 ? i : i + 1;
+    if (!Valid(after)) return;
+    Bar bar = EmptyLike(static_cast<int>(bars[after].notes.size()), 2);
+    bar.width = 68;
+    bars.insert(bars.begin() + after + 1, std::move(bar));
+    Finish("insert double repeat");
+}
+
+bool CopyBar(int i)
+{
+    if (!Valid(i) || bars[i].simile != 0) return false;
+    sel_layout_bar = bars[i];
+    sel_layout_bar.begin_repeat = sel_layout_bar.end_repeat = sel_layout_bar.line_break = false;
+    sel_layout_bar.simile = 0;
+    return true;
+}
+
+bool CutBar(int i)
+{
+    if (!CopyBar(i)) return false;
+    Bar& bar = bars[i];
+    for (Codes::QuarterNote& cell : bar.notes) {
+        static_cast<Codes::BaseQuarterNote&>(cell) = Codes::BaseQuarterNote {};
+        codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+    }
+    bar.width = kEditorUnitsPerQuarterNote * static_cast<float>(bar.notes.size());
+    Finish("cut bar");
+    return true;
+}
+
+bool PasteBar(int i)
+{
+    if (!Valid(i) || sel_layout_bar.notes.empty()) return false;
+    bars.insert(bars.begin() + i + 1, sel_layout_bar);
+    const size_t quarters = sel_layout_bar.notes.size();
+    for (size_t k = static_cast<size_t>(i) + 2; k < bars.size() && bars[k].simile != 0; k++)
+        bars[k].notes.assign(quarters, EmptyLike(1, 0).notes[0]);
+    Finish("paste bar");
+    return true;
+}
+
+void ResetBarSize(int i)
+{
+    if (!Valid(i)) return;
+    bars[i].width = DefaultBarWidth(bars[i]);
+    AddUndoState("reset bar size");
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = 0;
+}

@@ -1,0 +1,35 @@
+// Editing the score bar by bar: inserting, duplicating and removing bars, the number of quarter notes,
+// one- and two-bar repeat signs, repeat bar lines and line breaks, the bar clipboard and the editor width
+// of a bar. Each operation acts on a bar index and ends with the edit protocol (layout, undo state,
+// playing order, redraw); the guards that keep the score valid are separate so that keys and buttons
+// share them.
+#pragma once
+
+#include "score/score.h"
+
+// Globals — main thread. The bar clipboard (empty: no quarter notes) and the bar being resized.
+extern Bar sel_layout_bar;
+extern int resize_bar_idx;
+extern float initial_editor_width;
+
+void InsertBar(int i, bool duplicate);
+void RemoveBar(int i);
+void ToggleBeginRepeat(int i);
+void ToggleEndRepeat(int i);
+void ToggleLineBreak(int i);
+void IncreaseNotesInBar(int i);
+void DecreaseNotesInBar(int i);
+void RepeatBar(int i);
+void RepeatTwoBars(int i);
+// The clipboard: copying and cutting take a bar that is not a simile bar; pasting inserts after bar i and
+// gives the simile bars that follow it as many quarter notes. False when refused.
+bool CopyBar(int i);
+bool CutBar(int i);
+bool PasteBar(int i);
+void ResetBarSize(int i);
+
+// Guards: whether the operation may act on bar i.
+bool CanRemoveBar(int i);
+bool CanRepeatBar(int i);
+bool CanRepeatTwoBars(int i); // i is the bar under the mouse
+bool CanChangeNotesInBar(int i);

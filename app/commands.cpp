@@ -1,0 +1,177 @@
+// The commands that ask the user something: the unsaved-changes question, "save as" and the tab import.
+#include "app/commands.h"
+
+#include "app/messages.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "audio/playback.h"
+#include "engrave/editor_pane.h"
+#include "engrave/page_layout.h"
+#include "platform/platform.h"
+#include "score/document.h"
+#include "score/settings.h"
+#include "score/undo.h"
+#include "tabimport/tab_parser.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+bool HandleUnsavedChanges()
+{
+    if (!made_unsaved_changes) return false;
+    char question[1200];
+    if (drx_file_name[0])
+        std::snprintf(question, sizeof question, msg::kSaveChangesTo, drx_file_name);
+    else
+        std::snprintf(question, sizeof question, "%s", msg::kSaveChanges);
+    const int answer = MacMessageBoxYesNoCancel(question);
+    if (answer == kAnswerCancel) return true;
+    if (answer == kAnswerNo) return false;
+    if (drx_file_name[0]) {
+        SaveDrxFile(drx_file_name);
+        return false;
+    }
+    return !DoSaveAsFile();
+}
+
+bool DoSaveAsFile()
+{
+    if (playing.load()) StopPlaying();
+    std::string path;
+    if (!MacSaveFileDialog("Save", msg::kChooseDrx, { "drx" }, false, path)) return false;
+    if (SaveDrxFile(path.c_str())) {
+        CopyString(drx_file_name, sizeof drx_file_name, path.c_str());
+        UpdateWindowTitle();
+    }
+    return true;
+}
+
+void DoImportTab()
+{
+    if (playing.load()) StopPlaying();
+    if (HandleUnsavedChanges()) return;
+    std::string path;
+    if (!MacOpenFileDialog("Open", msg::kChooseTab, { "txt", "tab" }, false, path)) return;
+    const ImportResult result = ImportTab(path.c_str());
+    if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
+    ResetLayoutCamera(false, window_width - 50, window_height);
+    ShowFirstEditorBar(window_width - 50, window_height);
+    if (result.annotated_lines.empty()) return;
+    if (save_log_file) {
+        const std::string log = std::string(log_folder) + "/annotated-tab.txt";
+        if (!WriteAnnotatedLog(log, result.annotated_lines)) {
+            char text[1200];
+            std::snprintf(text, sizeof text, msg::kCouldNotSave, log.c_str());
+            MacMessageBox(text);
+        } else if (auto_open_log_file) {
+            MacOpenWithDefaultApp(log.c_str());
+        }
+    } else if (!previously_showed_warning) {
+        MacMessageBox(msg::kLogSavingDisabled);
+        previously_showed_warning = true;
+    }
+}
+
+void DoOpenFile()
+{
+    if (playing.load()) StopPlaying();
+    if (HandleUnsavedChanges()) return;
+    std::string path;
+    if (!MacOpenFileDialog("Open", msg::kChooseDrx, { "drx" }, false, path)) return;
+    if (OpenDrxFile(path.c_str())) {
+        ResetLayoutCamera(false, window_width - 50, window_height);
+        ShowFirstEditorBar(window_width - 50, window_height);
+    }
+}
+
+void DoSave()
+{
+    if (drx_file_name[0])
+        SaveDrxFile(drx_file_name);
+    else
+        DoSaveAsFile();
+}
+
+void DoUndo()
+{
+    if (playing.load()) StopPlaying();
+    if (undo_head <= 0) return;
+    Undo();
+    ComputeLayoutStrips();
+    ComputePlaybackBarSequence();
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = lpass = 0;
+}
+
+void DoRedo()
+{
+    if (playing.load()) StopPlaying();
+    if (undo_head >= undo_tip) return;
+    Redo();
+    ComputeLayoutStrips();
+    ComputePlaybackBarSequence();
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = lpass = 0;
+}
+
+void DoExit()
+{
+    if (!HandleUnsavedChanges() && glfw_window) glfwSetWindowShouldClose(glfw_window, GLFW_TRUE);
+}
+
+void DoRandomScore()
+{
+    if (!DoNewFile()) return;
+    const int count = 1 + std::rand() % 500;
+    bars.clear();
+    for (int b = 0; b < count; b++) {
+        const int quarters = std::rand() % 8 ? 4 : 1 + std::rand() % 5;
+        Bar bar = MakeEmptyBar(quarters);
+        for (Codes::QuarterNote& cell : bar.notes) {
+            const int kinds[] = { 1, 2, 3, 4, 6, 8 };
+            int positions[8];
+            const int n = SubdivisionPositions(kinds[std::rand() % 6], positions);
+            for (int k = 0; k < n; k++) {
+                const int p = positions[k];
+                std::vector<float> lines_used;
+                for (int t = 0; t < Codes::kNumTracks; t++) {
+                    if (!codes.IsTrackWritten(t) || std::rand() % 5) continue;
+                    const float line = codes.tracks[t].line;
+                    if (std::find(lines_used.begin(), lines_used.end(), line) != lines_used.end()) continue;
+                    lines_used.push_back(line);
+                    uint8_t flags = NOTE_PRESENT;
+                    if (std::rand() % 40 == 0) flags |= std::rand() % 2 ? NOTE_FLAM : NOTE_DRAG;
+                    if (!IsFootTrack(t)) flags |= std::rand() % 2 ? NOTE_LEFT : NOTE_RIGHT;
+                    cell.note_flags[t][p] = flags;
+                    cell.note_volumes[t][p] = std::rand() % 4 ? kNormalVolume
+                        : std::rand() % 2                     ? kAccentVolume
+                                                              : kGhostVolume;
+                    if (t == Codes::Hihat && std::rand() % 3 == 0)
+                        cell.hihat_openness[p] = std::rand() % 2 ? kHihatHalfOpen : kHihatOpen;
+                }
+            }
+        }
+        if (b > 0 && std::rand() % 25 == 0) bar = MakeEmptyBar(quarters, 1);
+        if (b > 1 && bars[b - 1].simile == 0 && std::rand() % 40 == 0) bar = MakeEmptyBar(quarters, 2);
+        bars.push_back(std::move(bar));
+    }
+    for (int b = 0; b + 3 < count; b++)
+        if (std::rand() % 30 == 0) {
+            bars[b].begin_repeat = true;
+            bars[b + 1 + std::rand() % 3].end_repeat = true;
+        }
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    ComputePlaybackBarSequence();
+    ResetUndo();
+    ResetLayoutCamera(false, window_width - 50, window_height);
+    ShowFirstEditorBar(window_width - 50, window_height);
+    epass = lpass = 0;
+}

@@ -1,0 +1,20 @@
+// Commands of the shell that ask the user: unsaved changes, saving under a new name, importing a tab.
+#pragma once
+
+// Asks whether to save unsaved changes; true means that the calling command is to be cancelled.
+bool HandleUnsavedChanges();
+// Saves under a path chosen in the save chooser; false when the chooser was cancelled.
+bool DoSaveAsFile();
+// Imports an ASCII tab file chosen in the open chooser as a new document, then shows what the
+// preferences call for: the annotated log (written, and opened with the default application), or once per
+// run the notice that saving it is disabled; and the report of remapped tracks.
+void DoImportTab();
+
+// The file and history commands.
+void DoOpenFile();
+void DoSave(); // to the document's path, or through the chooser without one
+void DoUndo();
+void DoRedo();
+void DoExit();
+// A new document with a random score of up to 500 bars (for trying things out).
+void DoRandomScore();

@@ -1,0 +1,434 @@
+// Note entry: hot cell, click cycle, preview copy and the latched edits of a frame.
+//
+// The click cycle, per cell (bar, subdivision, row), with c the entry choices of the line (the Hi-hat
+// counts three: closed, half open, open) and k the clicks so far:
+//   run began on an empty cell: a click advances the track when 0 < k <= 2c and k != c, else it removes
+//     or adds; at k = 2c the count goes back to c
+//   run began on a note:        advances when 0 < k <= 2c + 1 and k != c + 1; at 2c + 1 back to c + 1
+// so an empty cell takes T1, T2, ..., Tc, then empties, and so on; a note is removed, then T2 ... follow.
+#include "app/editor_interaction.h"
+
+#include "app/panes.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "audio/playback.h"
+#include "engrave/editor_pane.h"
+#include "engrave/layout_pane.h"
+#include "engrave/notation_key.h"
+#include "engrave/page_layout.h"
+#include "app/input.h"
+#include "platform/platform.h"
+#include "score/undo.h"
+
+#include <algorithm>
+#include <cmath>
+
+int quant = 4;
+bool out_of_bounds = true;
+float guides_alpha;
+bool half_open_hihat_active, open_hihat_active;
+std::vector<Bar> editor_preview;
+int editor_preview_start = -1;
+HotCell hot_cell;
+
+const int subdiv_remap[9][8] = {
+    { -1, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, 6, -1, -1, -1, -1, -1, -1 },
+    { 0, 4, 8, -1, -1, -1, -1, -1 },
+    { 0, 3, 6, 9, -1, -1, -1, -1 },
+    { -1, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, 2, 4, 6, 8, 10, -1, -1 },
+    { -1, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, 1, 3, 5, 6, 7, 9, 11 },
+};
+
+namespace {
+
+// The click run (see the table at the top).
+int last_click_bar_idx = -1, last_click_idx_x = -1, last_click_idx_y = -1;
+int ti, nt;
+bool began_empty, erased, will_draw_candidate_note;
+int old_bar_idx = -1, old_idx_x = -1, old_track_idx = -1;
+
+float Aspect()
+{
+    return static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+}
+
+uint8_t EntryOpenness()
+{
+    return open_hihat_active ? kHihatOpen : half_open_hihat_active ? kHihatHalfOpen : kHihatClosed;
+}
+
+bool SameRow(int a, int b)
+{
+    return codes.IsTrackWritten(a) && codes.IsTrackWritten(b) && codes.tracks[a].line == codes.tracks[b].line;
+}
+
+// The next entry track of the row of d and the Hi-hat mode it comes with, without changing anything.
+struct Entry {
+    int track;
+    bool half_open, open;
+};
+Entry NextEntry(int d, bool backward)
+{
+    Entry e { d, half_open_hihat_active, open_hihat_active };
+    if (d == Codes::Hihat) {
+        if (!backward) {
+            if (!e.half_open && !e.open) return { d, true, false };
+            if (e.half_open) return { d, false, true };
+            e.open = false; // from open on to the next track of the line
+        } else {
+            if (e.open) return { d, true, false };
+            if (e.half_open) return { d, false, false };
+        }
+    }
+    for (int s = 1; s < Codes::kNumTracks; s++) {
+        const int g = ((backward ? d - s : d + s) % Codes::kNumTracks + Codes::kNumTracks) % Codes::kNumTracks;
+        if (g != d && SameRow(g, d)) {
+            e.track = g;
+            if (g == Codes::Hihat && backward) e.half_open = false, e.open = true;
+            return e;
+        }
+    }
+    if (d == Codes::Hihat && backward) return { d, false, true }; // alone on its line: round to open
+    return e;
+}
+
+int Choices(int row)
+{
+    int c = 0;
+    for (int t = 0; t < Codes::kNumTracks; t++)
+        if (SameRow(t, row)) c += t == Codes::Hihat ? 3 : 1;
+    return c;
+}
+
+void ClearNote(Codes::BaseQuarterNote& cell, int track, int p)
+{
+    cell.note_flags[track][p] = 0;
+    cell.note_volumes[track][p] = 0;
+    if (track == Codes::Hihat) cell.hihat_openness[p] = 0;
+}
+
+// Shows in the preview cell the note of track t that a click would add: the line's other notes go, the
+// volume found on the line in the real cell stays.
+void PreviewAdd(const Codes::BaseQuarterNote& real, Codes::BaseQuarterNote& preview, int t, int p, uint8_t openness)
+{
+    int volume = -1;
+    for (int u = 0; u < Codes::kNumTracks; u++) {
+        if (!SameRow(u, t)) continue;
+        if (real.note_flags[u][p] & NOTE_PRESENT) volume = real.note_volumes[u][p];
+        ClearNote(preview, u, p);
+    }
+    preview.note_flags[t][p] = NOTE_PRESENT | NOTE_CANDIDATE;
+    preview.note_volumes[t][p] = static_cast<uint8_t>(volume >= 0 ? volume : kNormalVolume);
+    if (t == Codes::Hihat) preview.hihat_openness[p] = openness;
+}
+
+} // namespace
+
+bool HasNoteForEntry(const Codes::BaseQuarterNote& cell, int track, int p)
+{
+    if (!(cell.note_flags[track][p] & NOTE_PRESENT)) return false;
+    if (track != Codes::Hihat) return true;
+    const OpennessClass c = ClassifyOpenness(cell.hihat_openness[p]);
+    return c
+        == (open_hihat_active            ? OpennessClass::Open
+                : half_open_hihat_active ? OpennessClass::HalfOpen
+                                         : OpennessClass::Closed);
+}
+
+float MouseEditorWorldX()
+{
+    const float w = static_cast<float>(window_width);
+    const float fx = std::clamp((mouse_x - 50 / w) / (1 - 50 / w), 0.0f, 1.0f);
+    const float a = Aspect();
+    return (epan_x - ezoom / 2) * a + fx * ezoom * a;
+}
+
+float MouseEditorWorldY()
+{
+    return (epan_y + ezoom / 2) - ezoom * mouse_y;
+}
+
+int ComputeSubdivIndexForBar(int bar, float& content_start, float world_x)
+{
+    float x = 0;
+    for (int i = 0; i < bar; i++)
+        x += ComputeFullBarWidth(i);
+    content_start = x + ComputeLeadingSpace(bar);
+    const int n = static_cast<int>(bars[bar].notes.size()), q = quant;
+    const float f = (world_x - content_start) / (bars[bar].width * (1 - 1.0f / static_cast<float>(q * n)));
+    const int s = static_cast<int>(static_cast<float>(q * n - 1) * f + 0.5f);
+    return std::clamp(s, 0, q * n - 1);
+}
+
+static int EditorBarAt(float world_x)
+{
+    float x = 0;
+    const int count = static_cast<int>(bars.size());
+    for (int i = 0; i < count; i++) {
+        x += ComputeFullBarWidth(i);
+        if (world_x < x) return i;
+    }
+    return count - 1;
+}
+
+int ComputeMouseBarIndex()
+{
+    const float px = mouse_x * static_cast<float>(window_width);
+    const float py = (1 - mouse_y) * static_cast<float>(window_height); // from the bottom
+    if (px < 50 || bars.empty()) return -1;
+    if (py > static_cast<float>(splitter_y + 4)) {
+        float x, y;
+        ComputeLayoutMousePos(x, y);
+        return FindLayoutBar(
+            MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y), x, y, nullptr);
+    }
+    if (py <= static_cast<float>(splitter_y - 4)) return EditorBarAt(MouseEditorWorldX());
+    return -1;
+}
+
+HotCell ComputeHotCell()
+{
+    HotCell h;
+    if (bars.empty()) return h;
+    const float wx = MouseEditorWorldX();
+    h.bar = wx < 0 ? 0 : EditorBarAt(wx);
+    float content_start;
+    h.subdivision = ComputeSubdivIndexForBar(h.bar, content_start, wx);
+    h.quarter = h.subdivision / quant;
+    h.sub = h.subdivision % quant;
+    h.position = quant >= 1 && quant <= 8 ? subdiv_remap[quant][h.sub] : -1;
+    const float y = MouseEditorWorldY() + 4.5f;
+    float best = 1e9f;
+    for (int t = 0; t < Codes::kNumTracks; t++) {
+        if (!codes.IsTrackWritten(t)) continue;
+        const float d = std::fabs(codes.tracks[t].line - y);
+        if (d < best) best = d, h.row = t;
+    }
+    h.track = h.row >= 0 ? track_remap[h.row] : -1;
+    if (h.track >= 0 && !codes.IsTrackWritten(h.track)) h.track = h.row;
+    return h;
+}
+
+void RefreshGuides()
+{
+    mouse_move_time = Now();
+    guides_alpha = 1;
+}
+
+void UpdateGuides(uint64_t now)
+{
+    const float y = MouseEditorWorldY();
+    const float px = mouse_x * static_cast<float>(window_width);
+    const float py = (1 - mouse_y) * static_cast<float>(window_height);
+    const bool outside = y > 4 || y < -5.7f || px < 50 || dragging_mode != 0 || py > static_cast<float>(splitter_y - 4);
+    if (outside && !out_of_bounds) mouse_move_time = now - 2 * freq;
+    out_of_bounds = outside;
+    const float t = static_cast<float>(static_cast<double>(static_cast<int64_t>(now - mouse_move_time)) / 1e9);
+    if (t > 2) guides_alpha = std::clamp(1 - (t - 2) / 0.4f, 0.0f, 1.0f);
+}
+
+bool EditingAllowed()
+{
+    return !playing.load() && guides_alpha > 0.999f && dragging_mode != 3 && dragging_mode != 4
+        && !editor_pane_collapsed;
+}
+
+void AdvanceTrack(bool backward)
+{
+    if (!EditingAllowed()) return;
+    const HotCell h = ComputeHotCell();
+    if (h.row < 0) return;
+    const Entry e = NextEntry(track_remap[h.row], backward);
+    if (e.half_open != half_open_hihat_active || e.open != open_hihat_active) epass = 0;
+    track_remap[h.row] = e.track;
+    half_open_hihat_active = e.half_open;
+    open_hihat_active = e.open;
+}
+
+void EditorFrameStep()
+{
+    const bool had_preview = will_draw_candidate_note;
+    editor_preview.clear();
+    editor_preview_start = -1;
+    will_draw_candidate_note = false;
+    commit_change |= key_space;
+    HotCell h = ComputeHotCell();
+    hot_cell = h;
+    const bool can_edit = EditingAllowed() && !out_of_bounds && h.bar >= 0 && h.track >= 0 && h.position >= 0
+        && bars[h.bar].simile == 0;
+    const bool moved = h.bar != old_bar_idx || h.subdivision != old_idx_x || h.track != old_track_idx;
+    old_bar_idx = h.bar, old_idx_x = h.subdivision, old_track_idx = h.track;
+    if (!can_edit) {
+        last_click_bar_idx = last_click_idx_x = last_click_idx_y = -1;
+        if (had_preview) epass = 0; // the candidate note disappears
+        return;
+    }
+    const bool new_cell = h.bar != last_click_bar_idx || h.subdivision != last_click_idx_x || h.row != last_click_idx_y;
+    if (new_cell && !commit_change) {
+        last_click_bar_idx = last_click_idx_x = last_click_idx_y = -1; // moving away ends a run
+        erased = false;
+    }
+
+    Codes::QuarterNote& real = bars[h.bar].notes[h.quarter];
+    const int p = h.position;
+    editor_preview.push_back(bars[h.bar]);
+    editor_preview_start = h.bar;
+    Codes::QuarterNote& preview = editor_preview[0].notes[h.quarter];
+
+    const char* label = nullptr;
+    // Changes of an existing note: the first that applies.
+    const bool volume = commit_volume_change || key_a || key_n || key_g;
+    const bool grace = commit_grace_notes_change || key_f || key_d;
+    const bool sticking = key_y || key_u;
+    if (volume || grace || sticking) {
+        int target = -1;
+        for (int u = 0; u < Codes::kNumTracks && target < 0; u++)
+            if (SameRow(u, h.row) && (real.note_flags[u][p] & NOTE_PRESENT)) target = u;
+        if (target >= 0) {
+            uint8_t& flags = real.note_flags[target][p];
+            uint8_t& vol = real.note_volumes[target][p];
+            if (volume) {
+                if (commit_volume_change) {
+                    vol = NextVolume(vol);
+                    label = "change note volume";
+                } else if (key_a) {
+                    vol = kAccentVolume, label = "set accent volume";
+                } else if (key_n) {
+                    vol = kNormalVolume, label = "set normal volume";
+                } else {
+                    vol = kGhostVolume, label = "set ghost volume";
+                }
+            } else if (grace) {
+                if (commit_grace_notes_change) {
+                    if (flags & NOTE_FLAM)
+                        flags = static_cast<uint8_t>((flags & ~NOTE_FLAM) | NOTE_DRAG);
+                    else if (flags & NOTE_DRAG)
+                        flags = static_cast<uint8_t>(flags & ~NOTE_DRAG);
+                    else
+                        flags = static_cast<uint8_t>(flags | NOTE_FLAM);
+                    label = "change grace notes";
+                } else if (key_f) {
+                    ToggleGraceNote(real, target, p, NOTE_FLAM);
+                    label = "toggle flam";
+                } else {
+                    ToggleGraceNote(real, target, p, NOTE_DRAG);
+                    label = "toggle drag";
+                }
+            } else if (ToggleSticking(real, target, p, key_y ? NOTE_LEFT : NOTE_RIGHT)) {
+                label = key_y ? "toggle left" : "toggle right";
+                color_sticks = true;
+            }
+        }
+    } else if (commit_remove_note || commit_change) {
+        bool remove;
+        int t = h.track;
+        Entry advanced { t, half_open_hihat_active, open_hihat_active };
+        bool advance = false;
+        if (commit_remove_note) {
+            remove = false;
+            for (int u = 0; u < Codes::kNumTracks; u++)
+                remove |= SameRow(u, h.row) && (real.note_flags[u][p] & NOTE_PRESENT);
+            if (!remove) goto done;
+        } else {
+            if (new_cell) {
+                last_click_bar_idx = h.bar, last_click_idx_x = h.subdivision, last_click_idx_y = h.row;
+                ti = 0;
+                nt = Choices(h.row);
+                began_empty = !HasNoteForEntry(real, t, p);
+            }
+            const int c = nt;
+            if (began_empty) {
+                advance = ti > 0 && ti <= 2 * c && ti != c;
+                ti = ti == 2 * c ? c : ti + 1;
+            } else {
+                advance = ti > 0 && ti <= 2 * c + 1 && ti != c + 1;
+                ti = ti == 2 * c + 1 ? c + 1 : ti + 1;
+            }
+            if (advance) {
+                advanced = NextEntry(t, false);
+                track_remap[h.row] = advanced.track;
+                half_open_hihat_active = advanced.half_open;
+                open_hihat_active = advanced.open;
+                t = advanced.track;
+            }
+            remove = !advance && HasNoteForEntry(real, t, p);
+        }
+        if (remove) {
+            for (int u = 0; u < Codes::kNumTracks; u++)
+                if (SameRow(u, h.row)) ClearNote(real, u, p);
+            label = "remove note";
+            erased = true;
+        } else {
+            // Add t's note, replacing the line's other notes and keeping the volume found there.
+            int v = -1;
+            for (int u = 0; u < Codes::kNumTracks; u++)
+                if (SameRow(u, t) && (real.note_flags[u][p] & NOTE_PRESENT)) v = real.note_volumes[u][p];
+            for (int u = 0; u < Codes::kNumTracks; u++)
+                if (SameRow(u, t) && u != t) ClearNote(real, u, p);
+            real.note_flags[t][p] = static_cast<uint8_t>(real.note_flags[t][p] | NOTE_PRESENT);
+            real.note_volumes[t][p] = static_cast<uint8_t>(v >= 0 ? v : kNormalVolume);
+            if (t == Codes::Hihat) real.hihat_openness[p] = EntryOpenness();
+            label = "add note";
+            erased = false;
+        }
+    }
+done:
+    if (label) {
+        codes.ComputeCodeExtents(real, blend_factor, duration_factor);
+        ComputeLayoutStrips();
+        MarkUnsavedChanges(label);
+        editor_preview[0] = bars[h.bar];
+        epass = lpass = 0;
+        return;
+    }
+    // The preview shows what a click would do here.
+    if (!erased) {
+        const int t = track_remap[h.row];
+        if (!HasNoteForEntry(real, t, p)) {
+            PreviewAdd(real, preview, t, p, EntryOpenness());
+            will_draw_candidate_note = true;
+        }
+    }
+    if (moved || had_preview != will_draw_candidate_note) epass = 0;
+}
+
+std::string EditorHoverText()
+{
+    if (out_of_bounds || hot_cell.track < 0) return "";
+    const auto hihat_name = [](bool half, bool open) {
+        return std::string(open ? "Open hi-hat" : half ? "Half open hi-hat" : "Hi-hat");
+    };
+    const auto name = [](int t) { return std::string(codes.tracks[t].name); };
+    const int t = hot_cell.track;
+    std::string text = t == Codes::Hihat ? hihat_name(half_open_hihat_active, open_hihat_active) : name(t);
+    std::vector<std::string> others;
+    if (t == Codes::Hihat && half_open_hihat_active) others.push_back("Open hi-hat");
+    for (int s = 1; s < Codes::kNumTracks; s++) {
+        const int g = (t + s) % Codes::kNumTracks;
+        if (!SameRow(g, t) || g == t) continue;
+        if (g == Codes::Hihat) {
+            others.push_back("Hi-hat");
+            others.push_back("Half open hi-hat");
+            others.push_back("Open hi-hat");
+        } else {
+            others.push_back(name(g));
+        }
+    }
+    if (t == Codes::Hihat && open_hihat_active) {
+        others.push_back("Hi-hat");
+        others.push_back("Half open hi-hat");
+    } else if (t == Codes::Hihat && half_open_hihat_active) {
+        others.push_back("Hi-hat");
+    } else if (t == Codes::Hihat) {
+        others.insert(others.begin(), { "Half open hi-hat", "Open hi-hat" });
+    }
+    if (others.empty()) return text;
+    text += " [";
+    for (size_t i = 0; i < others.size(); i++)
+        text += (i ? ", " : "") + others[i];
+    return text + "]";
+}

@@ -1,0 +1,56 @@
+// Note entry in the editor pane: the mouse becomes a hot cell (bar, quarter note, subdivision, staff row,
+// entry track), a preview copy of the hot bar shows what a click would do, and the frame applies the
+// latched clicks, keys and buttons: adding, removing, cycling the track of a line, volume, grace notes and
+// sticking, each with one undo state.
+#pragma once
+
+#include "score/score.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Globals — main thread.
+extern int quant; // subdivisions of a quarter note for entry: 1, 2, 3, 4, 6 or 8
+extern bool out_of_bounds; // the mouse is outside the editor's note area
+extern float guides_alpha; // opacity of the hot-cell guides and grid lines
+extern bool half_open_hihat_active, open_hihat_active; // the Hi-hat entry mode (closed when both false)
+// The positions of each quant's subdivisions in a cell; -1 after the set.
+extern const int subdiv_remap[9][8];
+
+// The hot cell under the mouse.
+struct HotCell {
+    int bar = -1;
+    int subdivision = -1; // index in the bar, 0 .. quarters x quant - 1
+    int quarter = -1, sub = -1;
+    int position = -1; // 0..11 in the cell
+    int row = -1; // the representative track of the staff row
+    int track = -1; // the entry track of the row
+};
+
+// The mouse in editor world coordinates.
+float MouseEditorWorldX();
+float MouseEditorWorldY();
+int ComputeSubdivIndexForBar(int bar, float& content_start, float world_x);
+// The bar under the mouse in either pane, or -1.
+int ComputeMouseBarIndex();
+HotCell ComputeHotCell();
+// Refreshes the guides (a movement, press or key inside the note area).
+void RefreshGuides();
+// Out of bounds and the fading of the guides, every frame.
+void UpdateGuides(uint64_t now);
+// Whether edits at the hot cell may happen now.
+bool EditingAllowed();
+// The frame's editing step: the preview copy and the latched edits. The preview replaces bars
+// preview_start.. in the editor drawing.
+void EditorFrameStep();
+extern std::vector<Bar> editor_preview;
+extern int editor_preview_start;
+extern HotCell hot_cell; // this frame's hot cell
+
+// Cycles the hot line's entry track (X forward, Z backward).
+void AdvanceTrack(bool backward);
+// The status line's description of the hot cell, or empty.
+std::string EditorHoverText();
+// Whether the Hi-hat note at p has the openness of the current Hi-hat mode.
+bool HasNoteForEntry(const Codes::BaseQuarterNote& cell, int track, int position);

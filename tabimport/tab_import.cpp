@@ -1,0 +1,201 @@
+// The import: reading and preparing the lines, running the stages in order, collecting the messages for
+// the annotated log, moving notes of tracks the notation key does not show, and making the result the
+// open document. The command with its chooser and message boxes is in the shell (app/commands.cpp).
+#include "tabimport/tab_parser.h"
+
+#include "audio/playback.h"
+#include "app/annotations.h"
+#include "engrave/page_layout.h"
+#include "platform/replacing_file.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+bool previously_showed_warning;
+
+namespace {
+
+// Log lines longer than this are not padded: one endless line must not blow every other line up to its
+// length.
+constexpr uint64_t kMaxLogPadding = 1000;
+
+} // namespace
+
+void TabParser::PrintError(size_t line, const std::string& message)
+{
+    if (line >= annotated_lines.size()) return;
+    std::string& annotated = annotated_lines[line];
+    if (noted_messages.size() < annotated_lines.size()) noted_messages.resize(annotated_lines.size());
+    if (!noted_messages[line].insert(message).second) return; // each message once per line
+    if (annotated.size() >= 2 && annotated[annotated.size() - 2] == '/')
+        annotated += message;
+    else
+        annotated += " | " + message;
+    has_errors = true;
+    message_count++;
+}
+
+int TabParser::ProcessText(const std::string& text, SongInfo& info, std::vector<::Bar>& song)
+{
+    // Lines end at a line feed, a carriage return, or both in either order of the usual kinds.
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end;
+        if (at < text.size()) at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && slash + 1 < line.size() && line[slash + 1] == '/') line.erase(slash);
+        line.erase(line.find_last_not_of(" \t\n\v\f\r") + 1);
+        max_line_length = std::max<uint64_t>(max_line_length, line.size());
+        tab_lines.push_back(std::move(line));
+    }
+    const KeywordIndex index(dictionary);
+    const uint64_t pad = std::min(max_line_length, kMaxLogPadding);
+    line_tokens.reserve(tab_lines.size());
+    annotated_lines.reserve(tab_lines.size());
+    for (const std::string& line : tab_lines) {
+        line_tokens.push_back(DictionaryQuery(index, line));
+        std::string annotated = line;
+        if (annotated.size() < pad) annotated.append(pad - annotated.size(), ' ');
+        annotated_lines.push_back(annotated + "// ");
+    }
+    GetInfo(info);
+    CountToms();
+    TabTrackToDrxInit();
+    FindLineBlocks();
+    BarBlocksToSong(song);
+    return 0;
+}
+
+int TabParser::Process(const char* path, SongInfo& info, std::vector<::Bar>& song)
+{
+    std::string text;
+    if (path) {
+        std::ifstream in(path, std::ios::binary);
+        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return ProcessText(text, info, song);
+}
+
+std::string RemapInvalidTracks()
+{
+    static const int alternate_track_map[Codes::kNumTracks]
+        = { 1, 0, 3, 2, 2, 6, 7, 6, 7, 8, -1, -1, 13, 12, 13, 12, 15, 22, 17, 12, 18, -1, 17 };
+    static const char* const names[Codes::kNumTracks] = { "Kick", "Kick 2", "Snare", "Rimshot", "Cross Stick",
+        "Very High Tom", "High Tom", "Mid Tom", "Floor Tom", "Floor Tom 2", "Hi-hat Pedal", "Hi-hat Splash", "Crash",
+        "Crash 2", "Crash 3", "Splash", "Splash 2", "Ride", "Ride Bell", "China", "Cowbell", "Tambourine", "Hi-hat" };
+
+    bool used[Codes::kNumTracks] = {};
+    for (const ::Bar& bar : bars) {
+        if (bar.simile != 0) continue;
+        for (const Codes::QuarterNote& cell : bar.notes)
+            for (int t = 0; t < Codes::kNumTracks; t++)
+                for (int p = 0; p < Codes::kNumPositions; p++)
+                    used[t] |= (cell.note_flags[t][p] & NOTE_PRESENT) != 0;
+    }
+    std::string report;
+    for (int a = 0; a < Codes::kNumTracks; a++) {
+        if (!used[a] || codes.IsTrackWritten(a)) continue;
+        // Follow the alternates to a track on the grid; a chain that ends or runs in a circle discards.
+        int b = alternate_track_map[a];
+        bool visited[Codes::kNumTracks] = {};
+        visited[a] = true;
+        while (b >= 0 && !codes.IsTrackWritten(b)) {
+            if (visited[b]) {
+                b = -1;
+                break;
+            }
+            visited[b] = true;
+            b = alternate_track_map[b];
+        }
+        for (::Bar& bar : bars) {
+            if (bar.simile != 0) continue;
+            for (Codes::QuarterNote& cell : bar.notes)
+                for (int p = 0; p < Codes::kNumPositions; p++) {
+                    if (b >= 0 && (cell.note_flags[a][p] & NOTE_PRESENT)) {
+                        if (cell.note_flags[b][p] & NOTE_PRESENT) {
+                            cell.note_flags[b][p] |= cell.note_flags[a][p];
+                            cell.note_volumes[b][p] = std::max(cell.note_volumes[b][p], cell.note_volumes[a][p]);
+                        } else {
+                            cell.note_flags[b][p] = cell.note_flags[a][p];
+                            cell.note_volumes[b][p] = cell.note_volumes[a][p];
+                        }
+                    }
+                    cell.note_flags[a][p] = 0;
+                    cell.note_volumes[a][p] = 0;
+                }
+        }
+        if (report.empty())
+            report = "Some tracks are not defined on the notation grid and had to be discarded or remapped. To "
+                     "prevent this behavior, add the missing tracks to the notation grid in the preferences dialog "
+                     "and re-import the file.\n\n";
+        if (b >= 0)
+            report += std::string("Remapped track \"") + names[a] + "\" to \"" + names[b] + "\".\n";
+        else
+            report += std::string("Discarded track \"") + names[a] + "\".\n";
+    }
+    return report;
+}
+
+ImportResult ImportTabText(const std::string& text)
+{
+    if (playing.load()) StopPlaying();
+    TabParser parser;
+    SongInfo info;
+    std::vector<::Bar> song;
+    parser.ProcessText(text, info, song);
+    bars = std::move(song);
+
+    ImportResult result;
+    result.remap_report = RemapInvalidTracks();
+    if (info.tempo == 0) info.tempo = 100;
+    secs_per_note = 60.0f / static_cast<float>(std::clamp(info.tempo, 10, 1000));
+    ComputeAllCodeExtents();
+
+    annotations.clear();
+    CopyString(title, sizeof title, info.title.c_str());
+    CopyString(composer, sizeof composer, info.composer.c_str());
+    CopyString(transcriber, sizeof transcriber, info.transcriber.c_str());
+    subtitle[0] = '\0';
+    std::snprintf(tempo, sizeof tempo, "%d", info.tempo);
+    UpdateAllSongInfoAnnotations();
+
+    num_pages_per_row = 1;
+    ComputeLayoutStrips();
+    ComputePlaybackBarSequence();
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = lpass = 0;
+    drx_file_name[0] = '\0';
+    UnmarkUnsavedChanges();
+    ResetUndo();
+
+    result.bars = static_cast<int>(bars.size());
+    result.messages = parser.message_count;
+    if (parser.has_errors) result.annotated_lines = std::move(parser.annotated_lines);
+    return result;
+}
+
+ImportResult ImportTab(const char* path)
+{
+    std::string text;
+    std::ifstream in(path, std::ios::binary);
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ImportTabText(text);
+}
+
+bool WriteAnnotatedLog(const std::string& path, const std::vector<std::string>& lines)
+{
+    ReplacingFile file;
+    if (!file.Begin(path.c_str(), nullptr)) return false;
+    for (const std::string& line : lines) {
+        file.Write(line.data(), line.size());
+        file.Write("\n", 1);
+    }
+    return file.Commit(nullptr);
+}

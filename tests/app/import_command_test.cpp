@@ -1,0 +1,90 @@
+// The import command: chooser, unsaved-changes question, the annotated log where the preferences say, the
+// disabled-log notice once per run, and the remap report.
+#include "app/commands.h"
+#include "platform/platform.h"
+#include "platform/scripted.h"
+#include "score/settings.h"
+#include "score/undo.h"
+#include "tabimport/tab_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string WriteTab(const std::string& name, const std::string& text)
+{
+    const std::string path = scripted::TempHome() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+} // namespace
+
+TEST(ImportCommand, LogNoticeAndReport)
+{
+    SetDefaultPrefs();
+    UnmarkUnsavedChanges();
+    scripted::Reset();
+    previously_showed_warning = false;
+    const std::string messy = WriteTab("messy.txt", "HH|x-x-x-x-x-|\n\nCh|x-------|\n");
+
+    // Log saving off: the notice once per run, however many imports report something.
+    save_log_file = false;
+    scripted::QueueChooserAnswer(messy);
+    DoImportTab();
+    scripted::QueueChooserAnswer(messy);
+    DoImportTab();
+    std::vector<std::string> texts;
+    for (const auto& d : scripted::ShownDialogs())
+        texts.push_back(d.kind + ": " + d.text);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "open: Choose an ASCII tab file (*.txt, *.tab)");
+    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, (std::vector<std::string> { "txt", "tab" }));
+    EXPECT_NE(texts[1].find("Remapped track \"China\" to \"Crash\"."), std::string::npos) << texts[1];
+    EXPECT_EQ(texts[2],
+        "message: Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import");
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                  [](const std::string& t) { return t.find("Log saving") != std::string::npos; }),
+        1);
+    EXPECT_STREQ(drx_file_name, "");
+    EXPECT_FALSE(made_unsaved_changes);
+
+    // Log saving on: the log is written and opened with the default application.
+    scripted::Reset();
+    save_log_file = true;
+    auto_open_log_file = true;
+    CopyString(log_folder, sizeof log_folder, scripted::TempHome().c_str());
+    scripted::QueueChooserAnswer(messy);
+    DoImportTab();
+    const std::string log = scripted::TempHome() + "/annotated-tab.txt";
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.substr(0, 17), "HH|x-x-x-x-x-|// ");
+    EXPECT_NE(written.find("unexpected length (10)"), std::string::npos);
+    ASSERT_EQ(scripted::OpenedTargets().size(), 1u);
+    EXPECT_EQ(scripted::OpenedTargets()[0], log);
+
+    // A log folder that cannot be written: the message with the path.
+    scripted::Reset();
+    CopyString(log_folder, sizeof log_folder, (scripted::TempHome() + "/missing").c_str());
+    scripted::QueueChooserAnswer(messy);
+    DoImportTab();
+    bool said = false;
+    for (const auto& d : scripted::ShownDialogs())
+        said |= d.text == "Could not save \"" + scripted::TempHome() + "/missing/annotated-tab.txt\"";
+    EXPECT_TRUE(said);
+
+    // Unsaved changes: cancelling the question cancels the import.
+    scripted::Reset();
+    MarkUnsavedChanges("add note");
+    scripted::QueueQuestionAnswer(kAnswerCancel);
+    DoImportTab();
+    ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].text, "Do you want to save changes?");
+    EXPECT_TRUE(made_unsaved_changes);
+    SetDefaultPrefs();
+}
