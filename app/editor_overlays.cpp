@@ -102,6 +102,28 @@ void DrawEditorOverlays(int w, int h)
     glEnd();
     glLineWidth(1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // The line-break mark: a crossed box just inside the right end of a bar that ends its staff line.
+    glDisable(GL_BLEND);
+    glColor3f(0.7f, 0.7f, 0.7f);
+    x = 0;
+    for (int i = 0; i < static_cast<int>(bars.size()) && x <= right; i++) {
+        x += ComputeFullBarWidth(i);
+        if (!bars[i].line_break || x < left) continue;
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(x - 1, 1.5f);
+        glVertex2f(x, 1.5f);
+        glVertex2f(x, 2.5f);
+        glVertex2f(x - 1, 2.5f);
+        glEnd();
+        glBegin(GL_LINES);
+        glVertex2f(x - 1, 1.5f);
+        glVertex2f(x, 2.5f);
+        glVertex2f(x - 1, 2.5f);
+        glVertex2f(x, 1.5f);
+        glEnd();
+    }
+    glEnable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
     SetBottomLeftProjection(w, h);

@@ -1,0 +1,57 @@
+// One edit in the window's editing step: a click that adds (or removes) a note in a 1000-bar score, from
+// the latched click to the measured cell, the recomputed pages and the undo snapshot handed to its worker
+// (the compression runs on the worker and is waited for outside the timing).
+#include "app/editor_interaction.h"
+#include "app/input.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "engrave/editor_pane.h"
+#include "engrave/page_layout.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    codes.LoadGlyphs();
+    bars.assign(1000, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        for (auto& cell : bar.notes)
+            for (int p : { 0, 6 }) {
+                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Codes::Hihat][p] = 190;
+            }
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    ResetUndo();
+    window_width = 1024, window_height = 768, splitter_y = 384;
+    splitter_frac = 0.5f;
+    SetEditorZoomFromSplitter();
+    CenterEditorVertically(window_height);
+    // The mouse over the snare line of bar 500's first quarter note.
+    float start;
+    ComputeSubdivIndexForBar(500, start, 0);
+    const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    epan_x = target_epan_x = start / a;
+    const float left = (epan_x - ezoom / 2) * a, edge = 50.0f / static_cast<float>(window_width);
+    mouse_x = edge + (start + 0.01f - left) / (ezoom * a) * (1 - edge);
+    mouse_y = (epan_y + ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) / ezoom;
+    for (auto _ : state) {
+        RefreshGuides();
+        UpdateGuides(Now());
+        commit_change = true;
+        EditorFrameStep();
+        commit_change = false;
+        state.PauseTiming();
+        WaitForSaveUndoDataThread();
+        state.ResumeTiming();
+    }
+    state.counters["strips"] = static_cast<double>(strips.size());
+}
+BENCHMARK(BM_ClickAddsANoteIn1000Bars)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,119 @@
+// The real program under Xvfb, driven from outside with xdotool: a click writes a note where it lands, the
+// title gains its asterisk, Control+Z takes it back, Control+S saves through the real chooser, B inserts
+// a bar. The saved document is checked with ludra-convert --info.
+#include "app/views.h"
+#include "engrave/codes.h"
+#include "engrave/editor_pane.h"
+#include "score/settings.h"
+#include "tests/common/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+// Waits until the window's title is the given one; returns the last title seen.
+std::string WaitForTitle(const std::string& window, const std::string& title)
+{
+    std::string seen;
+    for (int i = 0; i < 100; i++) {
+        seen = Trim(RunCommand("xdotool getwindowname " + window).output);
+        if (seen == title) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return seen;
+}
+
+void Xdo(const std::string& args)
+{
+    RunCommand("xdotool " + args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+}
+
+} // namespace
+
+TEST(EndToEnd, ClickUndoSaveAndInsertABar)
+{
+    char home[] = "/tmp/ludra-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+        execl(LUDRA_BINARY_DIR "/ludra", "ludra", nullptr);
+        _exit(127);
+    }
+    const std::string window
+        = Trim(RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Ludra$' | head -n 1").output);
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Where the snare line of the first quarter note lies in a 1024 x 768 window with the splitter in the
+    // middle: the editor shows 74.13 world units of height, its left edge one unit before the first bar.
+    SetDefaultPrefs();
+    const int w = 1024, h = 768;
+    splitter_frac = 0.5f;
+    splitter_y = h / 2;
+    SetEditorZoomFromSplitter();
+    CenterEditorVertically(h);
+    const float px_per_unit = static_cast<float>(h) / ezoom;
+    const float x = 50 + (9 + 1) * px_per_unit; // content of bar 0 starts at 9
+    const float y = (epan_y + ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) * px_per_unit;
+    (void)w;
+    const std::string at = "mousemove --window " + window + " " + std::to_string(static_cast<int>(x)) + " "
+        + std::to_string(static_cast<int>(y));
+
+    Xdo(at);
+    Xdo("mousemove_relative 1 0");
+    Xdo("click 1");
+    EXPECT_EQ(WaitForTitle(window, "*Ludra"), "*Ludra") << "a click changes the document";
+    Xdo("key ctrl+z");
+    EXPECT_EQ(WaitForTitle(window, "Ludra"), "Ludra") << "undo returns to the saved state";
+
+    Xdo("mousemove_relative 60 0"); // another cell ends the click run there
+    Xdo(at);
+    Xdo("mousemove_relative 1 0");
+    Xdo("click 1");
+    const std::string path = std::string(home) + "/groove.drx";
+    Xdo("key ctrl+s");
+    const std::string chooser
+        = Trim(RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Save$' | head -n 1").output);
+    ASSERT_FALSE(chooser.empty()) << "the save chooser did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo("windowfocus --sync " + chooser);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + path + "'");
+    Xdo("key Return");
+    EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
+    CommandRun info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
+    EXPECT_NE(info.output.find("\"bar_count\": 1"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("\"notes\": {\"Snare\": 1}"), std::string::npos) << info.output;
+
+    Xdo(at);
+    Xdo("key b");
+    EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra");
+    Xdo("key ctrl+s");
+    EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
+    info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
+    EXPECT_NE(info.output.find("\"bar_count\": 2"), std::string::npos) << info.output;
+
+    kill(program, SIGTERM);
+    int status = 0;
+    waitpid(program, &status, 0);
+    RunCommand(std::string("rm -rf '") + home + "'");
+}

@@ -1,0 +1,359 @@
+// Editing without a window: the hot cell under the mouse, the click cycle, adding with the line's volume,
+// the volume, grace-note and sticking changes, and the bar operations with their guards and labels.
+#include "app/bar_editing.h"
+#include "app/editor_interaction.h"
+#include "app/input.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "engrave/editor_pane.h"
+#include "engrave/notation_key.h"
+#include "platform/platform.h"
+#include "platform/scripted.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#include "engrave/page_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class Editing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultPrefs();
+        codes.LoadGlyphs();
+        window_width = 1024, window_height = 768;
+        splitter_frac = 0.5f;
+        splitter_y = 384;
+        SetEditorZoomFromSplitter();
+        CenterEditorVertically(window_height);
+        UnmarkUnsavedChanges();
+        ASSERT_TRUE(DoNewFile());
+        bars.assign(3, MakeEmptyBar(4));
+        ComputeAllCodeExtents();
+        ResetUndo();
+        quant = 4;
+        half_open_hihat_active = open_hihat_active = false;
+        UpdateTracksFromNotationKey(false);
+        ShowFirstEditorBar(window_width - 50, window_height);
+    }
+    // Puts the mouse over subdivision s of a bar on a track's row.
+    static void PointAt(int bar, int s, int track)
+    {
+        float start;
+        ComputeSubdivIndexForBar(bar, start, 0);
+        const int n = static_cast<int>(bars[bar].notes.size());
+        const float x = start + static_cast<float>(s) * bars[bar].width / static_cast<float>(n * quant);
+        const float y = codes.tracks[track].line - 4.5f;
+        const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+        epan_x = target_epan_x = x / a + 7; // the cell a little left of the pane's middle
+        const float left = (epan_x - ezoom / 2) * a;
+        const float fx = (x - left) / (ezoom * a), edge = 50.0f / static_cast<float>(window_width);
+        mouse_x = edge + fx * (1 - edge);
+        mouse_y = (epan_y + ezoom / 2 - y) / ezoom;
+    }
+    // One frame's editing step with the latches set by the caller.
+    static void Frame()
+    {
+        RefreshGuides();
+        UpdateGuides(Now());
+        EditorFrameStep();
+        commit_change = commit_volume_change = commit_grace_notes_change = commit_remove_note = false;
+        key_space = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
+    }
+    static void Click()
+    {
+        commit_change = true;
+        Frame();
+    }
+    static uint8_t Flags(int bar, int quarter, int track, int p)
+    {
+        return bars[bar].notes[quarter].note_flags[track][p];
+    }
+    static uint8_t Volume(int bar, int quarter, int track, int p)
+    {
+        return bars[bar].notes[quarter].note_volumes[track][p];
+    }
+};
+
+} // namespace
+
+TEST_F(Editing, TheMouseFindsBarQuarterSubdivisionAndRow)
+{
+    struct Case {
+        int quant, bar, s, track;
+        int quarter, position;
+    };
+    const Case cases[] = {
+        { 4, 0, 0, Codes::Snare, 0, 0 },
+        { 4, 1, 5, Codes::Kick, 1, 3 },
+        { 4, 2, 15, Codes::Hihat, 3, 9 },
+        { 1, 1, 2, Codes::Snare, 2, 0 },
+        { 2, 0, 3, Codes::FloorTom, 1, 6 },
+        { 3, 1, 4, Codes::HighTom, 1, 4 },
+        { 6, 2, 11, Codes::MidTom, 1, 10 },
+        { 8, 0, 7, Codes::Crash, 0, 11 },
+    };
+    for (const Case& c : cases) {
+        quant = c.quant;
+        PointAt(c.bar, c.s, c.track);
+        const HotCell h = ComputeHotCell();
+        SCOPED_TRACE(testing::Message() << "quant " << c.quant << " bar " << c.bar << " s " << c.s);
+        EXPECT_EQ(h.bar, c.bar);
+        EXPECT_EQ(h.subdivision, c.s);
+        EXPECT_EQ(h.quarter, c.quarter);
+        EXPECT_EQ(h.position, c.position);
+        EXPECT_TRUE(codes.tracks[h.row].line == codes.tracks[c.track].line);
+    }
+}
+
+TEST_F(Editing, ClicksCycleThroughTheTracksOfALine)
+{
+    // The snare line holds Snare and Cross stick: Snare, Cross stick, nothing, Snare ...
+    PointAt(0, 0, Codes::Snare);
+    const int row = ComputeHotCell().row;
+    track_remap[row] = Codes::Snare;
+    const std::pair<int, int> expected[] = { { Codes::Snare, 1 }, { Codes::CrossStick, 1 }, { -1, 0 },
+        { Codes::Snare, 1 }, { Codes::CrossStick, 1 }, { -1, 0 } };
+    for (const auto& [track, notes] : expected) {
+        Click();
+        int found = -1, count = 0;
+        for (int t : { Codes::Snare, Codes::CrossStick })
+            if (Flags(0, 0, t, 0) & NOTE_PRESENT) found = t, count++;
+        EXPECT_EQ(found, track);
+        EXPECT_EQ(count, notes);
+    }
+    EXPECT_EQ(undo_tip, 6) << "one undo state per click";
+    EXPECT_STREQ(undo_stack[undo_tip].label, "remove note");
+    EXPECT_STREQ(undo_stack[undo_tip - 1].label, "add note");
+
+    // Clicks on an existing note remove it first, then go on through the line.
+    PointAt(1, 0, Codes::Snare);
+    Frame(); // a new cell ends the previous run
+    track_remap[row] = Codes::Snare;
+    bars[1].notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    bars[1].notes[0].note_volumes[Codes::Snare][0] = 25;
+    Click();
+    EXPECT_EQ(Flags(1, 0, Codes::Snare, 0), 0);
+    Click();
+    EXPECT_TRUE(Flags(1, 0, Codes::CrossStick, 0) & NOTE_PRESENT);
+}
+
+TEST_F(Editing, TheHihatCountsThreeFormsAndASingleChoiceAlternates)
+{
+    // The kick is alone on its line: add, remove, add.
+    PointAt(0, 4, Codes::Kick);
+    for (int i = 0; i < 3; i++) {
+        Click();
+        EXPECT_EQ((Flags(0, 1, Codes::Kick, 0) & NOTE_PRESENT) != 0, i % 2 == 0) << i;
+    }
+    // Closed, half-open and open hi-hat in turn, then the crash that shares the line, then nothing.
+    PointAt(0, 8, Codes::Hihat);
+    Frame();
+    track_remap[ComputeHotCell().row] = Codes::Hihat;
+    const int openness[3] = { 0, 128, 255 };
+    for (int o : openness) {
+        Click();
+        EXPECT_TRUE(Flags(0, 2, Codes::Hihat, 0) & NOTE_PRESENT);
+        EXPECT_EQ(bars[0].notes[2].hihat_openness[0], o);
+    }
+    Click();
+    EXPECT_TRUE(Flags(0, 2, Codes::Crash, 0) & NOTE_PRESENT);
+    EXPECT_FALSE(Flags(0, 2, Codes::Hihat, 0) & NOTE_PRESENT) << "one note per line and position";
+    Click();
+    EXPECT_FALSE((Flags(0, 2, Codes::Crash, 0) | Flags(0, 2, Codes::Hihat, 0)) & NOTE_PRESENT);
+}
+
+TEST_F(Editing, AddingKeepsTheLinesVolumeAndChangesFollowTheirKeys)
+{
+    PointAt(0, 0, Codes::Snare);
+    Frame();
+    const int row = ComputeHotCell().row;
+    bars[0].notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Codes::Snare][0] = 25;
+    track_remap[row] = Codes::CrossStick;
+    // The run begins on a cell where the entry track has no note: the first click adds it.
+    Click();
+    EXPECT_EQ(Flags(0, 0, Codes::Snare, 0), 0);
+    EXPECT_EQ(Volume(0, 0, Codes::CrossStick, 0), 25) << "the replaced note's volume stays";
+
+    struct Case {
+        uint8_t volume, flags;
+        bool* latch;
+        uint8_t want_volume, want_flags;
+        const char* label;
+    };
+    bool& right = commit_volume_change;
+    bool& middle = commit_grace_notes_change;
+    const Case cases[] = {
+        { 50, NOTE_PRESENT, &right, 190, NOTE_PRESENT, "change note volume" },
+        { 203, NOTE_PRESENT, &right, 230, NOTE_PRESENT, "change note volume" },
+        { 204, NOTE_PRESENT, &right, 25, NOTE_PRESENT, "change note volume" },
+        { 190, NOTE_PRESENT, &key_a, 230, NOTE_PRESENT, "set accent volume" },
+        { 190, NOTE_PRESENT, &key_g, 25, NOTE_PRESENT, "set ghost volume" },
+        { 190, NOTE_PRESENT | NOTE_DRAG, &key_f, 190, NOTE_PRESENT | NOTE_FLAM, "toggle flam" },
+        { 190, NOTE_PRESENT | NOTE_DRAG, &middle, 190, NOTE_PRESENT, "change grace notes" },
+        { 190, NOTE_PRESENT | NOTE_FLAM, &middle, 190, NOTE_PRESENT | NOTE_DRAG, "change grace notes" },
+        { 190, NOTE_PRESENT, &key_y, 190, NOTE_PRESENT | NOTE_LEFT, "toggle left" },
+        { 190, NOTE_PRESENT | NOTE_LEFT, &key_u, 190, NOTE_PRESENT | NOTE_RIGHT, "toggle right" },
+    };
+    for (const Case& c : cases) {
+        bars[0].notes[0].note_flags[Codes::CrossStick][0] = c.flags;
+        bars[0].notes[0].note_volumes[Codes::CrossStick][0] = c.volume;
+        *c.latch = true;
+        Frame();
+        EXPECT_EQ(Volume(0, 0, Codes::CrossStick, 0), c.want_volume) << c.label;
+        EXPECT_EQ(Flags(0, 0, Codes::CrossStick, 0), c.want_flags) << c.label;
+        EXPECT_STREQ(undo_stack[undo_tip].label, c.label);
+    }
+    // Sticking on a foot track is refused and records nothing.
+    PointAt(0, 4, Codes::Kick);
+    Click();
+    const int tip = undo_tip;
+    key_y = true;
+    Frame();
+    EXPECT_EQ(Flags(0, 1, Codes::Kick, 0), NOTE_PRESENT);
+    EXPECT_EQ(undo_tip, tip);
+    // Delete removes the note at the hot cell.
+    commit_remove_note = true;
+    Frame();
+    EXPECT_EQ(Flags(0, 1, Codes::Kick, 0), 0);
+    EXPECT_STREQ(undo_stack[undo_tip].label, "remove note");
+}
+
+TEST_F(Editing, BarOperationsGuardsAndLabels)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> similes; // the score before
+        std::function<bool()> run; // false: refused by its guard
+        size_t bars_after;
+        const char* label; // null: nothing recorded
+    };
+    const Case cases[] = {
+        { "insert", { 0, 0 },
+            [] {
+                InsertBar(0, false);
+                return true;
+            },
+            3, "insert bar" },
+        { "duplicate a one-bar repeat", { 0, 1 },
+            [] {
+                InsertBar(1, true);
+                return bars[2].simile == 1;
+            },
+            3, "insert bar" },
+        { "remove the only bar", { 0 }, [] { return CanRemoveBar(0); }, 1, nullptr },
+        { "remove the bar a repeat sign needs", { 0, 1 }, [] { return CanRemoveBar(0); }, 2, nullptr },
+        { "remove after a repeat sign", { 0, 1 },
+            [] {
+                if (!CanRemoveBar(1)) return false;
+                RemoveBar(1);
+                return true;
+            },
+            1, "remove bar" },
+        { "remove before a two-bar sign", { 0, 0, 2, 0 }, [] { return CanRemoveBar(0) || CanRemoveBar(1); }, 4,
+            nullptr },
+        { "remove after a two-bar sign", { 0, 0, 2, 0 },
+            [] {
+                if (!CanRemoveBar(3)) return false;
+                RemoveBar(3);
+                return true;
+            },
+            3, "remove bar" },
+        { "repeat two bars on bar 0", { 0, 0 }, [] { return CanRepeatTwoBars(0); }, 2, nullptr },
+        { "repeat two bars", { 0, 0, 0, 0 },
+            [] {
+                if (!CanRepeatTwoBars(3)) return false;
+                RepeatTwoBars(2);
+                return bars[4].simile == 2;
+            },
+            5, "insert double repeat" },
+        { "repeat a bar", { 0 },
+            [] {
+                RepeatBar(0);
+                return bars[1].simile == 1 && bars[1].width == 34;
+            },
+            2, "insert single repeat" },
+        { "more quarters", { 0 },
+            [] {
+                IncreaseNotesInBar(0);
+                return bars[0].notes.size() == 5 && bars[0].width == 85;
+            },
+            1, "increase notes" },
+        { "fewer quarters on a simile bar", { 0, 1 }, [] { return CanChangeNotesInBar(1); }, 2, nullptr },
+        { "begin repeat", { 0 },
+            [] {
+                ToggleBeginRepeat(0);
+                return bars[0].begin_repeat;
+            },
+            1, "toggle begin repeat" },
+        { "end repeat", { 0 },
+            [] {
+                ToggleEndRepeat(0);
+                return bars[0].end_repeat;
+            },
+            1, "toggle end repeat" },
+        { "line break", { 0, 0 },
+            [] {
+                ToggleLineBreak(0);
+                return bars[0].line_break && strips.size() == 2;
+            },
+            2, "toggle line break" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bars.clear();
+        for (int s : c.similes)
+            bars.push_back(MakeEmptyBar(4, s));
+        ComputeAllCodeExtents();
+        ComputeLayoutStrips();
+        ResetUndo();
+        EXPECT_EQ(c.run(), c.label != nullptr);
+        EXPECT_EQ(bars.size(), c.bars_after);
+        if (c.label)
+            EXPECT_STREQ(undo_stack[undo_tip].label, c.label);
+        else
+            EXPECT_EQ(undo_tip, 0);
+    }
+    // Three beats of width 51 become four of 68; one beat cannot lose another.
+    bars.assign(1, MakeEmptyBar(3));
+    IncreaseNotesInBar(0);
+    EXPECT_FLOAT_EQ(bars[0].width, 68);
+    bars.assign(1, MakeEmptyBar(1));
+    ResetUndo();
+    DecreaseNotesInBar(0);
+    EXPECT_EQ(bars[0].notes.size(), 1u);
+    EXPECT_EQ(undo_tip, 0);
+}
+
+TEST_F(Editing, BarsAreCopiedCutAndPastedBeforeSimileBars)
+{
+    bars.assign(4, MakeEmptyBar(4));
+    bars[0] = MakeEmptyBar(3);
+    bars[0].notes[1].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    bars[0].begin_repeat = true;
+    bars[2] = MakeEmptyBar(4, 1);
+    bars[3] = MakeEmptyBar(4, 1);
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    EXPECT_FALSE(CopyBar(2)) << "not a simile bar";
+    ASSERT_TRUE(CopyBar(0));
+    EXPECT_FALSE(sel_layout_bar.begin_repeat);
+    ASSERT_TRUE(PasteBar(1));
+    ASSERT_EQ(bars.size(), 5u);
+    EXPECT_EQ(bars[2].notes.size(), 3u);
+    EXPECT_TRUE(bars[2].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
+    EXPECT_EQ(bars[3].notes.size(), 3u) << "the simile bars after it take its quarter notes";
+    EXPECT_EQ(bars[4].notes.size(), 3u);
+    EXPECT_STREQ(undo_stack[undo_tip].label, "paste bar");
+    ASSERT_TRUE(CutBar(0));
+    EXPECT_EQ(bars[0].notes[1].note_flags[Codes::Snare][0], 0);
+    EXPECT_FLOAT_EQ(bars[0].width, 51);
+    EXPECT_TRUE(bars[0].begin_repeat) << "the bar itself stays with its repeat sign";
+    EXPECT_STREQ(undo_stack[undo_tip].label, "cut bar");
+}
