@@ -2,14 +2,18 @@
 //
 // The frame's order is fixed; steps that belong to parts of the program not built yet are left out and
 // the others keep their places:
-//   read size and clock -> hot cell and latched edits -> panes (editor, then layout) -> editor overlays
-//   (grid, guides, counts) and hover text -> layout overlays (hot bar) -> chrome (band, side panel) ->
-//   clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate cap
+//   read size and clock -> playback position and following -> camera smoothing -> hot cell and latched edits -> panes
+//   (editor, then layout) -> editor overlays (grid, guides, counts) and hover text -> layout overlays (hot bar) ->
+//   chrome (band, side panel) -> clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate
+//   cap
 #include "app/shell.h"
 
 #include "app/draw.h"
 #include "app/editor_interaction.h"
 #include "app/editor_overlays.h"
+#include "app/camera.h"
+#include "app/playback_view.h"
+#include "audio/playback.h"
 #include "app/input.h"
 #include "app/panes.h"
 #include "app/status_line.h"
@@ -20,6 +24,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -103,7 +108,12 @@ void main_loop()
 
     const uint64_t now = Now();
 
-    // The hot cell and the edits latched since the last frame.
+    // Playback position, the cameras, the hot cell and the edits latched since the last frame.
+    static uint64_t previous_frame = now;
+    const float dt = std::min(static_cast<float>(static_cast<double>(now - previous_frame) / 1e9), 0.1f);
+    previous_frame = now;
+    UpdatePlayback(now - static_cast<uint64_t>(clock_offset_ns));
+    SmoothCameras(dt);
     UpdateGuides(now);
     EditorFrameStep();
 
@@ -124,6 +134,8 @@ void main_loop()
     glViewport(0, 0, w, h);
 
     DrawEditorOverlays(w, h);
+    DrawEditorPlaybackMarker(w, h);
+    DrawLayoutPlaybackMarker();
     if (!out_of_bounds) {
         const std::string hover = EditorHoverText();
         if (!hover.empty()) SetStatusText("%s", hover.c_str());
@@ -131,7 +143,16 @@ void main_loop()
 
     // Layout overlays: the bar under the mouse while it is over the layout pane.
     const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
-    if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10)) ComputeHotLayoutBarIndex(true);
+    if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10)) {
+        const int bar = playing.load() && autoscroll.load() ? -1 : ComputeHotLayoutBarIndex(true);
+        if (bar >= 0 && left_double_clicked && !editor_pane_collapsed) PanToEditorBar(bar, true, w - 50, h);
+        SetStatusText("%s",
+            bar >= 0 ? "Left/right click and drag to pan/zoom, left double-click to scroll to this bar"
+                     : "Left/right click and drag to pan/zoom");
+    } else if (!out_of_bounds && hot_cell.bar >= 0 && guides_alpha > 0) {
+        // The editor's hot cell echoed on the page.
+        HighlightLayoutQuarterNote(hot_cell.bar, hot_cell.quarter, 0.84f, 0.75f, 0.6f, guides_alpha);
+    }
 
     // Chrome in a full-window projection.
     SetBottomLeftProjection(w, h);

@@ -5,6 +5,8 @@
 
 #include "app/annotations.h"
 #include "app/bar_editing.h"
+#include "app/camera.h"
+#include "app/playback_view.h"
 #include "app/commands.h"
 #include "app/editor_interaction.h"
 #include "app/panes.h"
@@ -15,6 +17,7 @@
 #include "audio/wav_export.h"
 #include "engrave/editor_pane.h"
 #include "score/document.h"
+#include "score/settings.h"
 #include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE
@@ -190,6 +193,33 @@ void PlainKey(int key)
     case GLFW_KEY_M:
         click_enabled = !click_enabled;
         break;
+    case GLFW_KEY_P:
+        TogglePlaybackByKey(false);
+        break;
+    case GLFW_KEY_S:
+        TogglePlaybackByKey(true);
+        break;
+    case GLFW_KEY_L:
+        if (!(playing.load() && autoscroll.load()) && on_bar) CenterLayoutOnBar(bar);
+        break;
+    case GLFW_KEY_E:
+        ToggleEditorPaneCollapsed();
+        break;
+    case GLFW_KEY_0:
+        SetNumPagesPerRow(num_pages_per_row, window_width - 50, window_height);
+        break;
+    case GLFW_KEY_EQUAL:
+        SetNumPagesPerRow(num_pages_per_row + 1, window_width - 50, window_height);
+        break;
+    case GLFW_KEY_MINUS:
+        SetNumPagesPerRow(num_pages_per_row - 1, window_width - 50, window_height);
+        break;
+    case GLFW_KEY_LEFT:
+    case GLFW_KEY_RIGHT:
+    case GLFW_KEY_UP:
+    case GLFW_KEY_DOWN:
+        HandleArrowKey(key);
+        break;
     case GLFW_KEY_ESCAPE:
         if (playing.load()) {
             StopPlaying();
@@ -235,7 +265,14 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
 {
     if (drop_queued_input) return;
     if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();
-    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) commit_volume_change = true;
+    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) {
+        commit_volume_change = true;
+        if (OverLayoutPane() && !(playing.load() && autoscroll.load())) dragging_mode = 6; // layout zoom
+    }
+    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_RELEASE) {
+        if (dragging_mode == 6) dragging_mode = 0;
+        return;
+    }
     if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) commit_grace_notes_change = true;
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     if (action == GLFW_PRESS) {
@@ -246,9 +283,22 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         } else {
             last_click_time = now;
         }
-        if (OverEditorPane() && !InNoteArea()) dragging_mode = 1; // editor scroll
+        const float px = mouse_x * static_cast<float>(window_width), py = mouse_y * static_cast<float>(window_height);
+        const bool following = playing.load() && autoscroll.load();
+        if (IsSplitterHot(px, py, window_width, window_height)) {
+            dragging_mode = 7;
+            unclamped_splitter_y = splitter_y;
+            if (splitter_y != 30) saved_splitter_frac = splitter_frac;
+        } else if (playing.load() && !following && OverEditorPane() && InNoteArea()) {
+            RestartPlaybackAtMouse();
+        } else if (!following && OverEditorPane() && !InNoteArea()) {
+            dragging_mode = 1; // editor scroll
+        } else if (!following && OverLayoutPane()) {
+            dragging_mode = 5; // layout pan
+            layout_panned = false;
+        }
     } else {
-        if (dragging_mode == 0 && OverEditorPane() && InNoteArea()) commit_change = true;
+        if (dragging_mode == 0 && OverEditorPane() && InNoteArea() && !playing.load()) commit_change = true;
         dragging_mode = dragging_mode == 4 ? 4 : 0;
     }
 }
@@ -266,10 +316,21 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         RefreshGuides();
     const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
     const float pane_dx = (mouse_x - old_mouse_x) / (1 - 50.0f / static_cast<float>(window_width));
+    UpdateMouseCursor(static_cast<float>(x) * static_cast<float>(window_width) / static_cast<float>(w),
+        static_cast<float>(y) * static_cast<float>(window_height) / static_cast<float>(h), window_width, window_height);
     if (dragging_mode == 1) {
-        target_epan_x -= pane_dx * ezoom;
-        epan_x = target_epan_x;
-        epass = 0;
+        target_epan_x += (old_mouse_x - mouse_x) * ezoom * 1.75f;
+        ClampEditorPanTarget();
+    } else if (dragging_mode == 5) {
+        if (!lock_lpan_x) target_lpan_x += (old_mouse_x - mouse_x) * lzoom * 1.5f;
+        target_lpan_y += (mouse_y - old_mouse_y) * lzoom * 1.5f;
+        layout_panned = true;
+    } else if (dragging_mode == 6) {
+        target_lzoom = std::max(target_lzoom * std::pow(2.5f, 2 * (old_mouse_y - mouse_y)), 0.0000001f);
+        lock_lpan_x = false;
+        lpass = 0;
+    } else if (dragging_mode == 7) {
+        DragSplitter(static_cast<int>(std::lround((old_mouse_y - mouse_y) * static_cast<float>(window_height))));
     } else if (dragging_mode == 4 && resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())) {
         Bar& bar = bars[resize_bar_idx];
         bar.width = std::max(0.0f, bar.width + pane_dx * 2 * ezoom * a);
@@ -291,6 +352,13 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
     }
 }
 
+void scroll_callback(GLFWwindow*, double dx, double dy)
+{
+    if (drop_queued_input) return;
+    if (InNoteArea()) RefreshGuides();
+    HandleScroll(dx, dy, Now());
+}
+
 void window_close_callback(GLFWwindow* window)
 {
     if (HandleUnsavedChanges()) glfwSetWindowShouldClose(window, GLFW_FALSE);
@@ -303,5 +371,6 @@ void RegisterCallbacks(GLFWwindow* window)
     glfwSetMouseButtonCallback(window, mouse_button_callback);
     glfwSetCursorPosCallback(window, cursor_position_callback);
     glfwSetDropCallback(window, drop_callback);
+    glfwSetScrollCallback(window, scroll_callback);
     glfwSetWindowCloseCallback(window, window_close_callback);
 }

@@ -16,4 +16,5 @@ void key_callback(GLFWwindow* window, int key, int scancode, int action, int mod
 void mouse_button_callback(GLFWwindow* window, int button, int action, int mods);
 void cursor_position_callback(GLFWwindow* window, double x, double y);
 void drop_callback(GLFWwindow* window, int count, const char** paths);
+void scroll_callback(GLFWwindow* window, double dx, double dy);
 void window_close_callback(GLFWwindow* window);

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/input.h"
 #include "app/messages.h"
+#include "app/playback_view.h"
 #include "app/views.h"
 #include "audio/playback.h"
 #include "audio/sound.h"
@@ -159,6 +160,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
         DoNewFile();
     }
     InitSamplingPattern(5, false);
+    InitPlaybackViews();
 
     font = new Font;
     font->Init(regular_font_path, 15, 512);

@@ -216,7 +216,7 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
             .count());
 }
 
-static void EndFollowing()
+void EndFollowing()
 {
     if (!autoscroll.load(std::memory_order_relaxed)) return;
     if (playback_view_hooks.restore) playback_view_hooks.restore();
@@ -228,6 +228,32 @@ void StopPlaying()
     playing.store(false, std::memory_order_release);
     sound.FadeOut();
     EndFollowing();
+}
+
+void MixWithoutDevice(uint64_t now_ns)
+{
+    static uint64_t start_ns, mixed_frames;
+    static Audio::MixCallback running = nullptr;
+    if (sound.HasStream() || !sound.GetMixCallback()) {
+        running = nullptr;
+        return;
+    }
+    if (running == nullptr || now_ns < start_ns) {
+        running = sound.GetMixCallback();
+        start_ns = now_ns;
+        mixed_frames = 0;
+    }
+    const uint64_t due = (now_ns - start_ns) * Audio::kSampleRate / 1000000000u;
+    float out[512];
+    int buffers = 0;
+    while (mixed_frames + 256 <= due && buffers++ < 4096) {
+        mixed_frames += 256;
+        if (sound.Mix(out, 256)) {
+            sound.SetMixCallback(nullptr);
+            running = nullptr;
+            break;
+        }
+    }
 }
 
 bool AudioCallback(float t0, float t1)
@@ -243,8 +269,6 @@ bool AudioCallback(float t0, float t1)
         if (++note >= static_cast<int>(bars[playback_bar_seq[seq]].notes.size())) {
             note = 0;
             seq++;
-            if (seq < seq_length && autoscroll.load(std::memory_order_relaxed) && playback_view_hooks.follow)
-                playback_view_hooks.follow(playback_bar_seq[seq]);
         }
     }
     playback_seq_idx.store(seq, std::memory_order_relaxed);
@@ -253,10 +277,7 @@ bool AudioCallback(float t0, float t1)
     // The end of the sequence, unless the song still plays.
     if (seq >= seq_length) {
         const bool song_plays = sound.HasSong() && sound.GetPlayingTime(&sound.Song()) >= 0;
-        if (!song_plays) {
-            playing.store(false, std::memory_order_release);
-            EndFollowing();
-        }
+        if (!song_plays) playing.store(false, std::memory_order_release); // the main thread ends following
     }
 
     // Strokes.

@@ -38,7 +38,7 @@ extern float display_time_offset;
 struct PlaybackViewHooks {
     void (*save)(); // remember the views before following starts
     void (*restore)(); // return to them when following ends
-    void (*follow)(int bar); // show the bar being played (called from the audio thread: targets only)
+    void (*follow)(int bar); // show the bar where playback starts (the frame loop follows from there)
 };
 extern PlaybackViewHooks playback_view_hooks;
 
@@ -47,6 +47,12 @@ void ComputePlaybackBarSequence();
 // restart_stream the output stream is (re)started; WAV export passes false and mixes itself.
 void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream);
 void StopPlaying();
+// The views stop following playback (on the main thread: when playback ended by itself, the frame loop
+// calls this).
+void EndFollowing();
+// Without an output device playback still runs, silently: the frame loop mixes the buffers that are due
+// by the clock (ns) and discards them, so that the position and the markers move.
+void MixWithoutDevice(uint64_t now_ns);
 bool AudioCallback(float t0, float t1);
 // Appends the strokes of one cell from position `first` on, for the quarter starting at t (seconds after
 // the start point); advances t by a quarter.
