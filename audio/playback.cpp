@@ -232,15 +232,17 @@ void StopPlaying()
 
 void MixWithoutDevice(uint64_t now_ns)
 {
-    static uint64_t start_ns, mixed_frames;
+    static uint64_t start_ns, mixed_frames, started_at;
     static Audio::MixCallback running = nullptr;
     if (sound.HasStream() || !sound.GetMixCallback()) {
         running = nullptr;
         return;
     }
-    if (running == nullptr || now_ns < start_ns) {
+    // A new playback (or a clock that went back) starts the count again.
+    if (running == nullptr || now_ns < start_ns || started_at != playback_start_time) {
         running = sound.GetMixCallback();
         start_ns = now_ns;
+        started_at = playback_start_time;
         mixed_frames = 0;
     }
     const uint64_t due = (now_ns - start_ns) * Audio::kSampleRate / 1000000000u;

@@ -44,7 +44,79 @@ void Xdo(const std::string& args)
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
 }
 
+// A screenshot of the window as PNG bytes.
+std::string Shot(const std::string& window)
+{
+    return RunCommand("import -window " + window + " png:- 2>/dev/null").output;
+}
+
+pid_t StartProgram(char* home)
+{
+    const pid_t program = fork();
+    if (program == 0) {
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+        execl(LUDRA_BINARY_DIR "/ludra", "ludra", nullptr);
+        _exit(127);
+    }
+    return program;
+}
+
 } // namespace
+
+TEST(EndToEnd, SplitterScrollPlaybackAndEscape)
+{
+    char home[] = "/tmp/ludra-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    const pid_t program = StartProgram(home);
+    ASSERT_GT(program, 0);
+    const std::string window
+        = Trim(RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Ludra$' | head -n 1").output);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Xdo("key ctrl+r"); // a random score to play
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // The splitter follows a drag of its band.
+    std::string before = Shot(window);
+    Xdo("mousemove --window " + window + " 700 384");
+    Xdo("mousedown 1");
+    Xdo("mousemove_relative 0 -100");
+    Xdo("mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string after = Shot(window);
+    EXPECT_FALSE(before.empty());
+    EXPECT_NE(before, after) << "the splitter moved";
+
+    // Horizontal wheel steps scroll the editor.
+    Xdo("mousemove --window " + window + " 500 700");
+    before = Shot(window);
+    for (int i = 0; i < 5; i++)
+        Xdo("click 7");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    after = Shot(window);
+    EXPECT_NE(before, after) << "the editor scrolled";
+
+    // S plays with the views following; the marker moves; Escape stops and everything stands still.
+    Xdo("mousemove --window " + window + " 300 600");
+    Xdo("key s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string first = Shot(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string second = Shot(window);
+    EXPECT_NE(first, second) << "the playback marker moved";
+    Xdo("key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string stopped1 = Shot(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const std::string stopped2 = Shot(window);
+    EXPECT_EQ(stopped1, stopped2) << "stopped: nothing moves";
+    EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "Escape while playing stops playback, it does not quit";
+
+    kill(program, SIGTERM);
+    waitpid(program, nullptr, 0);
+    RunCommand(std::string("rm -rf '") + home + "'");
+}
 
 TEST(EndToEnd, ClickUndoSaveAndInsertABar)
 {

@@ -1,0 +1,204 @@
+// The cameras without a window: smoothing and clamping, the arrow keys, the layout's steps between staff
+// lines, the splitter, the wheel's 0.2 s step, and playback with the views following and coming back.
+#include "app/camera.h"
+#include "app/editor_interaction.h"
+#include "app/input.h"
+#include "app/playback_view.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "audio/playback.h"
+#include "audio/sound.h"
+#include "engrave/editor_pane.h"
+#include "engrave/page_layout.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Views : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultPrefs();
+        codes.LoadGlyphs();
+        window_width = 1024, window_height = 768;
+        splitter_frac = 0.5f, splitter_y = 384;
+        editor_pane_collapsed = false;
+        SetEditorZoomFromSplitter();
+        CenterEditorVertically(window_height);
+        bars.assign(8, MakeEmptyBar(4));
+        ComputeAllCodeExtents();
+        ComputeLayoutStrips();
+        ComputePlaybackBarSequence();
+        ResetLayoutCamera(false, window_width - 50, window_height);
+        ShowFirstEditorBar(window_width - 50, window_height);
+    }
+    void TearDown() override
+    {
+        if (playing.load()) StopPlaying();
+        autoscroll = false;
+        num_pages_per_row = 1;
+    }
+    static float A() { return static_cast<float>(window_width - 50) / static_cast<float>(window_height); }
+    static float BarCentre(int bar)
+    {
+        float x = 0;
+        for (int i = 0; i < bar; i++)
+            x += ComputeFullBarWidth(i);
+        return x + ComputeFullBarWidth(bar) / 2;
+    }
+};
+
+} // namespace
+
+TEST_F(Views, SmoothingApproachesTheTargetAndTheEditorStaysOnTheScore)
+{
+    target_epan_x = epan_x + 10;
+    SmoothCameras(0.01f);
+    EXPECT_NEAR(epan_x, target_epan_x - 9, 1e-4) << "a tenth of the way at 10 per second in 0.01 s";
+    for (int i = 0; i < 400; i++)
+        SmoothCameras(0.01f);
+    EXPECT_NEAR(epan_x, target_epan_x, 0.031f);
+    EXPECT_FLOAT_EQ(target_epan_x, epan_x) << "the target snaps to where the camera stopped";
+    SmoothCameras(0.2f);
+    target_epan_x = -50;
+    ClampEditorPanTarget();
+    EXPECT_FLOAT_EQ(target_epan_x, 0);
+    target_epan_x = 1e6f;
+    ClampEditorPanTarget();
+    EXPECT_FLOAT_EQ(target_epan_x, ComputeEditorTotalWidth() / A());
+}
+
+TEST_F(Views, ArrowKeysStepByBarsAndStaffLines)
+{
+    struct Case {
+        float c;
+        int key, bar;
+    };
+    for (const Case& k : { Case { 2.5f, GLFW_KEY_RIGHT, 3 }, Case { 2.5f, GLFW_KEY_LEFT, 1 },
+             Case { 2.3f, GLFW_KEY_RIGHT, 2 }, Case { 2.7f, GLFW_KEY_LEFT, 2 } }) {
+        // A view centred at the fraction c of the bars.
+        const int i = static_cast<int>(k.c);
+        float x = 0;
+        for (int b = 0; b < i; b++)
+            x += ComputeFullBarWidth(b);
+        epan_x = target_epan_x = (x + (k.c - static_cast<float>(i)) * ComputeFullBarWidth(i)) / A();
+        HandleArrowKey(k.key);
+        EXPECT_NEAR(target_epan_x, BarCentre(k.bar) / A(), 1e-4) << k.c;
+    }
+
+    // Down and up move between staff lines, only while the layout camera is near its target.
+    for (Bar& bar : bars)
+        bar.line_break = true;
+    ComputeLayoutStrips();
+    ResetLayoutCamera(false, window_width - 50, window_height);
+    const float y = target_lpan_y;
+    HandleArrowKey(GLFW_KEY_DOWN);
+    EXPECT_NEAR(target_lpan_y, y - (strips[1].staff_y - strips[0].staff_y), 1e-3);
+    lpan_y = target_lpan_y + 3; // still moving
+    const float moving = target_lpan_y;
+    HandleArrowKey(GLFW_KEY_DOWN);
+    EXPECT_FLOAT_EQ(target_lpan_y, moving);
+}
+
+TEST_F(Views, ThePanLockKeepsThePageColumn)
+{
+    bars.assign(30, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        bar.line_break = true;
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    SetNumPagesPerRow(2, window_width - 50, window_height);
+    lpan_x = target_lpan_x, lpan_y = target_lpan_y, lzoom = target_lzoom;
+    lock_lpan_x = true;
+    // From the last strip of page 0, down goes to the first strip of page 2 (the same column).
+    int last0 = 0;
+    while (strips[static_cast<size_t>(last0 + 1)].page == 0)
+        last0++;
+    lpan_y = target_lpan_y = -strips[static_cast<size_t>(last0)].staff_y + target_lzoom / 2 - 7;
+    const float x = target_lpan_x;
+    HandleArrowKey(GLFW_KEY_DOWN);
+    EXPECT_FLOAT_EQ(target_lpan_x, x);
+    // The wheel does not pan sideways while locked.
+    mouse_x = 0.5f, mouse_y = 0.1f;
+    HandleScroll(3, 0, Now());
+    EXPECT_FLOAT_EQ(target_lpan_x, x);
+}
+
+TEST_F(Views, TheSplitterHoldsTheEditorCollapsesAndClosesTheLayout)
+{
+    const int h = window_height, m = static_cast<int>(0.234375f * static_cast<float>(h));
+    unclamped_splitter_y = splitter_y;
+    DragSplitter(-(splitter_y - m - 10)); // to just above the least editor height
+    EXPECT_EQ(splitter_y, m + 10);
+    DragSplitter(-30); // below it: held at the least height
+    EXPECT_EQ(splitter_y, m);
+    EXPECT_FALSE(editor_pane_collapsed);
+    DragSplitter(-(unclamped_splitter_y - 30)); // further: collapsed
+    EXPECT_TRUE(editor_pane_collapsed);
+    EXPECT_EQ(splitter_y, 30);
+    DragSplitter(h); // to the top: the layout pane closes
+    EXPECT_EQ(splitter_y, h - 9);
+    EXPECT_FLOAT_EQ(splitter_frac, 1);
+    EXPECT_FALSE(editor_pane_collapsed);
+    // E collapses and brings the editor back where it was.
+    splitter_frac = 0.5f, splitter_y = 384;
+    ToggleEditorPaneCollapsed();
+    EXPECT_EQ(splitter_y, 30);
+    ToggleEditorPaneCollapsed();
+    EXPECT_EQ(splitter_y, 384);
+    EXPECT_FLOAT_EQ(ezoom, 74.13224f);
+}
+
+TEST_F(Views, ABurstOfWheelEventsStepsOncePerFifthOfASecond)
+{
+    // Over the editor's scroll region (below the notes) the wheel changes the subdivision.
+    mouse_x = 0.5f;
+    const float y_minus_11 = (epan_y + ezoom / 2 + 11) / ezoom * static_cast<float>(window_height);
+    mouse_y = (y_minus_11 + 60) / static_cast<float>(window_height);
+    quant = 4;
+    const uint64_t t0 = Now() + 10 * freq;
+    for (int i = 0; i < 10; i++)
+        HandleScroll(0, 1, t0 + static_cast<uint64_t>(i) * 10000000u); // 10 events in 0.1 s
+    EXPECT_EQ(quant, 3) << "one step for the whole burst";
+    HandleScroll(0, 1, t0 + 250000000u);
+    EXPECT_EQ(quant, 2);
+    HandleScroll(0, -1, t0 + 500000000u);
+    EXPECT_EQ(quant, 3);
+}
+
+TEST_F(Views, PlaybackStartsWhereAskedAndTheViewsComeBack)
+{
+    InitPlaybackViews();
+    sound.samples_ready = true;
+    const float e = target_epan_x, lx = target_lpan_x, ly = target_lpan_y, lz = target_lzoom;
+    StartPlaying(3, 2, 1, 4, true, false);
+    EXPECT_EQ(playback_seq_idx.load(), 3);
+    EXPECT_EQ(playback_note_idx.load(), 2);
+    EXPECT_FLOAT_EQ(display_time_offset, (3 * 4 + 2 + 0.25f) * secs_per_note);
+    EXPECT_NEAR(target_epan_x, BarCentre(3) / A(), 1e-4) << "the editor follows to the bar";
+    // The frame loop follows the bar being played (the position advanced by the mixer).
+    playback_seq_idx = 5;
+    UpdatePlayback(0);
+    EXPECT_NEAR(target_epan_x, BarCentre(5) / A(), 1e-4);
+    StopPlaying();
+    EXPECT_FALSE(autoscroll.load());
+    EXPECT_FLOAT_EQ(target_epan_x, e);
+    EXPECT_FLOAT_EQ(target_lpan_x, lx);
+    EXPECT_FLOAT_EQ(target_lpan_y, ly);
+    EXPECT_FLOAT_EQ(target_lzoom, lz);
+
+    // Without an output device the frame loop mixes by the clock: the position moves.
+    sound.SetMixCallback(nullptr);
+    StartPlaying(0, 0, 0, 4, false, false);
+    MixWithoutDevice(1000000000u);
+    MixWithoutDevice(1000000000u + 700000000u); // 0.7 s later: past the first quarter (0.6 s)
+    EXPECT_EQ(playback_note_idx.load(), 1);
+    StopPlaying();
+    sound.SetMixCallback(nullptr);
+}
