@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +49,15 @@ void Xdo(const std::string& args)
 std::string Shot(const std::string& window)
 {
     return RunCommand("import -window " + window + " png:- 2>/dev/null").output;
+}
+
+// Two screenshots: one after `wait` milliseconds, the other `gap` milliseconds later.
+std::pair<std::string, std::string> TwoShots(const std::string& window, int wait, int gap)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    std::string first = Shot(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+    return { first, Shot(window) };
 }
 
 pid_t StartProgram(char* home)
@@ -100,17 +110,11 @@ TEST(EndToEnd, SplitterScrollPlaybackAndEscape)
     // S plays with the views following; the marker moves; Escape stops and everything stands still.
     Xdo("mousemove --window " + window + " 300 600");
     Xdo("key s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const std::string first = Shot(window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::string second = Shot(window);
-    EXPECT_NE(first, second) << "the playback marker moved";
+    const auto playing_shots = TwoShots(window, 700, 1500);
+    EXPECT_NE(playing_shots.first, playing_shots.second) << "the playback marker moved";
     Xdo("key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::string stopped1 = Shot(window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const std::string stopped2 = Shot(window);
-    EXPECT_EQ(stopped1, stopped2) << "stopped: nothing moves";
+    const auto stopped_shots = TwoShots(window, 1500, 800);
+    EXPECT_EQ(stopped_shots.first, stopped_shots.second) << "stopped: nothing moves";
     EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "Escape while playing stops playback, it does not quit";
 
     kill(program, SIGTERM);
@@ -122,14 +126,8 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
 {
     char home[] = "/tmp/ludra-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(home), nullptr);
-    const pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
-        execl(LUDRA_BINARY_DIR "/ludra", "ludra", nullptr);
-        _exit(127);
-    }
+    const pid_t program = StartProgram(home);
+    ASSERT_GT(program, 0);
     const std::string window
         = Trim(RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Ludra$' | head -n 1").output);
     ASSERT_FALSE(window.empty()) << "the window did not appear";
