@@ -133,6 +133,9 @@ void main_loop()
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
 
+    if (glfw_active_cursor == GLFW_HRESIZE_CURSOR) SetStatusText("Left click and drag to scroll");
+    if (glfw_active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
+    if (playing.load() && !autoscroll.load() && !out_of_bounds) SetStatusText("  - left click to play from here");
     DrawEditorOverlays(w, h);
     DrawEditorPlaybackMarker(w, h);
     DrawLayoutPlaybackMarker();
