@@ -1,6 +1,7 @@
 // The commands that ask the user something: the unsaved-changes question, "save as" and the tab import.
 #include "app/commands.h"
 
+#include "app/annotation_editing.h"
 #include "app/messages.h"
 #include "app/shell.h"
 #include "app/views.h"
@@ -102,6 +103,7 @@ void DoSave()
 void DoUndo()
 {
     if (playing.load()) StopPlaying();
+    FinishAnnotationEdit();
     if (undo_head <= 0) return;
     Undo();
     ComputeLayoutStrips();

@@ -9,6 +9,7 @@
 #include "app/editor_interaction.h"
 
 #include "app/panes.h"
+#include "app/note_clipboard.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "audio/playback.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 
 int quant = 4;
+bool paste_mode;
 bool out_of_bounds = true;
 float guides_alpha;
 bool half_open_hihat_active, open_hihat_active;
@@ -273,6 +275,25 @@ void EditorFrameStep()
         erased = false;
     }
 
+    // Paste mode: Control held (or Control+V) with notes on the clipboard shows them at the mouse and a
+    // click pastes them.
+    const bool paste = !sel_notes.empty() && (key_ctrl_v || MacIsCmdPressed());
+    if (paste) {
+        commit_change |= key_ctrl_v;
+        const bool committed = PasteNotes(h.bar, h.quarter, h.position, commit_change, editor_preview);
+        editor_preview_start = h.bar;
+        if (committed) PasteNotes(h.bar, h.quarter, h.position, false, editor_preview);
+        paste_mode = true;
+        will_draw_candidate_note = true;
+        epass = 0;
+        return;
+    }
+    if (paste_mode) {
+        paste_mode = false;
+        paste_markers.clear();
+        epass = 0;
+    }
+
     Codes::QuarterNote& real = bars[h.bar].notes[h.quarter];
     const int p = h.position;
     editor_preview.push_back(bars[h.bar]);
@@ -398,6 +419,7 @@ done:
 
 std::string EditorHoverText()
 {
+    if (paste_mode) return "Left click to paste";
     if (out_of_bounds || hot_cell.track < 0) return "";
     const auto hihat_name = [](bool half, bool open) {
         return std::string(open ? "Open hi-hat" : half ? "Half open hi-hat" : "Hi-hat");

@@ -15,6 +15,7 @@ extern int quant; // subdivisions of a quarter note for entry: 1, 2, 3, 4, 6 or 
 extern bool out_of_bounds; // the mouse is outside the editor's note area
 extern float guides_alpha; // opacity of the hot-cell guides and grid lines
 extern bool half_open_hihat_active, open_hihat_active; // the Hi-hat entry mode (closed when both false)
+extern bool paste_mode; // the clipboard's notes are previewed at the mouse this frame
 // The positions of each quant's subdivisions in a cell; -1 after the set.
 extern const int subdiv_remap[9][8];
 

@@ -11,7 +11,9 @@
 #include "app/draw.h"
 #include "app/editor_interaction.h"
 #include "app/editor_overlays.h"
+#include "app/annotation_editing.h"
 #include "app/camera.h"
+#include "app/note_clipboard.h"
 #include "app/playback_view.h"
 #include "audio/playback.h"
 #include "app/input.h"
@@ -97,6 +99,8 @@ static void DrawStartupNotice(int h, uint64_t now)
 void main_loop()
 {
     drop_queued_input = false;
+    overwrite_text_pos = -1;
+    if (focus_anno_idx >= static_cast<int>(annotations.size())) focus_anno_idx = -1; // gone with an undo or open
 
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
@@ -115,6 +119,7 @@ void main_loop()
     UpdatePlayback(now - static_cast<uint64_t>(clock_offset_ns));
     SmoothCameras(dt);
     UpdateGuides(now);
+    UpdateSelectionDrag();
     EditorFrameStep();
 
     glClearColor(221 / 255.0f, 221 / 255.0f, 204 / 255.0f, 1);
@@ -137,6 +142,9 @@ void main_loop()
     if (glfw_active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
     if (playing.load() && !autoscroll.load() && !out_of_bounds) SetStatusText("  - left click to play from here");
     DrawEditorOverlays(w, h);
+    DrawSelectionDrag(w, h);
+    DrawPasteMarkers();
+    SetBottomLeftProjection(w, h);
     DrawEditorPlaybackMarker(w, h);
     DrawLayoutPlaybackMarker();
     if (!out_of_bounds) {
@@ -146,7 +154,9 @@ void main_loop()
 
     // Layout overlays: the bar under the mouse while it is over the layout pane.
     const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
-    if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10)) {
+    if (splitter_frac != 1.0f) DrawAnnotationOverlays(now);
+    const bool annotation_busy = focus_anno_idx != -1 || status_text[0] != '\0';
+    if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10) && !annotation_busy) {
         const int bar = playing.load() && autoscroll.load() ? -1 : ComputeHotLayoutBarIndex(true);
         if (bar >= 0 && left_double_clicked && !editor_pane_collapsed) PanToEditorBar(bar, true, w - 50, h);
         SetStatusText("%s",

@@ -4,8 +4,10 @@
 #include "app/input.h"
 
 #include "app/annotations.h"
+#include "app/annotation_editing.h"
 #include "app/bar_editing.h"
 #include "app/camera.h"
+#include "app/note_clipboard.h"
 #include "app/playback_view.h"
 #include "app/commands.h"
 #include "app/editor_interaction.h"
@@ -28,6 +30,8 @@
 
 float mouse_x = 0.5f, mouse_y = 0.5f;
 float old_mouse_x = 0.5f, old_mouse_y = 0.5f;
+bool sel_prepped;
+float sel_prepped_x, sel_prepped_y;
 
 namespace {
 
@@ -83,14 +87,29 @@ void KeyWithCommand(int key)
     case GLFW_KEY_Y:
         DoRedo();
         break;
+    case GLFW_KEY_A:
+        if (idle) SelectBar(ComputeMouseBarIndex());
+        break;
     case GLFW_KEY_C:
-        if (idle && OverLayoutPane()) CopyBar(ComputeMouseBarIndex());
+        if (!idle) break;
+        if (HasSelection())
+            ProcessSelection(true, false);
+        else if (OverLayoutPane())
+            CopyBar(ComputeMouseBarIndex());
         break;
     case GLFW_KEY_X:
-        if (idle && OverLayoutPane()) CutBar(ComputeMouseBarIndex());
+        if (!idle) break;
+        if (HasSelection())
+            CutSelection();
+        else if (OverLayoutPane())
+            CutBar(ComputeMouseBarIndex());
         break;
     case GLFW_KEY_V:
-        if (idle && OverLayoutPane() && !sel_layout_bar.notes.empty()) PasteBar(ComputeMouseBarIndex());
+        if (!idle) break;
+        if (OverLayoutPane() && !sel_layout_bar.notes.empty() && ComputeMouseBarIndex() >= 0)
+            PasteBar(ComputeMouseBarIndex());
+        else
+            key_ctrl_v = true;
         break;
     default:
         break;
@@ -163,7 +182,14 @@ void PlainKey(int key)
         }
         break;
     case GLFW_KEY_R:
+        if (OverLayoutPane() && RemoveAnnotationAtMouse()) break;
         if (idle && CanRemoveBar(bar)) RemoveBar(bar);
+        break;
+    case GLFW_KEY_O:
+        ToggleAnnotationOverlapAtMouse();
+        break;
+    case GLFW_KEY_T:
+        if (OverLayoutPane()) CreateAnnotationAtMouse();
         break;
     case GLFW_KEY_COMMA:
         if (idle && on_bar) ToggleBeginRepeat(bar);
@@ -232,6 +258,10 @@ void PlainKey(int key)
         break;
     case GLFW_KEY_DELETE:
     case GLFW_KEY_BACKSPACE:
+        if (HasSelection()) {
+            if (idle) DeleteSelection();
+            break;
+        }
         commit_remove_note = true;
         break;
     default:
@@ -255,6 +285,12 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
         return;
     }
     if (InNoteArea() && !(key >= GLFW_KEY_1 && key <= GLFW_KEY_8)) RefreshGuides();
+    if (focus_anno_idx != -1) {
+        // The text of the block being edited takes printable keys (not with Control), Enter, Backspace,
+        // Delete, the arrows, Home and End; the arrows do nothing else meanwhile.
+        if (AnnotationTextKey(key, mods)) return;
+        if (key == GLFW_KEY_LEFT || key == GLFW_KEY_RIGHT || key == GLFW_KEY_UP || key == GLFW_KEY_DOWN) return;
+    }
     if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER))
         KeyWithCommand(key);
     else
@@ -270,12 +306,20 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         if (OverLayoutPane() && !(playing.load() && autoscroll.load())) dragging_mode = 6; // layout zoom
     }
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_RELEASE) {
+        ReleaseAnnotation(false);
         if (dragging_mode == 6) dragging_mode = 0;
         return;
     }
     if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) commit_grace_notes_change = true;
+    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS && OverLayoutPane()
+        && !(playing.load() && autoscroll.load())) {
+        FinishAnnotationEdit();
+        if (PressOnAnnotation(false, false)) commit_volume_change = false;
+    }
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     if (action == GLFW_PRESS) {
+        FinishAnnotationEdit(); // every left press ends an edit and clears the note selection
+        ClearSelection();
         const uint64_t now = Now();
         if (static_cast<double>(now - last_click_time) / 1e9 < double_click_time) {
             left_double_clicked = true;
@@ -291,14 +335,22 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
             if (splitter_y != 30) saved_splitter_frac = splitter_frac;
         } else if (playing.load() && !following && OverEditorPane() && InNoteArea()) {
             RestartPlaybackAtMouse();
+        } else if (!playing.load() && OverEditorPane() && InNoteArea()) {
+            sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
+            sel_prepped_x = px, sel_prepped_y = py;
         } else if (!following && OverEditorPane() && !InNoteArea()) {
             dragging_mode = 1; // editor scroll
         } else if (!following && OverLayoutPane()) {
-            dragging_mode = 5; // layout pan
-            layout_panned = false;
+            if (!PressOnAnnotation(true, left_double_clicked)) {
+                dragging_mode = 5; // layout pan
+                layout_panned = false;
+            }
         }
     } else {
-        if (dragging_mode == 0 && OverEditorPane() && InNoteArea() && !playing.load()) commit_change = true;
+        if (dragging_mode == 0 && sel_prepped) commit_change = true;
+        sel_prepped = false;
+        if (dragging_mode == 3) dragging_mode = 0; // the rectangle stays
+        ReleaseAnnotation(true);
         dragging_mode = dragging_mode == 4 ? 4 : 0;
     }
 }
@@ -316,8 +368,13 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         RefreshGuides();
     const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
     const float pane_dx = (mouse_x - old_mouse_x) / (1 - 50.0f / static_cast<float>(window_width));
-    UpdateMouseCursor(static_cast<float>(x) * static_cast<float>(window_width) / static_cast<float>(w),
-        static_cast<float>(y) * static_cast<float>(window_height) / static_cast<float>(h), window_width, window_height);
+    const float px = static_cast<float>(x) * static_cast<float>(window_width) / static_cast<float>(w);
+    const float py = static_cast<float>(y) * static_cast<float>(window_height) / static_cast<float>(h);
+    UpdateMouseCursor(px, py, window_width, window_height);
+    if (sel_prepped && (std::fabs(px - sel_prepped_x) >= 4 || std::fabs(py - sel_prepped_y) >= 4)) {
+        StartSelectionDrag(sel_prepped_x, sel_prepped_y);
+        sel_prepped = false;
+    }
     if (dragging_mode == 1) {
         target_epan_x += (old_mouse_x - mouse_x) * ezoom * 1.75f;
         ClampEditorPanTarget();
@@ -329,6 +386,8 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         target_lzoom = std::max(target_lzoom * std::pow(2.5f, 2 * (old_mouse_y - mouse_y)), 0.0000001f);
         lock_lpan_x = false;
         lpass = 0;
+    } else if (dragging_mode == 8 || dragging_mode == 9) {
+        DragAnnotation();
     } else if (dragging_mode == 7) {
         DragSplitter(static_cast<int>(std::lround((old_mouse_y - mouse_y) * static_cast<float>(window_height))));
     } else if (dragging_mode == 4 && resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())) {
@@ -359,6 +418,12 @@ void scroll_callback(GLFWwindow*, double dx, double dy)
     HandleScroll(dx, dy, Now());
 }
 
+void char_callback(GLFWwindow*, unsigned int codepoint)
+{
+    if (drop_queued_input) return;
+    AnnotationCharacter(codepoint);
+}
+
 void window_close_callback(GLFWwindow* window)
 {
     if (HandleUnsavedChanges()) glfwSetWindowShouldClose(window, GLFW_FALSE);
@@ -372,5 +437,6 @@ void RegisterCallbacks(GLFWwindow* window)
     glfwSetCursorPosCallback(window, cursor_position_callback);
     glfwSetDropCallback(window, drop_callback);
     glfwSetScrollCallback(window, scroll_callback);
+    glfwSetCharCallback(window, char_callback);
     glfwSetWindowCloseCallback(window, window_close_callback);
 }

@@ -11,10 +11,14 @@ void RegisterCallbacks(GLFWwindow* window);
 // x from the left and y from the top, and its previous position (for drags).
 extern float mouse_x, mouse_y;
 extern float old_mouse_x, old_mouse_y;
+// A left press in the note area that becomes a click, or a selection drag when the mouse moves 4 pixels.
+extern bool sel_prepped;
+extern float sel_prepped_x, sel_prepped_y; // pixels from the top-left
 
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
 void mouse_button_callback(GLFWwindow* window, int button, int action, int mods);
 void cursor_position_callback(GLFWwindow* window, double x, double y);
 void drop_callback(GLFWwindow* window, int count, const char** paths);
 void scroll_callback(GLFWwindow* window, double dx, double dy);
+void char_callback(GLFWwindow* window, unsigned int codepoint);
 void window_close_callback(GLFWwindow* window);

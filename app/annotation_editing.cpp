@@ -1,0 +1,465 @@
+// Annotation editing on the pages. An edit is one undo step, recorded when it ends; moves and resizes
+// record theirs when the button is released; T, R and O act at once.
+#include "app/annotation_editing.h"
+
+#include "app/annotations.h"
+#include "app/draw.h"
+#include "app/input.h"
+#include "app/panes.h"
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "app/views.h"
+#include "engrave/page_layout.h"
+#include "score/settings.h"
+#include "score/undo.h"
+#include "ui/font.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+int focus_anno_idx = -1;
+int dragging_anno_idx = -1;
+int text_line_pos, text_cursor_pos;
+int overwrite_text_pos = -1;
+bool show_text_cursor;
+uint64_t text_cursor_time;
+bool annotation_edited;
+float initial_anno_x, initial_anno_y, initial_anno_height_in_pnts;
+
+namespace {
+
+const int kKindBits = 124;
+
+struct KindInfo {
+    uint8_t bit;
+    const char* label;
+    const char* status;
+    char* text;
+};
+const KindInfo kKinds[5] = {
+    { Annotation::Title, "Title", "Edit title text (single line only)", title },
+    { Annotation::Subtitle, "Subtitle", "Edit subtitle text (single line only)", subtitle },
+    { Annotation::Composer, "Composer", "Edit composer text (single line only)", composer },
+    { Annotation::Transcriber, "Transcriber", "Edit transcriber text (single line only)", transcriber },
+    { Annotation::Tempo, "Tempo", "Edit tempo text (single line only)", tempo },
+};
+
+const KindInfo* KindOf(const Annotation& a)
+{
+    for (const KindInfo& k : kKinds)
+        if (a.flags & k.bit) return &k;
+    return nullptr;
+}
+
+std::string Line(const Annotation& a, int i)
+{
+    if (i < 0 || i >= static_cast<int>(a.lines.size()) || a.lines[static_cast<size_t>(i)].empty()) return "";
+    return std::string(a.lines[static_cast<size_t>(i)].data());
+}
+
+void SetLine(Annotation& a, int i, const std::string& text)
+{
+    std::vector<char>& line = a.lines[static_cast<size_t>(i)];
+    line.assign(text.begin(), text.end());
+    line.push_back('\0');
+}
+
+Annotation* Focus()
+{
+    if (focus_anno_idx < 0 || focus_anno_idx >= static_cast<int>(annotations.size())) return nullptr;
+    return &annotations[static_cast<size_t>(focus_anno_idx)];
+}
+
+void MouseLayoutPoint(float& x, float& y)
+{
+    ComputeLayoutMousePos(x, y);
+}
+
+void Blink()
+{
+    show_text_cursor = true;
+    text_cursor_time = Now();
+}
+
+// After a change of the edited text: mirror it, relayout when asked and the block is a blocker, mark.
+void Modified(bool relayout)
+{
+    HandleFocusAnnotationEdit();
+    const Annotation* a = Focus();
+    if (relayout && a && (a->flags & Annotation::Blocker)) ComputeLayoutStrips();
+    MarkUnsavedChanges(nullptr);
+    annotation_edited = true;
+    lpass = 0;
+}
+
+} // namespace
+
+bool EraseFocusAnnotationIfBlank()
+{
+    const Annotation* a = Focus();
+    if (!a) return false;
+    for (size_t i = 0; i < a->lines.size(); i++)
+        for (char c : Line(*a, static_cast<int>(i)))
+            if (c != ' ') return false;
+    annotations.erase(annotations.begin() + focus_anno_idx);
+    ComputeLayoutStrips();
+    MarkUnsavedChanges(nullptr);
+    lpass = 0;
+    return true;
+}
+
+void HandleFocusAnnotationEdit()
+{
+    Annotation* a = Focus();
+    if (!a) return;
+    const KindInfo* k = KindOf(*a);
+    if (!k) return;
+    CopyString(k->text, 64, Line(*a, 0).c_str());
+    UpdateSongInfoAnnotation(static_cast<Annotation::Flags>(k->bit), k->text, false);
+    if (k->bit == Annotation::Tempo) ComputeSecsPerNote();
+}
+
+void SetTextCursorPos(float x)
+{
+    const Annotation* a = Focus();
+    if (!a) return;
+    const std::string line = Line(*a, text_line_pos);
+    const float s = a->height_in_pnts;
+    int pos = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+        const float before = codes.GetTextWidth(line.c_str(), s, static_cast<int>(i));
+        const float own = codes.GetTextWidth(line.c_str() + i, s, 1);
+        if (a->x + before + own / 2 < x)
+            pos = static_cast<int>(i) + 1;
+        else
+            break;
+    }
+    text_cursor_pos = pos;
+}
+
+void FinishAnnotationEdit()
+{
+    if (focus_anno_idx == -1) return;
+    EraseFocusAnnotationIfBlank();
+    if (annotation_edited) {
+        MarkUnsavedChanges("edit text");
+        annotation_edited = false;
+    }
+    focus_anno_idx = -1;
+}
+
+bool AnnotationTextKey(int key, int mods)
+{
+    Annotation* a = Focus();
+    if (!a) return false;
+    const bool song_info = (a->flags & kKindBits) != 0;
+    std::string line = Line(*a, text_line_pos);
+    const int n = static_cast<int>(line.size());
+    text_cursor_pos = std::clamp(text_cursor_pos, 0, n);
+    if (key >= 32 && key <= 126 && !(mods & GLFW_MOD_CONTROL)) {
+        if (song_info && n >= 63) return true;
+        const bool shift = (mods & GLFW_MOD_SHIFT) != 0, caps = (mods & GLFW_MOD_CAPS_LOCK) != 0;
+        const char c = static_cast<char>(shift != caps ? key : std::tolower(key));
+        line.insert(line.begin() + text_cursor_pos, c);
+        SetLine(*a, text_line_pos, line);
+        overwrite_text_pos = text_cursor_pos;
+        text_cursor_pos++;
+        Modified(false);
+        return true;
+    }
+    switch (key) {
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER:
+        if (song_info) return true;
+        a->lines.insert(a->lines.begin() + text_line_pos + 1, std::vector<char> { '\0' });
+        SetLine(*a, text_line_pos + 1, line.substr(static_cast<size_t>(text_cursor_pos)));
+        SetLine(*a, text_line_pos, line.substr(0, static_cast<size_t>(text_cursor_pos)));
+        text_line_pos++;
+        text_cursor_pos = 0;
+        Modified(true);
+        return true;
+    case GLFW_KEY_BACKSPACE:
+        if (text_cursor_pos > 0) {
+            line.erase(line.begin() + text_cursor_pos - 1);
+            SetLine(*a, text_line_pos, line);
+            text_cursor_pos--;
+        } else if (text_line_pos > 0) {
+            const std::string above = Line(*a, text_line_pos - 1);
+            SetLine(*a, text_line_pos - 1, above + line);
+            a->lines.erase(a->lines.begin() + text_line_pos);
+            text_line_pos--;
+            text_cursor_pos = static_cast<int>(above.size());
+        } else {
+            return true;
+        }
+        Modified(true);
+        return true;
+    case GLFW_KEY_DELETE:
+        if (text_cursor_pos < n) {
+            line.erase(line.begin() + text_cursor_pos);
+            SetLine(*a, text_line_pos, line);
+        } else if (text_line_pos + 1 < static_cast<int>(a->lines.size())) {
+            SetLine(*a, text_line_pos, line + Line(*a, text_line_pos + 1));
+            a->lines.erase(a->lines.begin() + text_line_pos + 1);
+        } else {
+            return true;
+        }
+        Modified(true);
+        return true;
+    case GLFW_KEY_RIGHT:
+        if (text_cursor_pos < n) {
+            text_cursor_pos++;
+            Blink();
+        } else if (text_line_pos + 1 < static_cast<int>(a->lines.size())) {
+            text_line_pos++;
+            text_cursor_pos = 0;
+        }
+        return true;
+    case GLFW_KEY_LEFT:
+        if (text_cursor_pos > 0) {
+            text_cursor_pos--;
+            Blink();
+        } else if (text_line_pos > 0) {
+            text_line_pos--;
+            text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
+        }
+        return true;
+    case GLFW_KEY_DOWN:
+    case GLFW_KEY_UP: {
+        const int to = text_line_pos + (key == GLFW_KEY_DOWN ? 1 : -1);
+        if (to < 0 || to >= static_cast<int>(a->lines.size())) return true;
+        const float x = a->x + codes.GetTextWidth(line.c_str(), a->height_in_pnts, text_cursor_pos);
+        text_line_pos = to;
+        SetTextCursorPos(x);
+        Blink();
+        return true;
+    }
+    case GLFW_KEY_HOME:
+        text_cursor_pos = 0;
+        if (mods & GLFW_MOD_CONTROL) text_line_pos = 0;
+        Blink();
+        return true;
+    case GLFW_KEY_END:
+        if (mods & GLFW_MOD_CONTROL) text_line_pos = static_cast<int>(a->lines.size()) - 1;
+        text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
+        Blink();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AnnotationCharacter(unsigned int codepoint)
+{
+    Annotation* a = Focus();
+    if (!a || codepoint >= 128 || overwrite_text_pos < 0) return;
+    std::string line = Line(*a, text_line_pos);
+    if (overwrite_text_pos >= static_cast<int>(line.size())) return;
+    line[static_cast<size_t>(overwrite_text_pos)] = static_cast<char>(codepoint);
+    SetLine(*a, text_line_pos, line);
+    HandleFocusAnnotationEdit();
+    lpass = 0;
+}
+
+void CreateAnnotationAtMouse()
+{
+    float x, y;
+    MouseLayoutPoint(x, y);
+    Annotation a;
+    a.x = x, a.y = y, a.height_in_pnts = 3, a.flags = 0;
+    a.lines.push_back({ '\0' });
+    annotations.push_back(a);
+    focus_anno_idx = static_cast<int>(annotations.size()) - 1;
+    text_line_pos = text_cursor_pos = 0;
+    annotation_edited = false;
+    Blink();
+    lpass = 0;
+}
+
+bool RemoveAnnotationAtMouse()
+{
+    float x, y;
+    MouseLayoutPoint(x, y);
+    const int i = ComputeHotAnnotationIndex(x, y);
+    if (i < 0) return false;
+    if (const KindInfo* k = KindOf(annotations[static_cast<size_t>(i)])) k->text[0] = '\0';
+    annotations.erase(annotations.begin() + i);
+    ComputeLayoutStrips();
+    MarkUnsavedChanges("remove annotation");
+    lpass = 0;
+    return true;
+}
+
+bool ToggleAnnotationOverlapAtMouse()
+{
+    float x, y;
+    MouseLayoutPoint(x, y);
+    const int i = ComputeHotAnnotationIndex(x, y);
+    if (i < 0) return false;
+    annotations[static_cast<size_t>(i)].flags ^= Annotation::Blocker;
+    ComputeLayoutStrips();
+    MarkUnsavedChanges("toggle overlap");
+    lpass = 0;
+    return true;
+}
+
+bool PressOnAnnotation(bool left, bool double_click)
+{
+    float x, y;
+    MouseLayoutPoint(x, y);
+    FinishAnnotationEdit(); // every press ends an edit (an erased block is gone before the search)
+    const int i = ComputeHotAnnotationIndex(x, y);
+    if (i < 0) return false;
+    Annotation& a = annotations[static_cast<size_t>(i)];
+    if (left && double_click) {
+        focus_anno_idx = i;
+        annotation_edited = false;
+        left_double_clicked = false;
+        const float s = a.height_in_pnts, adv = codes.GetTextAdvanceY(s), d = codes.GetTextDescent(s);
+        const int k = std::max(1, static_cast<int>(a.lines.size()));
+        const float yk = a.y - adv * static_cast<float>(k - 1);
+        text_line_pos = std::clamp((k - 1) - static_cast<int>(std::floor((y - (yk + d)) / adv)), 0, k - 1);
+        SetTextCursorPos(x);
+        Blink();
+        dragging_mode = 0;
+        return true;
+    }
+    dragging_anno_idx = i;
+    if (left) {
+        dragging_mode = 8;
+        initial_anno_x = a.x, initial_anno_y = a.y;
+    } else {
+        dragging_mode = 9;
+        initial_anno_height_in_pnts = a.height_in_pnts;
+    }
+    return true;
+}
+
+void DragAnnotation()
+{
+    if (dragging_anno_idx < 0 || dragging_anno_idx >= static_cast<int>(annotations.size())) return;
+    Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
+    const float aspect = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    if (dragging_mode == 8) {
+        a.x += (mouse_x - old_mouse_x) * lzoom * aspect;
+        a.y += (old_mouse_y - mouse_y) * lzoom;
+    } else if (dragging_mode == 9) {
+        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse_x - old_mouse_x) * lzoom, 0.5f, 50.0f);
+    } else {
+        return;
+    }
+    a.flags &= static_cast<uint8_t>(~Annotation::AutoPlaced);
+    ComputeLayoutStrips();
+    MarkUnsavedChanges(nullptr);
+    lpass = 0;
+}
+
+void ReleaseAnnotation(bool left)
+{
+    if (dragging_anno_idx >= 0 && dragging_anno_idx < static_cast<int>(annotations.size())) {
+        const Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
+        if (left && dragging_mode == 8 && (a.x != initial_anno_x || a.y != initial_anno_y))
+            MarkUnsavedChanges("move annotation");
+        if (!left && dragging_mode == 9 && a.height_in_pnts != initial_anno_height_in_pnts)
+            MarkUnsavedChanges("resize annotation");
+    }
+    if (dragging_mode == 8 || dragging_mode == 9) dragging_mode = 0;
+    dragging_anno_idx = -1;
+}
+
+void DrawAnnotationOverlays(uint64_t now)
+{
+    const int w = window_width, h = window_height;
+    const LayoutView v = MakeLayoutView(lpan_x, lpan_y, lzoom, w, h, splitter_y);
+    const auto begin = [&] {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(51, splitter_y + 11, w - 50, h - splitter_y - 9);
+        glViewport(50, 0, w - 50, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(v.left, v.right, v.bottom, v.top, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glLineWidth(2);
+    };
+    const auto end = [&] {
+        glLineWidth(1);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, w, h);
+        SetBottomLeftProjection(w, h);
+    };
+    const auto box = [](float x0, float y0, float x1, float y1, int r, int g, int b) {
+        glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), 32);
+        glRectf(x0, y0, x1, y1);
+        glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), 196);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y0);
+        glVertex2f(x1, y1);
+        glVertex2f(x0, y1);
+        glEnd();
+    };
+
+    if (const Annotation* a = Focus()) {
+        const TextBox b = AnnotationBox(*a);
+        begin();
+        box(b.left - 0.75f, b.bottom, b.right + 0.75f, b.top, 110, 30, 230);
+        if (static_cast<int64_t>(now - text_cursor_time) > 250000000) {
+            show_text_cursor = !show_text_cursor;
+            text_cursor_time = now + 250000000;
+        }
+        if (show_text_cursor) {
+            const float s = a->height_in_pnts, asc = codes.GetTextAscent(s), desc = codes.GetTextDescent(s);
+            const float base = a->y - static_cast<float>(text_line_pos) * codes.GetTextAdvanceY(s);
+            const float cx = a->x + codes.GetTextWidth(Line(*a, text_line_pos).c_str(), s, text_cursor_pos);
+            glColor4ub(110, 30, 230, 196);
+            glBegin(GL_LINES);
+            glVertex2f(cx, base + desc + 0.1f * (asc - desc));
+            glVertex2f(cx, base + asc - 0.1f * (asc - desc));
+            glEnd();
+        }
+        end();
+        SetStatusText("%s", KindOf(*a) ? KindOf(*a)->status : "Edit annotation text");
+        return;
+    }
+    float x, y;
+    MouseLayoutPoint(x, y);
+    int hot = -1;
+    for (int i = 0; i < static_cast<int>(annotations.size()) && hot < 0; i++) {
+        const bool dragged = (dragging_mode == 8 || dragging_mode == 9) && i == dragging_anno_idx;
+        const TextBox b = AnnotationBox(annotations[static_cast<size_t>(i)]);
+        if (dragged || (x >= b.left && x <= b.right && y >= b.bottom && y <= b.top)) hot = i;
+    }
+    const float my = (1 - mouse_y) * static_cast<float>(h);
+    if (hot < 0 || mouse_x * static_cast<float>(w) < 50 || my < static_cast<float>(splitter_y + 10)) return;
+    const Annotation& a = annotations[static_cast<size_t>(hot)];
+    const TextBox b = AnnotationBox(a);
+    const bool blocker = (a.flags & Annotation::Blocker) != 0;
+    begin();
+    if (blocker)
+        box(b.left, b.bottom, b.right, b.top, 220, 200, 30);
+    else
+        box(b.left, b.bottom, b.right, b.top, 80, 200, 120);
+    end();
+    const KindInfo* k = KindOf(a);
+    const bool changed = (dragging_mode == 8 && (a.x != initial_anno_x || a.y != initial_anno_y))
+        || (dragging_mode == 9 && a.height_in_pnts != initial_anno_height_in_pnts);
+    if (k && font && !changed) {
+        const float px = 50 + (b.left - v.left) / (v.right - v.left) * static_cast<float>(w - 50);
+        const float py = (b.top - v.bottom) / (v.top - v.bottom) * static_cast<float>(h) + 4;
+        if (blocker)
+            glColor4ub(220, 200, 30, 196);
+        else
+            glColor4ub(80, 200, 120, 196);
+        font->Print(px, py, Font::Left, k->label);
+    }
+    SetStatusText("Left/right click and drag to move/resize annotation, left double-click to edit");
+}

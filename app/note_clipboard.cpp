@@ -1,0 +1,328 @@
+// The note clipboard: the selection rectangle, copying, cutting and deleting the notes inside it, and
+// pasting them at the hot cell.
+#include "app/note_clipboard.h"
+
+#include "app/editor_interaction.h"
+#include "app/input.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "app/camera.h"
+#include "engrave/editor_pane.h"
+#include "engrave/page_layout.h"
+#include "score/score.h"
+#include "score/undo.h"
+
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<Codes::QuarterNote> sel_notes;
+int offset_subdiv;
+float sel_start_x, sel_start_y;
+std::vector<float> paste_markers;
+
+namespace {
+
+float sel_start_fx, sel_start_fy;
+
+float Aspect()
+{
+    return static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+}
+
+float PaneFraction(float mx)
+{
+    const float edge = 50.0f / static_cast<float>(window_width);
+    return std::clamp((mx - edge) / (1 - edge), 0.0f, 1.0f);
+}
+
+float WorldXOfFraction(float fx)
+{
+    const float a = Aspect();
+    return (epan_x - ezoom / 2) * a + fx * ezoom * a;
+}
+
+float WorldYOfFraction(float fy)
+{
+    return (epan_y + ezoom / 2) - ezoom * fy;
+}
+
+// Whether the note of track t at p is set on the other side of the stem (a second above a lower note).
+bool Displaced(const Codes::BaseQuarterNote& cell, int t, int p)
+{
+    std::vector<float> lines;
+    for (int r = 0; r < Codes::kNumTracks; r++) {
+        const int u = codes.ordered_tracks[r].track;
+        if (codes.IsTrackWritten(u) && (cell.note_flags[u][p] & NOTE_PRESENT)) lines.push_back(codes.tracks[u].line);
+    }
+    bool displaced = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const float gap = i > 0 ? lines[i] - lines[i - 1] : 0;
+        displaced = i > 0 && gap > 0.4f && gap <= 0.6f ? !displaced : false;
+        if (lines[i] == codes.tracks[t].line) return displaced;
+    }
+    return false;
+}
+
+} // namespace
+
+bool HasSelection()
+{
+    float x0, x1, y0, y1;
+    codes.GetSelectionBox(x0, x1, y0, y1);
+    return std::fabs((x1 - x0) * (y1 - y0)) >= 0.001f;
+}
+
+void ClearSelection()
+{
+    if (HasSelection()) epass = 0;
+    codes.SetSelectionBox(0, 0, 0, 0);
+}
+
+void StartSelectionDrag(float press_x, float press_y)
+{
+    dragging_mode = 3;
+    sel_start_fx = PaneFraction(press_x / static_cast<float>(window_width));
+    sel_start_fy = press_y / static_cast<float>(window_height);
+    sel_start_x = WorldXOfFraction(sel_start_fx);
+    sel_start_y = WorldYOfFraction(sel_start_fy);
+}
+
+void UpdateSelectionDrag()
+{
+    if (dragging_mode != 3) return;
+    const float fx = PaneFraction(mouse_x);
+    const float x = WorldXOfFraction(fx), y = WorldYOfFraction(mouse_y);
+    codes.SetSelectionBox(
+        std::min(sel_start_x, x), std::max(sel_start_x, x), std::min(-sel_start_y, -y), std::max(-sel_start_y, -y));
+    if (fx <= 0.025f)
+        target_epan_x -= 0.64f;
+    else if (fx <= 0.05f)
+        target_epan_x -= 0.32f;
+    else if (fx >= 0.975f)
+        target_epan_x += 0.64f;
+    else if (fx >= 0.95f)
+        target_epan_x += 0.32f;
+    ClampEditorPanTarget();
+    epass = 0;
+}
+
+void DrawSelectionDrag(int w, int h)
+{
+    if (dragging_mode != 3) return;
+    float x0, x1, y0, y1;
+    codes.GetSelectionBox(x0, x1, y0, y1);
+    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(51, 22, w - 50, splitter_y - 30);
+    glViewport(50, 0, w - 50, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho((epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y - ezoom / 2, epan_y + ezoom / 2, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glColor4ub(51, 153, 255, 24);
+    glRectf(x0, -y0, x1, -y1);
+    glLineWidth(2);
+    glColor4ub(51, 153, 255, 128);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(x0, -y0);
+    glVertex2f(x1, -y0);
+    glVertex2f(x1, -y1);
+    glVertex2f(x0, -y1);
+    glEnd();
+    glLineWidth(1);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+}
+
+void SelectBar(int bar)
+{
+    if (bar < 0 || bar >= static_cast<int>(bars.size())) return;
+    float x = 0;
+    for (int i = 0; i < bar; i++)
+        x += ComputeFullBarWidth(i);
+    codes.SetSelectionBox(x + 0.4f, x + ComputeFullBarWidth(bar) - 0.4f, -1.25f, 5.25f);
+    epass = 0;
+}
+
+bool ProcessSelection(bool copy, bool remove)
+{
+    float x0, x1, y0, y1;
+    codes.GetSelectionBox(x0, x1, y0, y1);
+    if (std::fabs((x1 - x0) * (y1 - y0)) < 0.001f) return false;
+    codes.SetSelectionBox(0, 0, 0, 0);
+    epass = 0;
+    if (copy) sel_notes.clear();
+    bool removed = false, copying = false;
+    float bar_x = 0;
+    for (int b = 0; b < static_cast<int>(bars.size()); b++) {
+        Bar& bar = bars[b];
+        const float lead = ComputeLeadingSpace(b), full = ComputeFullBarWidth(b);
+        if (bar.simile != 0) {
+            if (copy && copying) return removed;
+            bar_x += full;
+            continue;
+        }
+        const int n = static_cast<int>(bar.notes.size());
+        const float q = bar.width / static_cast<float>(n);
+        for (int k = 0; k < n; k++) {
+            Codes::QuarterNote& cell = bar.notes[k];
+            const float start = bar_x + lead + static_cast<float>(k) * q;
+            if (copying) sel_notes.push_back(Codes::QuarterNote {});
+            bool changed = false;
+            for (int p = 0; p < Codes::kNumPositions; p++) {
+                const float x = start + static_cast<float>(subdivs[p]) * q / 48;
+                if (x > x1) {
+                    if (changed) codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+                    return removed;
+                }
+                for (int t = 0; t < Codes::kNumTracks; t++) {
+                    if (!codes.IsTrackWritten(t) || !(cell.note_flags[t][p] & NOTE_PRESENT)) continue;
+                    const float nx = x + (Displaced(cell, t, p) ? 1.316f : 0);
+                    const float ny = 4.5f - codes.tracks[t].line;
+                    if (nx < x0 || nx > x1 || ny < y0 || ny > y1) continue;
+                    if (copy) {
+                        if (!copying) {
+                            copying = true;
+                            offset_subdiv = p;
+                            sel_notes.push_back(Codes::QuarterNote {});
+                        }
+                        Codes::QuarterNote& target = sel_notes.back();
+                        target.note_flags[t][p] = cell.note_flags[t][p];
+                        target.note_volumes[t][p] = cell.note_volumes[t][p];
+                        if (t == Codes::Hihat) target.hihat_openness[p] = cell.hihat_openness[p];
+                    }
+                    if (remove) {
+                        cell.note_flags[t][p] = 0;
+                        cell.note_volumes[t][p] = 0;
+                        changed = removed = true;
+                    }
+                }
+            }
+            if (changed) codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+        }
+        bar_x += full;
+    }
+    return removed;
+}
+
+void CutSelection()
+{
+    if (!ProcessSelection(true, true)) return;
+    ComputeLayoutStrips();
+    MarkUnsavedChanges("cut");
+    lpass = 0;
+}
+
+void DeleteSelection()
+{
+    if (!ProcessSelection(false, true)) return;
+    ComputeLayoutStrips();
+    MarkUnsavedChanges("delete");
+    lpass = 0;
+}
+
+bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar>& preview)
+{
+    paste_markers.clear();
+    if (sel_notes.empty() || bar < 0) return false;
+    // The preview covers the bars the clipboard reaches from the hot quarter note.
+    preview.clear();
+    int quarters = 0;
+    for (int b = bar; b < static_cast<int>(bars.size()) && quarters < quarter + static_cast<int>(sel_notes.size()) + 1;
+         b++) {
+        preview.push_back(bars[b]);
+        quarters += static_cast<int>(bars[b].notes.size());
+    }
+    std::vector<std::pair<int, int>> changed; // (bar, quarter) of real cells
+    for (size_t c = 0; c < sel_notes.size(); c++)
+        for (int j = 0; j < Codes::kNumPositions; j++)
+            for (int u = 0; u < Codes::kNumTracks; u++) {
+                const Codes::QuarterNote& source = sel_notes[c];
+                if (!codes.IsTrackWritten(u) || !(source.note_flags[u][j] & NOTE_PRESENT)) continue;
+                int offset
+                    = 48 * (quarter + static_cast<int>(c)) + subdivs[j] - subdivs[offset_subdiv] + subdivs[position];
+                // Into a bar and a cell of the preview.
+                size_t pb = 0;
+                bool stop = false;
+                while (pb < preview.size()) {
+                    if (preview[pb].simile != 0) {
+                        stop = true;
+                        break;
+                    }
+                    const int span = 48 * static_cast<int>(preview[pb].notes.size());
+                    if (offset < span) break;
+                    offset -= span;
+                    pb++;
+                }
+                if (stop || pb >= preview.size() || offset < 0) continue;
+                const int k = offset / 48, remainder = offset % 48;
+                const int p = subdiv_indices[remainder];
+                Codes::QuarterNote& pcell = preview[pb].notes[static_cast<size_t>(k)];
+                const int real_bar = bar + static_cast<int>(pb);
+                if (p < 0) {
+                    float x = 0;
+                    for (int i = 0; i < real_bar; i++)
+                        x += ComputeFullBarWidth(i);
+                    const float q = bars[real_bar].width / static_cast<float>(bars[real_bar].notes.size());
+                    paste_markers.push_back(x + ComputeLeadingSpace(real_bar) + static_cast<float>(k) * q
+                        + static_cast<float>(remainder) * q / 48);
+                    continue;
+                }
+                Codes::QuarterNote& real = bars[real_bar].notes[static_cast<size_t>(k)];
+                for (int v = 0; v < Codes::kNumTracks; v++) {
+                    if (!codes.IsTrackWritten(v) || codes.tracks[v].line != codes.tracks[u].line) continue;
+                    pcell.note_flags[v][p] = 0, pcell.note_volumes[v][p] = 0;
+                    if (commit && v != u) real.note_flags[v][p] = 0, real.note_volumes[v][p] = 0;
+                }
+                const bool present = (real.note_flags[u][p] & NOTE_PRESENT)
+                    && (u != Codes::Hihat || real.hihat_openness[p] == source.hihat_openness[j]);
+                pcell.note_flags[u][p] = static_cast<uint8_t>(source.note_flags[u][j] | (present ? 0 : NOTE_CANDIDATE));
+                pcell.note_volumes[u][p] = source.note_volumes[u][j];
+                if (u == Codes::Hihat) pcell.hihat_openness[p] = source.hihat_openness[j];
+                if (commit) {
+                    real.note_flags[u][p] = source.note_flags[u][j];
+                    real.note_volumes[u][p] = source.note_volumes[u][j];
+                    if (u == Codes::Hihat) real.hihat_openness[p] = source.hihat_openness[j];
+                    changed.push_back({ real_bar, k });
+                }
+            }
+    if (!commit || changed.empty()) return false;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const auto& [b, k] : changed)
+        codes.ComputeCodeExtents(bars[b].notes[static_cast<size_t>(k)], blend_factor, duration_factor);
+    ComputeLayoutStrips();
+    MarkUnsavedChanges("paste notes");
+    lpass = 0;
+    return true;
+}
+
+void DrawPasteMarkers()
+{
+    if (paste_markers.empty()) return;
+    const int w = window_width, h = window_height;
+    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(51, 22, w - 50, splitter_y - 30);
+    glViewport(50, 0, w - 50, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho((epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y - ezoom / 2, epan_y + ezoom / 2, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLineWidth(3);
+    glColor3f(1, 0, 0);
+    glBegin(GL_LINES);
+    for (float x : paste_markers) {
+        glVertex2f(x, 2);
+        glVertex2f(x, -6);
+    }
+    glEnd();
+    glLineWidth(1);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+}

@@ -1,0 +1,34 @@
+// Notes copied, cut, deleted and pasted through a rectangle dragged over the editor grid (or a whole bar
+// with Control+A) and the note clipboard. While Control is held, the clipboard is previewed at the mouse;
+// a click or Control+V pastes it.
+#pragma once
+
+#include "score/score.h"
+
+#include <vector>
+
+// Globals — main thread. The clipboard (it survives New and Open) and the selection drag.
+extern std::vector<Codes::QuarterNote> sel_notes;
+extern int offset_subdiv; // position of the earliest copied note in the first clipboard cell
+extern float sel_start_x, sel_start_y; // drag start, editor world coordinates
+extern std::vector<float> paste_markers; // world x of copied notes that fall between the positions
+
+// Whether there is a selection rectangle (area of at least 0.001).
+bool HasSelection();
+void ClearSelection();
+// Starts the drag at the armed press position (pixels from the top-left).
+void StartSelectionDrag(float press_x, float press_y);
+// Every frame during the drag: the rectangle follows the mouse and the editor scrolls at the edges.
+void UpdateSelectionDrag();
+void DrawSelectionDrag(int w, int h);
+// Control+A: the bar under the mouse.
+void SelectBar(int bar);
+// Copies and/or removes the notes inside the rectangle; true when it removed anything.
+bool ProcessSelection(bool copy, bool remove);
+// Control+X and Delete: ProcessSelection with the edit protocol ("cut", "delete").
+void CutSelection();
+void DeleteSelection();
+// The paste at the hot cell into the preview and, when committing, into the score; returns whether it
+// committed a change. Called by the editing step in paste mode.
+bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar>& preview);
+void DrawPasteMarkers();

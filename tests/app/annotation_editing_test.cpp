@@ -1,0 +1,168 @@
+// Editing the text blocks: typing, line splits and joins, the 63-character limit of song information,
+// character events, one undo state per edit, erasing blank blocks, moving, resizing and removing.
+#include "app/annotation_editing.h"
+#include "app/annotations.h"
+#include "app/input.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "engrave/page_layout.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class AnnotationEditing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultPrefs();
+        codes.LoadGlyphs();
+        window_width = 1024, window_height = 768, splitter_y = 384;
+        UnmarkUnsavedChanges();
+        ASSERT_TRUE(DoNewFile());
+        focus_anno_idx = -1;
+    }
+    void TearDown() override { focus_anno_idx = -1; }
+    // A user block with the given lines, being edited with the cursor at (line, pos).
+    static void EditBlock(std::vector<std::string> lines, int line, int pos)
+    {
+        Annotation a;
+        a.x = 10, a.y = -40, a.height_in_pnts = 3;
+        for (const std::string& l : lines) {
+            a.lines.emplace_back(l.begin(), l.end());
+            a.lines.back().push_back('\0');
+        }
+        annotations.push_back(a);
+        focus_anno_idx = static_cast<int>(annotations.size()) - 1;
+        text_line_pos = line, text_cursor_pos = pos;
+        annotation_edited = false;
+    }
+    static std::vector<std::string> Lines()
+    {
+        std::vector<std::string> out;
+        for (const auto& l : annotations[static_cast<size_t>(focus_anno_idx)].lines)
+            out.push_back(l.data());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(AnnotationEditing, LinesSplitAndJoin)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        int line, pos, key;
+        std::vector<std::string> after;
+        int after_line, after_pos;
+        bool marked;
+    };
+    const Case cases[] = {
+        { { "abcd" }, 0, 2, GLFW_KEY_ENTER, { "ab", "cd" }, 1, 0, true },
+        { { "ab", "cd" }, 1, 0, GLFW_KEY_BACKSPACE, { "abcd" }, 0, 2, true },
+        { { "ab", "cd" }, 0, 2, GLFW_KEY_DELETE, { "abcd" }, 0, 2, true },
+        { { "ab", "cd" }, 0, 0, GLFW_KEY_BACKSPACE, { "ab", "cd" }, 0, 0, false },
+        { { "ab", "cd" }, 1, 2, GLFW_KEY_DELETE, { "ab", "cd" }, 1, 2, false },
+        { { "ab" }, 0, 1, GLFW_KEY_X, { "axb" }, 0, 2, true },
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EditBlock(c.lines, c.line, c.pos);
+        EXPECT_TRUE(AnnotationTextKey(c.key, 0));
+        EXPECT_EQ(Lines(), c.after);
+        EXPECT_EQ(text_line_pos, c.after_line);
+        EXPECT_EQ(text_cursor_pos, c.after_pos);
+        EXPECT_EQ(made_unsaved_changes, c.marked);
+        focus_anno_idx = -1;
+    }
+}
+
+TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
+{
+    focus_anno_idx = 0; // the title block of the new document
+    ASSERT_TRUE(annotations[0].flags & Annotation::Title);
+    text_line_pos = 0, text_cursor_pos = 5;
+    EXPECT_TRUE(AnnotationTextKey(GLFW_KEY_ENTER, 0));
+    EXPECT_EQ(annotations[0].lines.size(), 1u) << "Enter does nothing in a song-information block";
+    // Shift and 1 guess "1" in the US layout; the character event makes it "!", in the title too.
+    EXPECT_TRUE(AnnotationTextKey(GLFW_KEY_1, GLFW_MOD_SHIFT));
+    AnnotationCharacter('!');
+    EXPECT_STREQ(title, "Title!");
+    EXPECT_STREQ(annotations[0].lines[0].data(), "Title!");
+    const std::string full(63, 'a');
+    annotations[0].lines[0].assign(full.begin(), full.end());
+    annotations[0].lines[0].push_back('\0');
+    text_cursor_pos = 63;
+    AnnotationTextKey(GLFW_KEY_B, 0);
+    EXPECT_EQ(std::string(annotations[0].lines[0].data()), full);
+    AnnotationTextKey(GLFW_KEY_BACKSPACE, 0);
+    EXPECT_EQ(std::string(annotations[0].lines[0].data()), std::string(62, 'a'));
+}
+
+TEST_F(AnnotationEditing, AnEditIsOneUndoStepAndABlankBlockGoes)
+{
+    const size_t count = annotations.size();
+    ResetUndo();
+    CreateAnnotationAtMouse();
+    FinishAnnotationEdit();
+    EXPECT_EQ(annotations.size(), count) << "a block left blank is erased";
+    EXPECT_TRUE(made_unsaved_changes);
+    EXPECT_EQ(undo_tip, 0) << "without an undo state";
+
+    CreateAnnotationAtMouse();
+    for (int key : { GLFW_KEY_A, GLFW_KEY_B, GLFW_KEY_C })
+        AnnotationTextKey(key, 0);
+    FinishAnnotationEdit();
+    EXPECT_EQ(annotations.size(), count + 1);
+    EXPECT_STREQ(annotations.back().lines[0].data(), "abc");
+    EXPECT_EQ(undo_tip, 1);
+    EXPECT_STREQ(undo_stack[1].label, "edit text");
+}
+
+TEST_F(AnnotationEditing, MovingResizingAndRemoving)
+{
+    // Move the title: it is no longer placed automatically.
+    dragging_anno_idx = 0;
+    dragging_mode = 8;
+    initial_anno_x = annotations[0].x, initial_anno_y = annotations[0].y;
+    old_mouse_x = 0.5f, mouse_x = 0.6f, old_mouse_y = mouse_y = 0.3f;
+    DragAnnotation();
+    EXPECT_FALSE(annotations[0].flags & Annotation::AutoPlaced);
+    ReleaseAnnotation(true);
+    EXPECT_STREQ(undo_stack[undo_tip].label, "move annotation");
+    EXPECT_EQ(dragging_mode, 0);
+    // Resizing holds between 0.5 and 50.
+    dragging_anno_idx = 0;
+    dragging_mode = 9;
+    old_mouse_x = 0, mouse_x = 1000;
+    DragAnnotation();
+    EXPECT_FLOAT_EQ(annotations[0].height_in_pnts, 50);
+    old_mouse_x = 1000, mouse_x = -5000;
+    DragAnnotation();
+    EXPECT_FLOAT_EQ(annotations[0].height_in_pnts, 0.5f);
+    ReleaseAnnotation(false);
+    EXPECT_STREQ(undo_stack[undo_tip].label, "resize annotation");
+
+    // R over the tempo block empties the tempo but keeps the playback speed.
+    const Annotation& t = annotations.back();
+    ASSERT_TRUE(t.flags & Annotation::Tempo);
+    const TextBox box = AnnotationBox(t);
+    // Put the mouse on the block through the layout camera.
+    ResetLayoutCamera(false, window_width - 50, window_height);
+    const LayoutView v = MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y);
+    const float edge = 50.0f / static_cast<float>(window_width);
+    mouse_x = edge + ((box.left + box.right) / 2 - v.left) / (v.right - v.left) * (1 - edge);
+    mouse_y = (v.top - (box.bottom + box.top) / 2) / (v.top - v.bottom);
+    const float secs = secs_per_note;
+    EXPECT_TRUE(RemoveAnnotationAtMouse());
+    EXPECT_STREQ(tempo, "");
+    EXPECT_FLOAT_EQ(secs_per_note, secs);
+    EXPECT_STREQ(undo_stack[undo_tip].label, "remove annotation");
+}
