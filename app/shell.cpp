@@ -5,6 +5,7 @@
 #include "app/annotations.h"
 #include "app/commands.h"
 #include "app/input.h"
+#include "app/layout_file.h"
 #include "app/messages.h"
 #include "app/playback_view.h"
 #include "app/views.h"
@@ -19,6 +20,7 @@
 #include "score/document.h"
 #include "score/score.h"
 #include "score/settings.h"
+#include "score/settings_files.h"
 #include "score/undo.h"
 #include "ui/font.h"
 
@@ -104,7 +106,8 @@ StartUpResult StartUp(int argc, char** argv)
     }
     if (!glfwInit()) return WindowFailure("the window library cannot start");
     SetDefaultLayout();
-    SetDefaultPrefs();
+    LoadLayout(); // layout.ini over the defaults, when there is one
+    RestorePrefs(false, false); // prefs.ini, or the defaults without it
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -151,7 +154,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     // Sound first: without an output device the program runs silently.
     sound.Init(256);
     ApplyAudioSettings();
-    sound.LoadAllSamples(DefaultSampleFolders());
+    sound.LoadAllSamples(samples_folder_names);
     codes.Init();
     if (document_path && OpenDrxFile(document_path)) {
         ResetLayoutCamera(false, window_width - 50, window_height);

@@ -5,6 +5,7 @@
 #include "engrave/notation_key.h"
 #include "platform/platform.h"
 #include "score/score.h"
+#include "score/settings_files.h"
 
 #include <cstring>
 #include <string>
@@ -65,6 +66,7 @@ void SetDefaultPrefs()
     click_enabled = false;
     click_volume_slider_val = 400;
 
+    samples_folder_names.fill("<default>"); // the built-in samples wherever they exist
     std::memset(notation_key_grid, 0, sizeof notation_key_grid);
     for (const KeyRow& k : kDefaultNotationKey) {
         if (k.line >= 0) notation_key_grid[k.row * kNotationKeyColumns + k.line] = 1;

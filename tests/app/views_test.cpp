@@ -3,6 +3,7 @@
 #include "app/camera.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
+#include "app/layout_file.h"
 #include "app/playback_view.h"
 #include "app/shell.h"
 #include "app/views.h"
@@ -201,4 +202,25 @@ TEST_F(Views, PlaybackStartsWhereAskedAndTheViewsComeBack)
     EXPECT_EQ(playback_note_idx.load(), 1);
     StopPlaying();
     sound.SetMixCallback(nullptr);
+}
+
+TEST_F(Views, TheLayoutFileKeepsTheWindowAndTheSplitter)
+{
+    window_x = 40, window_y = 60, window_width = 1100, window_height = 700;
+    splitter_frac = 0.6f;
+    max_frame_rate = 60;
+    const std::string text = LayoutText();
+    EXPECT_NE(text.find("SplitterFraction = 0.6\n"), std::string::npos) << text;
+    window_x = window_y = 0, window_width = 1024, window_height = 768, splitter_frac = 0.5f, max_frame_rate = 120;
+    ASSERT_TRUE(LoadLayoutFromText(text));
+    EXPECT_EQ(window_x, 40);
+    EXPECT_EQ(window_height, 700);
+    EXPECT_FLOAT_EQ(splitter_frac, 0.6f);
+    EXPECT_EQ(max_frame_rate, 60);
+    // Hand-edited values stay usable.
+    LoadLayoutFromText("[Layout]\nWindowWidth = -5\nSplitterFraction = 7\nMaximumFrameRate = 99999");
+    EXPECT_EQ(window_width, 320);
+    EXPECT_FLOAT_EQ(splitter_frac, 1);
+    EXPECT_EQ(max_frame_rate, 1000);
+    window_width = 1024, window_height = 768, splitter_frac = 0.5f, max_frame_rate = 120;
 }

@@ -1,0 +1,103 @@
+// Reading and writing layout.ini.
+#include "app/layout_file.h"
+
+#include "app/camera.h"
+#include "app/shell.h"
+#include "app/views.h"
+#include "platform/platform.h"
+#include "platform/replacing_file.h"
+#include "score/ini_file.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdio>
+
+bool layout_ini_exists;
+
+namespace {
+
+bool Read(IniFile& ini)
+{
+    int x = window_x, y = window_y, w = window_width, h = window_height, rate = max_frame_rate;
+    ini.GetInt("Layout", "WindowX", x);
+    ini.GetInt("Layout", "WindowY", y);
+    ini.GetInt("Layout", "WindowWidth", w);
+    ini.GetInt("Layout", "WindowHeight", h);
+    window_x = std::clamp(x, -20000, 20000);
+    window_y = std::clamp(y, -20000, 20000);
+    window_width = std::clamp(w, 320, 16384);
+    window_height = std::clamp(h, 240, 16384);
+    float fraction = splitter_frac;
+    if (ini.GetFloat("Layout", "SplitterFraction", fraction)) splitter_frac = std::clamp(fraction, 0.0f, 1.0f);
+    bool collapsed = false;
+    ini.GetBool("Layout", "EditorPaneCollapsed", collapsed);
+    ini.GetBool("Layout", "AllowEscToExit", allow_esc_to_exit);
+    ini.GetBool("Layout", "AllowLayoutPanLock", allow_layout_pan_lock);
+    if (ini.GetInt("Layout", "MaximumFrameRate", rate)) max_frame_rate = std::clamp(rate, 0, 1000);
+    if (collapsed) {
+        saved_splitter_frac = splitter_frac;
+        editor_pane_collapsed = false;
+        ToggleEditorPaneCollapsed();
+        saved_splitter_frac = fraction;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string LayoutText()
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+        "[Layout]\nWindowX = %d\nWindowY = %d\nWindowWidth = %d\nWindowHeight = %d\nSplitterFraction = %g\n"
+        "EditorPaneCollapsed = %s\nAllowEscToExit = %s\nAllowLayoutPanLock = %s\nMaximumFrameRate = %d",
+        window_x, window_y, window_width, window_height,
+        static_cast<double>(editor_pane_collapsed ? saved_splitter_frac : splitter_frac),
+        editor_pane_collapsed ? "Yes" : "No", allow_esc_to_exit ? "Yes" : "No", allow_layout_pan_lock ? "Yes" : "No",
+        max_frame_rate);
+    return text;
+}
+
+bool LoadLayout()
+{
+    IniFile ini;
+    if (!ini.Init(MacGetLudraPath("layout.ini", false).c_str())) {
+        layout_ini_exists = false;
+        return false;
+    }
+    layout_ini_exists = true;
+    return Read(ini);
+}
+
+bool LoadLayoutFromText(const std::string& text)
+{
+    IniFile ini;
+    ini.InitFromText(text);
+    return Read(ini);
+}
+
+void DoSaveLayout()
+{
+    const std::string text = LayoutText();
+    ReplacingFile file;
+    if (!file.Begin(MacGetLudraPath("layout.ini", true).c_str(), nullptr)) return;
+    file.Write(text.data(), text.size());
+    if (file.Commit(nullptr)) layout_ini_exists = true;
+}
+
+void DoRestoreLayout()
+{
+    if (!LoadLayout() || !glfw_window) return;
+    glfwSetWindowPos(glfw_window, window_x, window_y);
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    if (w == window_width && h == window_height)
+        framebuffer_size_callback(glfw_window, w, h);
+    else
+        glfwSetWindowSize(glfw_window, window_width, window_height);
+    ShowFirstEditorBar(window_width - 50, window_height);
+    ResetLayoutCamera(true, window_width - 50, window_height);
+}

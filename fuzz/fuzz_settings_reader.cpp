@@ -1,0 +1,21 @@
+// prefs.ini may be edited by hand: any text reads without harm and leaves every setting in its range.
+#include "score/score.h"
+#include "score/settings.h"
+#include "score/settings_files.h"
+
+#include <cmath>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = false;
+    if (!ready) {
+        SetDefaultPrefs();
+        ready = true;
+    }
+    ReadPrefsText(std::string(reinterpret_cast<const char*>(data), size));
+    if (!(strip_width >= 50 && strip_width <= 500) || !(blend_factor >= 0 && blend_factor <= 1)) __builtin_trap();
+    if (song_volume_slider_val < 0 || song_volume_slider_val > 1000) __builtin_trap();
+    if (title[63] != '\0' && title[sizeof title - 1] != '\0') __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,223 @@
+// Writing and reading prefs.ini. The writer lays the file out as the reader expects; the reader takes
+// each key it finds, clamps numbers into the ranges the program works with, and keeps notation-key values
+// inside their row's group.
+#include "score/settings_files.h"
+
+#include "app/annotations.h"
+#include "audio/sound.h"
+#include "engrave/notation_key.h"
+#include "engrave/page_layout.h"
+#include "platform/platform.h"
+#include "platform/replacing_file.h"
+#include "score/ini_file.h"
+#include "score/score.h"
+#include "score/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+std::array<std::string, kNumSampleKeys> samples_folder_names;
+
+namespace {
+
+// The notation-key row names of the file: the row names without spaces, hyphens and full stops.
+std::string RowName(int row)
+{
+    std::string name;
+    for (const char* p = notation_key_track_names[row]; *p; p++)
+        if (*p != ' ' && *p != '-' && *p != '.') name += *p;
+    return name;
+}
+
+struct Writer {
+    std::string text;
+    bool first_section = true;
+    void Section(const char* name)
+    {
+        if (!first_section) text += "\n\n";
+        first_section = false;
+        text += std::string("[") + name + "]";
+    }
+    void Value(const char* key, const std::string& value) { text += std::string("\n") + key + " = " + value; }
+    void Bool(const char* key, bool v) { Value(key, v ? "Yes" : "No"); }
+    void Int(const char* key, int v) { Value(key, std::to_string(v)); }
+    void Float(const char* key, float v)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+        Value(key, buf);
+    }
+};
+
+void ReadString(IniFile& ini, const char* section, const char* key, char* target, int size)
+{
+    std::string value;
+    if (ini.GetString(section, key, value)) CopyString(target, size, value.c_str());
+}
+
+void ReadFloat(IniFile& ini, const char* section, const char* key, float& target, float low, float high)
+{
+    float v = target;
+    if (ini.GetFloat(section, key, v)) target = std::clamp(v, low, high);
+}
+
+void ReadPercent(IniFile& ini, const char* key, int& slider)
+{
+    int v = slider / 10;
+    if (ini.GetInt("Audio", key, v)) slider = std::clamp(v, 0, 100) * 10;
+}
+
+void ReadAll(IniFile& ini)
+{
+    ReadString(ini, "General", "Title", title, sizeof title);
+    ReadString(ini, "General", "Subtitle", subtitle, sizeof subtitle);
+    ReadString(ini, "General", "Composer", composer, sizeof composer);
+    ReadString(ini, "General", "Transcriber", transcriber, sizeof transcriber);
+    ReadString(ini, "General", "Tempo", tempo, sizeof tempo);
+    ReadString(ini, "General", "LogFolder", log_folder, sizeof log_folder);
+    ini.GetBool("General", "SaveLogFile", save_log_file);
+    ini.GetBool("General", "AutoOpenLogFile", auto_open_log_file);
+    ini.GetBool("General", "ShowGridLinesInEditorPane", draw_grid_lines);
+    ini.GetBool("General", "NumberBarsInEditorPane", number_editor_bars);
+
+    ReadString(ini, "Audio", "SongFile", song_file_name, sizeof song_file_name);
+    int offset = song_start_offset;
+    if (ini.GetInt("Audio", "SongStartOffsetInMs", offset)) song_start_offset = std::clamp(offset, -600000, 600000);
+    ReadPercent(ini, "SongVolumePercent", song_volume_slider_val);
+    ReadPercent(ini, "DrumSamplesVolumePercent", samples_volume_slider_val);
+    ini.GetBool("Audio", "ClickTrackEnabled", click_enabled);
+    ReadPercent(ini, "ClickTrackVolumePercent", click_volume_slider_val);
+
+    for (int k = 0; k < kNumSampleKeys; k++) {
+        std::string value;
+        if (ini.GetString("Drum Samples", samples_keys[k], value))
+            samples_folder_names[static_cast<size_t>(k)] = value.substr(0, 1023);
+    }
+
+    // The notation key: the grid is rebuilt from the values found; values outside a group are dropped.
+    bool any = false;
+    uint8_t grid[kNumNotationKeyRows * kNotationKeyColumns] = {};
+    for (int row = 0; row < kNumNotationKeyRows; row++) {
+        int line = -1, glyph = -1;
+        const std::string name = RowName(row);
+        if (ini.GetInt("Notation Key", (name + "Line").c_str(), line)) any = true;
+        if (ini.GetInt("Notation Key", (name + "Glyph").c_str(), glyph)) any = true;
+        std::string empty;
+        any |= ini.GetString("Notation Key", (name + "Line").c_str(), empty);
+        if (line >= 0 && line <= 10) grid[row * kNotationKeyColumns + line] = 1;
+        if (glyph >= 11 && glyph <= 21) grid[row * kNotationKeyColumns + glyph] = 1;
+    }
+    if (any) std::memcpy(notation_key_grid, grid, sizeof grid);
+
+    ini.GetBool("Page Formatting", "NumberPages", number_pages);
+    ini.GetBool("Page Formatting", "NumberBarsInLayoutPane", number_layout_bars);
+    ini.GetBool("Page Formatting", "NumberFirstBarOfEachStaffOnly", number_once_per_strip);
+    ReadFloat(ini, "Page Formatting", "LeftAndRightPageMargin", horz_margin, 0.7f, 50);
+    ReadFloat(ini, "Page Formatting", "TopAndBottomPageMargin", vert_margin, 0, 50);
+    ReadFloat(ini, "Page Formatting", "StaffWidth", strip_width, 50, 500);
+    ReadFloat(ini, "Page Formatting", "MinStaffSpacing", min_staff_spacing, 0, 20);
+    ReadFloat(ini, "Page Formatting", "IdealStaffSpacing", ideal_staff_spacing, 0, 20);
+    ReadFloat(ini, "Page Formatting", "BlendFactor", blend_factor, 0, 1);
+    ReadFloat(ini, "Page Formatting", "DurationFactor", duration_factor, 0, 1);
+}
+
+void Apply(bool apply)
+{
+    if (apply) UpdateAllSongInfoAnnotations();
+    ComputeSecsPerNote();
+    ApplyAudioSettings();
+    if (apply) sound.LoadAllSamples(samples_folder_names);
+    UpdateTracksFromNotationKey(false);
+    ApplyPageFormatting();
+    ComputeAllCodeExtents();
+    if (apply) ComputeLayoutStrips();
+    epass = lpass = 0;
+}
+
+} // namespace
+
+std::string PrefsText()
+{
+    Writer w;
+    w.Section("General");
+    w.Value("Title", title);
+    w.Value("Subtitle", subtitle);
+    w.Value("Composer", composer);
+    w.Value("Transcriber", transcriber);
+    w.Value("Tempo", tempo);
+    w.Value("LogFolder", log_folder);
+    w.Bool("SaveLogFile", save_log_file);
+    w.Bool("AutoOpenLogFile", auto_open_log_file);
+    w.Bool("ShowGridLinesInEditorPane", draw_grid_lines);
+    w.Bool("NumberBarsInEditorPane", number_editor_bars);
+    w.Section("Audio");
+    w.Value("SongFile", song_file_name);
+    w.Int("SongStartOffsetInMs", song_start_offset);
+    w.Int("SongVolumePercent", song_volume_slider_val / 10);
+    w.Int("DrumSamplesVolumePercent", samples_volume_slider_val / 10);
+    w.Bool("ClickTrackEnabled", click_enabled);
+    w.Int("ClickTrackVolumePercent", click_volume_slider_val / 10);
+    w.Section("Drum Samples");
+    for (int k = 0; k < kNumSampleKeys; k++)
+        w.Value(samples_keys[k], samples_folder_names[static_cast<size_t>(k)]);
+    w.Section("Notation Key");
+    for (int row = 0; row < kNumNotationKeyRows; row++) {
+        std::string line, glyph;
+        for (int c = 0; c <= 10 && line.empty(); c++)
+            if (notation_key_grid[row * kNotationKeyColumns + c]) line = std::to_string(c);
+        for (int c = 11; c <= 21 && glyph.empty(); c++)
+            if (notation_key_grid[row * kNotationKeyColumns + c]) glyph = std::to_string(c);
+        w.Value((RowName(row) + "Line").c_str(), line);
+        w.Value((RowName(row) + "Glyph").c_str(), glyph);
+    }
+    w.Section("Page Formatting");
+    w.Bool("NumberPages", number_pages);
+    w.Bool("NumberBarsInLayoutPane", number_layout_bars);
+    w.Bool("NumberFirstBarOfEachStaffOnly", number_once_per_strip);
+    w.Float("LeftAndRightPageMargin", horz_margin);
+    w.Float("TopAndBottomPageMargin", vert_margin);
+    w.Float("StaffWidth", strip_width);
+    w.Float("MinStaffSpacing", min_staff_spacing);
+    w.Float("IdealStaffSpacing", ideal_staff_spacing);
+    w.Float("BlendFactor", blend_factor);
+    w.Float("DurationFactor", duration_factor);
+    return w.text;
+}
+
+bool SavePrefs()
+{
+    const std::string text = PrefsText();
+    ReplacingFile file;
+    if (!file.Begin(MacGetLudraPath("prefs.ini", true).c_str(), nullptr)) return false;
+    file.Write(text.data(), text.size());
+    return file.Commit(nullptr);
+}
+
+void RestorePrefs(bool defaults, bool apply)
+{
+    IniFile ini;
+    if (defaults || !ini.Init(MacGetLudraPath("prefs.ini", false).c_str())) {
+        SetDefaultPrefs();
+        Apply(apply);
+        return;
+    }
+    ReadAll(ini);
+    Apply(apply);
+}
+
+void ReadPrefsText(const std::string& text)
+{
+    IniFile ini;
+    ini.InitFromText(text);
+    ReadAll(ini);
+}
+
+void RestorePrefsFromText(const std::string& text, bool apply)
+{
+    IniFile ini;
+    ini.InitFromText(text);
+    ReadAll(ini);
+    Apply(apply);
+}

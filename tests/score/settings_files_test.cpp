@@ -1,0 +1,94 @@
+// The settings files: the reader's rules, the preferences written and read back, hand-edited values.
+#include "score/ini_file.h"
+#include "score/score.h"
+#include "score/settings.h"
+#include "score/settings_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+bool Bool(const std::string& value, bool& out)
+{
+    IniFile ini;
+    ini.InitFromText("[General]\nFlag = " + value);
+    return ini.GetBool("General", "Flag", out);
+}
+
+} // namespace
+
+TEST(IniFile, ValuesSectionsAndComments)
+{
+    struct Case {
+        const char* value;
+        bool found, result;
+    };
+    for (const Case& c : { Case { "  off", true, false }, Case { "No", true, false }, Case { "0", true, false },
+             Case { "yes", true, true }, Case { "1", true, true }, Case { "x", true, true },
+             Case { "", false, true } }) {
+        bool v = true;
+        EXPECT_EQ(Bool(c.value, v), c.found) << c.value;
+        EXPECT_EQ(v, c.result) << c.value;
+    }
+    IniFile ini;
+    ini.InitFromText("; Key = commented\n[general]\nkey = lower\n[Other]\nOnly = there\n[General]\nKey = second\n"
+                     "[Page Formatting]\nDurationFactor = 0.25");
+    std::string s;
+    ASSERT_TRUE(ini.GetString("General", "Key", s));
+    EXPECT_EQ(s, "lower") << "letter case is ignored; the first section of that name is the one searched";
+    EXPECT_FALSE(ini.GetString("General", "Only", s)) << "a key of another section";
+    float f = 0;
+    EXPECT_TRUE(ini.GetFloat("Page Formatting", "DurationFactor", f)) << "the last line has no line feed";
+    EXPECT_FLOAT_EQ(f, 0.25f);
+    int i = 7;
+    ini.InitFromText("[A]\nN =\nM = nan\n");
+    EXPECT_FALSE(ini.GetInt("A", "N", i));
+    EXPECT_EQ(i, 7) << "an empty value leaves the setting";
+    EXPECT_FALSE(ini.GetFloat("A", "M", f)) << "a value that is no number";
+}
+
+TEST(PrefsFile, WrittenAndReadBack)
+{
+    SetDefaultPrefs();
+    EXPECT_STREQ(tempo, "100");
+    EXPECT_EQ(song_volume_slider_val, 250);
+    EXPECT_EQ(samples_volume_slider_val, 700);
+    EXPECT_EQ(click_volume_slider_val, 400);
+    // Change a few values, write, reset, read back.
+    CopyString(title, sizeof title, "Back In Black");
+    strip_width = 180;
+    click_enabled = true;
+    samples_folder_names[4] = "/home/me/snares";
+    std::memset(notation_key_grid, 0, kNotationKeyColumns); // the kick row: no line, no glyph
+    const std::string text = PrefsText();
+    EXPECT_NE(text.find("KickLine = \n"), std::string::npos) << "an empty row writes empty values";
+    EXPECT_EQ(text.back(), '0') << "no line feed after the last value";
+    SetDefaultPrefs();
+    ReadPrefsText(text);
+    EXPECT_STREQ(title, "Back In Black");
+    EXPECT_FLOAT_EQ(strip_width, 180);
+    EXPECT_TRUE(click_enabled);
+    EXPECT_EQ(samples_folder_names[4], "/home/me/snares");
+    for (int c = 0; c < kNotationKeyColumns; c++)
+        EXPECT_EQ(notation_key_grid[c], 0) << "the kick row stays empty";
+    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + 4], 1) << "the snare row as written";
+    SetDefaultPrefs();
+}
+
+TEST(PrefsFile, HandEditedValuesStayInRange)
+{
+    SetDefaultPrefs();
+    ReadPrefsText("[Audio]\nSongVolumePercent = 5000\n[Page Formatting]\nStaffWidth = -3\nBlendFactor = 9\n"
+                  "[Notation Key]\nKickLine = 99\nKickGlyph = 3\nSnareLine = 5\n[General]\nTitle = "
+        + std::string(200, 'x'));
+    EXPECT_EQ(song_volume_slider_val, 1000);
+    EXPECT_FLOAT_EQ(strip_width, 50);
+    EXPECT_FLOAT_EQ(blend_factor, 1);
+    EXPECT_EQ(std::string(title).size(), 63u);
+    for (int c = 0; c < kNotationKeyColumns; c++)
+        EXPECT_EQ(notation_key_grid[c], 0) << "values outside their group are dropped";
+    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + 5], 1);
+    SetDefaultPrefs();
+}
