@@ -101,6 +101,18 @@ void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height)
     epass = 0;
 }
 
+void ShowEditorBar(int bar)
+{
+    if (bar < 0 || bar >= static_cast<int>(bars.size())) return;
+    float x = 0;
+    for (int i = 0; i <= bar; i++)
+        x += ComputeFullBarWidth(i);
+    const float a = Aspect();
+    const float visible = ezoom * a;
+    if (x > (epan_x + ezoom / 2) * a || x - ComputeFullBarWidth(bar) < (epan_x - ezoom / 2) * a)
+        target_epan_x = (x - visible / 2) / a;
+}
+
 void ClampEditorPanTarget()
 {
     target_epan_x = std::clamp(target_epan_x, 0.0f, ComputeEditorTotalWidth() / Aspect());

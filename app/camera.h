@@ -11,6 +11,8 @@ extern int unclamped_splitter_y; // where the splitter follows the mouse during 
 // Approaches the targets (dt in seconds).
 void SmoothCameras(float dt);
 void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height);
+// Scrolls the editor just far enough that the bar's right end (or its left end) comes into view.
+void ShowEditorBar(int bar);
 void ClampEditorPanTarget();
 // The layout target that centres the strip holding the bar in the layout pane.
 void CenterLayoutStripOnBar(int bar);

@@ -23,6 +23,7 @@ void SetTopLeftProjection(int w, int h)
 
 void FillRect(float x0, float y0, float x1, float y1, int r, int g, int b, int a)
 {
+    glDisable(GL_TEXTURE_2D);
     glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), static_cast<GLubyte>(a));
     glBegin(GL_QUADS);
     glVertex2f(x0, y0);

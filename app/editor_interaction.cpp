@@ -22,6 +22,7 @@
 #include "score/undo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 int quant = 4;
@@ -415,6 +416,31 @@ done:
         }
     }
     if (moved || had_preview != will_draw_candidate_note) epass = 0;
+}
+
+std::string HotNoteDescription()
+{
+    const HotCell& h = hot_cell;
+    if (h.bar < 0 || h.bar >= static_cast<int>(bars.size()) || h.track < 0 || h.position < 0) return "N/A";
+    const Bar& bar = bars[static_cast<size_t>(h.bar)];
+    if (bar.simile != 0 || h.quarter < 0 || h.quarter >= static_cast<int>(bar.notes.size())) return "N/A";
+    const Codes::QuarterNote& cell = bar.notes[static_cast<size_t>(h.quarter)];
+    for (int t = 0; t < Codes::kNumTracks; t++) {
+        if (!SameRow(t, h.track)) continue;
+        const int volume = cell.note_volumes[t][h.position];
+        if (volume == 0) continue;
+        const char* loudness = volume < 51 ? "Ghosted " : volume > 203 ? "Accented " : "";
+        const int open = cell.hihat_openness[h.position];
+        const char* openness = t != Codes::Hihat ? "" : open > 169 ? "open " : open >= 85 ? "half open " : "";
+        std::string text = std::string(loudness) + openness + codes.tracks[t].name;
+        // "Accented snare", "Half open hi-hat": one capital, at the front.
+        const size_t name_at = std::string(loudness).size() + std::string(openness).size();
+        if (name_at > 0 && name_at < text.size())
+            text[name_at] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[name_at])));
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    return "N/A";
 }
 
 std::string EditorHoverText()

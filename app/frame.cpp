@@ -20,6 +20,10 @@
 #include "app/panes.h"
 #include "app/status_line.h"
 #include "app/views.h"
+#include "app/toolbar.h"
+#include "app/annotations.h"
+#include "ui/icons.h"
+#include "ui/widgets.h"
 #include "ui/font.h"
 
 #include <glad/gl.h>
@@ -27,6 +31,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -79,21 +84,50 @@ static void CapFrameRate()
     prev_end_of_frame_time = WaitForFrameEnd(prev_end_of_frame_time, period, Now, Sleep1ms);
 }
 
-// The start-up notice near the top-left corner, over the layout pane: a plain 512 x 64 card for now.
+// The start-up notice near the top-left corner, over the layout pane.
 static void DrawStartupNotice(int h, uint64_t now)
 {
     const float t = static_cast<float>(static_cast<double>(now - program_start_time) / static_cast<double>(freq));
     const float alpha = StartupNoticeAlpha(t);
     if (!(alpha > 0) || t >= 3.5f) return;
-    const int a = static_cast<int>(alpha * 255 + 0.5f);
     const float x = -1, y = static_cast<float>(h - 64 - 11);
-    FillRect(x + 60, y + 8, x + 460, y + 56, 184, 185, 191, a);
-    FillRect(x + 61, y + 9, x + 459, y + 55, 246, 246, 238, a);
-    if (bold_font && font) {
-        glColor4ub(60, 60, 56, static_cast<GLubyte>(a));
-        bold_font->Print(x + 76, y + 36, Font::Left, "Ludra");
-        font->Print(x + 76, y + 17, Font::Left, "Drum notation: write, engrave, play.");
+    DrawIcon(help_notice, x, y + 64, x + 512, y, alpha);
+    glDisable(GL_TEXTURE_2D);
+}
+
+// The playing time while playback runs and has not passed its last bar, with the invitation to click.
+static void WritePlaybackTime(uint64_t now)
+{
+    if (!playing.load() || playback_seq_idx.load() >= static_cast<int>(playback_bar_seq.size())) return;
+    const uint64_t steady = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    (void)now;
+    const double t = std::max(0.0, static_cast<double>(steady - playback_start_time) / 1e9 + display_time_offset);
+    const int ms = static_cast<int>(t * 1000);
+    const bool invite = guides_alpha >= 1 && !autoscroll.load() && !editor_pane_collapsed;
+    SetStatusText(
+        "%02d:%02d.%03d%s", ms / 60000, ms / 1000 % 60, ms % 1000, invite ? "  - left click to play from here" : "");
+}
+
+// The bar, note and subdivision under the mouse, at the right of the status line.
+static void DrawIndicator(int w, int h)
+{
+    const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
+    const bool following = playing.load() && autoscroll.load();
+    const bool over_layout = splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10);
+    std::string bar_text = BarIndicatorText(-1, -1, -1, quant), note_text = "N/A";
+    if (following) {
+    } else if (over_layout) {
+        float lx, ly;
+        ComputeLayoutMousePos(lx, ly);
+        const int bar = ComputeHotAnnotationIndex(lx, ly) >= 0 ? -1 : ComputeHotLayoutBarIndex(false);
+        if (bar >= 0) bar_text = BarIndicatorText(bar, -1, -1, quant);
+    } else if (!out_of_bounds && hot_cell.bar >= 0) {
+        bar_text = BarIndicatorText(hot_cell.bar, hot_cell.quarter, hot_cell.sub, quant);
+        if (hot_cell.track >= 0 && guides_alpha >= 1) note_text = HotNoteDescription();
     }
+    DrawStatusIndicator(w, bar_text, note_text);
 }
 
 void main_loop()
@@ -140,7 +174,7 @@ void main_loop()
 
     if (glfw_active_cursor == GLFW_HRESIZE_CURSOR) SetStatusText("Left click and drag to scroll");
     if (glfw_active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
-    if (playing.load() && !autoscroll.load() && !out_of_bounds) SetStatusText("  - left click to play from here");
+    WritePlaybackTime(now);
     DrawEditorOverlays(w, h);
     DrawSelectionDrag(w, h);
     DrawPasteMarkers();
@@ -176,6 +210,11 @@ void main_loop()
     VerticalRule(50, static_cast<float>(splitter_y + 10), static_cast<float>(h), 184, 185, 191);
 
     commit_change = commit_volume_change = commit_grace_notes_change = commit_remove_note = false;
+    left_double_clicked = false;
+    key_space = key_ctrl_v = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
+
+    // Widgets: the toolbar in the band, the side panel, the bar buttons (top-left pixel projection).
+    DrawToolbarAndPanels(w, h);
     if (dragging_mode != 0) {
         static const char* const kDragTexts[10] = { nullptr, "Drag left/right to scroll", nullptr,
             "Drag out a region to select notes", "Drag left/right to resize bar", "Drag to pan", "Drag up/down to zoom",
@@ -183,10 +222,13 @@ void main_loop()
         if (dragging_mode > 0 && dragging_mode < 10 && kDragTexts[dragging_mode])
             OverwriteStatusText(kDragTexts[dragging_mode]);
     }
-    left_double_clicked = false;
-    key_space = key_ctrl_v = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
 
+    SetBottomLeftProjection(w, h);
     DrawStatusLine(w, h);
+    DrawIndicator(w, h);
+    DrawHelpOverlays(w, h);
+    DrawDialog(w, h, now);
+    SetBottomLeftProjection(w, h);
     DrawStartupNotice(h, now);
 
     glfwSwapBuffers(glfw_window);

@@ -3,6 +3,9 @@
 // frame, bar operations and commands run at once.
 #include "app/input.h"
 
+#include "app/toolbar.h"
+#include "ui/widgets.h"
+
 #include "app/annotations.h"
 #include "app/annotation_editing.h"
 #include "app/bar_editing.h"
@@ -52,17 +55,18 @@ bool OverLayoutPane()
         && mouse_x * static_cast<float>(window_width) >= 50;
 }
 
+// The stop button that replaces the bar buttons while playing (pixels, top-left origin).
+bool OnStopButton(float px, float py)
+{
+    const int x = stop_button_x >= 0 ? stop_button_x : (window_width - 50) / 2 + 42;
+    const float top = (epan_y + ezoom / 2 + 12) / ezoom * static_cast<float>(window_height);
+    return px >= static_cast<float>(x) && px < static_cast<float>(x + 16) && py >= top && py < top + 16;
+}
+
 // After a bar was inserted by key: the editor shows the new bar when the mouse is over it.
 void ShowInsertedBar(int bar)
 {
-    if (!OverEditorPane()) return;
-    float x = 0;
-    for (int i = 0; i <= bar && i < static_cast<int>(bars.size()); i++)
-        x += ComputeFullBarWidth(i);
-    const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
-    const float visible = ezoom * a;
-    if (x > (epan_x + ezoom / 2) * a || x - ComputeFullBarWidth(bar) < (epan_x - ezoom / 2) * a)
-        target_epan_x = (x - visible / 2) / a;
+    if (OverEditorPane()) ShowEditorBar(bar);
 }
 
 void KeyWithCommand(int key)
@@ -256,6 +260,12 @@ void PlainKey(int key)
                 DoExit();
         }
         break;
+    case GLFW_KEY_F1:
+        DoHelp();
+        break;
+    case GLFW_KEY_F2:
+        draw_help_overlays = !draw_help_overlays;
+        break;
     case GLFW_KEY_DELETE:
     case GLFW_KEY_BACKSPACE:
         if (HasSelection()) {
@@ -284,6 +294,11 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
         }
         return;
     }
+    if (show_preferences) {
+        // A dialog takes the keys: Escape closes it (and, pressed again while it closes, may exit).
+        if (key == GLFW_KEY_ESCAPE) DialogEscape();
+        return;
+    }
     if (InNoteArea() && !(key >= GLFW_KEY_1 && key <= GLFW_KEY_8)) RefreshGuides();
     if (focus_anno_idx != -1) {
         // The text of the block being edited takes printable keys (not with Control), Enter, Backspace,
@@ -300,6 +315,12 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
 void mouse_button_callback(GLFWwindow*, int button, int action, int)
 {
     if (drop_queued_input) return;
+    if (button == GLFW_MOUSE_BUTTON_LEFT) imgui::MouseButtonEvent(action == GLFW_PRESS);
+    if (show_preferences) {
+        if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS && dialog_icon == about_2)
+            AboutPageMouseButton(window_width, window_height, imgui::mouse_x, imgui::mouse_y);
+        return;
+    }
     if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) {
         commit_volume_change = true;
@@ -329,12 +350,17 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         }
         const float px = mouse_x * static_cast<float>(window_width), py = mouse_y * static_cast<float>(window_height);
         const bool following = playing.load() && autoscroll.load();
+        const float from_bottom = static_cast<float>(window_height) - py - 1;
+        const bool in_band
+            = from_bottom >= static_cast<float>(splitter_y - 9) && from_bottom <= static_cast<float>(splitter_y + 10);
         if (IsSplitterHot(px, py, window_width, window_height)) {
             dragging_mode = 7;
             unclamped_splitter_y = splitter_y;
             if (splitter_y != 30) saved_splitter_frac = splitter_frac;
+        } else if (in_band || px < 51) {
+            // The toolbar and the side panel: their widgets take the press.
         } else if (playing.load() && !following && OverEditorPane() && InNoteArea()) {
-            RestartPlaybackAtMouse();
+            if (!OnStopButton(px, py)) RestartPlaybackAtMouse();
         } else if (!playing.load() && OverEditorPane() && InNoteArea()) {
             sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
             sel_prepped_x = px, sel_prepped_y = py;
@@ -360,6 +386,19 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     int w = 0, h = 0;
     glfwGetWindowSize(window, &w, &h);
     if (w <= 0 || h <= 0) return;
+    imgui::mouse_x = static_cast<int>(x * window_width / w);
+    imgui::mouse_y = static_cast<int>(y * window_height / h);
+    if (show_preferences) {
+        // Over the About page's links the cursor is a hand.
+        const bool link
+            = dialog_icon == about_2 && AboutPageLinkAt(window_width, window_height, imgui::mouse_x, imgui::mouse_y);
+        const int shape = link ? GLFW_HAND_CURSOR : GLFW_ARROW_CURSOR;
+        if (shape != glfw_active_cursor) {
+            glfwSetCursor(window, link ? glfw_hand_cursor : nullptr);
+            glfw_active_cursor = shape;
+        }
+        return;
+    }
     old_mouse_x = mouse_x;
     old_mouse_y = mouse_y;
     mouse_x = static_cast<float>(x / w);
@@ -370,6 +409,7 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     const float pane_dx = (mouse_x - old_mouse_x) / (1 - 50.0f / static_cast<float>(window_width));
     const float px = static_cast<float>(x) * static_cast<float>(window_width) / static_cast<float>(w);
     const float py = static_cast<float>(y) * static_cast<float>(window_height) / static_cast<float>(h);
+    if (imgui::active_id >= 1) return; // a widget is being pressed or dragged
     UpdateMouseCursor(px, py, window_width, window_height);
     if (sel_prepped && (std::fabs(px - sel_prepped_x) >= 4 || std::fabs(py - sel_prepped_y) >= 4)) {
         StartSelectionDrag(sel_prepped_x, sel_prepped_y);
@@ -413,14 +453,14 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
 
 void scroll_callback(GLFWwindow*, double dx, double dy)
 {
-    if (drop_queued_input) return;
+    if (drop_queued_input || show_preferences) return;
     if (InNoteArea()) RefreshGuides();
     HandleScroll(dx, dy, Now());
 }
 
 void char_callback(GLFWwindow*, unsigned int codepoint)
 {
-    if (drop_queued_input) return;
+    if (drop_queued_input || show_preferences) return;
     AnnotationCharacter(codepoint);
 }
 

@@ -72,7 +72,7 @@ void InitPlaybackViews()
 
 void TogglePlaybackByKey(bool follow)
 {
-    if (!sound.SamplesReady()) {
+    if (sound.AudioDataLoading()) {
         SetStatusText("%s", msg::kPlaybackUnavailable);
         return;
     }

@@ -2,6 +2,8 @@
 // shut-down steps is fixed here and nowhere else.
 #include "app/shell.h"
 
+#include "ui/icons.h"
+
 #include "app/annotations.h"
 #include "app/commands.h"
 #include "app/input.h"
@@ -156,6 +158,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     ApplyAudioSettings();
     sound.LoadAllSamples(samples_folder_names);
     codes.Init();
+    if (gl_ready) InitIcons();
     if (document_path && OpenDrxFile(document_path)) {
         ResetLayoutCamera(false, window_width - 50, window_height);
         ShowFirstEditorBar(window_width - 50, window_height);
@@ -247,6 +250,7 @@ void CleanUp()
         *f = nullptr;
     }
     CleanUpSamplingPattern();
+    CleanUpIcons();
     codes.CleanUp();
 }
 

@@ -2,9 +2,12 @@
 // what is under the mouse, drawn and cleared by the frame loop.
 #pragma once
 
+#include <string>
+
 // Globals — main thread. Cleared after every frame unless preserve_status_text is set.
 extern char status_text[256]; // this frame's message; empty draws "Ready"
-extern bool preserve_status_text; // keep this frame's text (and refuse new writers) for the next frame
+extern bool preserve_status_text; // keep this frame's text (and refuse new writers) for the next frame; reset
+                                  // after every status line
 extern int shortcut_icon; // key-cap hint after the text, 0 none
 extern char shortcut_key; // character cap after the hint, 0 none
 extern bool status_disabled; // the described control is disabled: drawn at half opacity
@@ -17,3 +20,12 @@ void OverwriteStatusText(const char* text);
 // Draws the bar, its rules and the text in a bottom-left pixel projection, then clears the text unless
 // it is preserved.
 void DrawStatusLine(int w, int h);
+
+// The bar number the indicator shows: index + 1, plus one for every two-bar repeat before the bar
+// (it stands for two bars).
+int DisplayedBarNumber(int bar);
+// "Bar 3  Note 2  Subdiv 1/4"; a negative bar gives dashes for all three, a negative quarter for the
+// note and subdivision.
+std::string BarIndicatorText(int bar, int quarter, int subdivision, int quant);
+// The indicator at the right of the status line: the note's description and the bar text.
+void DrawStatusIndicator(int w, const std::string& bar_text, const std::string& note_text);

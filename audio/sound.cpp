@@ -314,6 +314,7 @@ void Sound::LoadSong(const char* path)
     if (!path || !path[0]) return;
     song_name_ = path;
     song_name_set_.store(true, std::memory_order_release);
+    song_loading_.store(true, std::memory_order_release);
     song_thread_ = std::thread([this] {
         const std::string name = song_name_;
         const size_t dot = name.rfind('.');
@@ -328,6 +329,7 @@ void Sound::LoadSong(const char* path)
             std::printf(msg::kSongLoadFailed, name.c_str());
             song_name_set_.store(false, std::memory_order_release);
         }
+        song_loading_.store(false, std::memory_order_release);
     });
 }
 

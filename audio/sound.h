@@ -71,6 +71,12 @@ public:
     void ReloadHihatSamples(int level, int hand, const std::string& folder);
     void WaitForSamplesToLoad(bool finish);
     bool SamplesReady() const { return samples_ready.load(std::memory_order_acquire); }
+    // Playback and WAV export wait while the drum samples load, or while a backing song loads of which
+    // less than 15 seconds are there yet.
+    bool AudioDataLoading() const
+    {
+        return !SamplesReady() || (song_loading_.load(std::memory_order_acquire) && GetDuration(&song_) < 15);
+    }
 
     // Unpacks an embedded container into a sound (max_voices 8); prints a message on failure.
     static bool LoadCompressedSample(Audio::Sound& sound, const unsigned char* container);
@@ -125,6 +131,7 @@ private:
     std::string song_name_;
     std::atomic<bool> song_name_set_ { false };
     std::thread song_thread_;
+    std::atomic<bool> song_loading_ { false }; // the song thread runs
     std::thread loader_;
     std::atomic<bool> stop_loading_ { false };
 };

@@ -1,6 +1,7 @@
 // The real program under Xvfb, driven from outside with xdotool: a click writes a note where it lands, the
 // title gains its asterisk, Control+Z takes it back, Control+S saves through the real chooser, B inserts
-// a bar. The saved document is checked with ludra-convert --info.
+// a bar, the bar and side-panel buttons work, About opens and closes. The saved document is checked with
+// ludra-convert --info.
 #include "app/views.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
@@ -174,13 +175,42 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     EXPECT_NE(info.output.find("\"bar_count\": 1"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("\"notes\": {\"Snare\": 1}"), std::string::npos) << info.output;
 
+    // The widgets: the duplicate button under bar 0, then Save in the side panel.
+    const float row_top = (epan_y + ezoom / 2 + 12) * px_per_unit;
+    const float bar0_left = 50 + 1 * px_per_unit;
+    Xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(bar0_left + 23 + 8)) + " "
+        + std::to_string(static_cast<int>(row_top + 8)));
+    Xdo("click 1");
+    EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the duplicate button";
+    Xdo("mousemove --window " + window + " 24 108");
+    Xdo("click 1");
+    EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra") << "the side panel's Save";
+    info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
+    EXPECT_NE(info.output.find("\"bar_count\": 2"), std::string::npos) << info.output;
+
     Xdo(at);
     Xdo("key b");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra");
     Xdo("key ctrl+s");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
     info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
-    EXPECT_NE(info.output.find("\"bar_count\": 2"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("\"bar_count\": 3"), std::string::npos) << info.output;
+
+    // The side panel's Undo.
+    Xdo("mousemove --window " + window + " 24 318");
+    Xdo("click 1");
+    EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the side panel's Undo";
+
+    // About opens over the window and Escape closes it without quitting.
+    Xdo("mousemove --window " + window + " 24 570");
+    const std::string before_about = Shot(window);
+    Xdo("click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(Shot(window), before_about) << "the About page is shown";
+    Xdo("key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(Shot(window), before_about) << "the About page closed";
+    EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0);
 
     kill(program, SIGTERM);
     int status = 0;

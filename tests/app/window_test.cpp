@@ -135,18 +135,26 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_EQ(splitter_y, 384);
 
     // While the start-up notice shows, and after it has faded (the clock moved on by the test).
+    // "Ludra" in the notice lies at x 75..124, 29..40 pixels below the top.
+    const auto notice_ink = [&](const std::vector<unsigned char>& f) {
+        int dark = 0;
+        for (int y = h - 40; y <= h - 29; y++)
+            for (int x = 75; x <= 124; x++)
+                dark += At(f, w, x, y).r < 120;
+        return dark;
+    };
     clock_offset_ns = 2000000000;
     Frames(2);
     std::vector<unsigned char> frame = ReadFrame(w, h);
-    EXPECT_EQ(At(frame, w, 200, h - 67), (Rgb { 184, 185, 191 })) << "the notice card's border";
+    EXPECT_GT(notice_ink(frame), 20) << "the start-up notice shows";
     clock_offset_ns = 4000000000;
     Frames(30); // also completes the 25 anti-aliasing passes of both panes
     EXPECT_EQ(epass, 25);
     EXPECT_EQ(lpass, 25);
     frame = ReadFrame(w, h);
-    EXPECT_EQ(At(frame, w, 200, h - 67), (Rgb { 246, 246, 238 })) << "the notice has faded: the page shows";
+    EXPECT_EQ(notice_ink(frame), 0) << "the notice has faded";
 
-    EXPECT_EQ(At(frame, w, 25, 400), (Rgb { 221, 221, 204 })) << "side panel";
+    EXPECT_EQ(At(frame, w, 4, 400), (Rgb { 221, 221, 204 })) << "side panel, beside its buttons";
     EXPECT_EQ(At(frame, w, 50, 300), (Rgb { 184, 185, 191 })) << "side panel border";
     EXPECT_EQ(At(frame, w, 600, 100), (Rgb { 246, 246, 238 })) << "editor pane";
     EXPECT_EQ(At(frame, w, 600, 600), (Rgb { 246, 246, 238 })) << "layout pane: the first page";
@@ -154,8 +162,8 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     for (int y = 22; y < splitter_y - 8; y++)
         staff_rows += At(frame, w, 600, y).r < 128;
     EXPECT_GE(staff_rows, 5);
-    EXPECT_EQ(At(frame, w, 300, splitter_y - 4), (Rgb { 221, 221, 204 })) << "splitter band";
-    EXPECT_EQ(At(frame, w, 900, 10), (Rgb { 220, 220, 220 })) << "status line";
+    EXPECT_EQ(At(frame, w, 500, splitter_y - 4), (Rgb { 221, 221, 204 })) << "splitter band";
+    EXPECT_EQ(At(frame, w, 600, 10), (Rgb { 220, 220, 220 })) << "status line";
     EXPECT_EQ(At(frame, w, 900, 21), (Rgb { 88, 88, 81 })) << "status line rule";
     int dark = 0; // "Ready" in black at (6, 6)
     for (int y = 4; y < 20; y++)

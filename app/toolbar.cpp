@@ -1,0 +1,473 @@
+// The chrome around the panes: toolbar in the splitter band, side panel, bar buttons and stop button,
+// the layout sliders' effect on the pages, the help overlays and the About page. The widgets themselves
+// (drawing, hit testing, hints) are ui/widgets.cpp; this file says where each one is, when it is
+// disabled and what a click does. Called by the frame loop (app/frame.cpp) once per frame.
+#include "app/toolbar.h"
+
+#include "app/annotation_editing.h"
+#include "app/bar_editing.h"
+#include "app/camera.h"
+#include "app/commands.h"
+#include "app/draw.h"
+#include "app/editor_interaction.h"
+#include "app/layout_file.h"
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "app/views.h"
+#include "audio/playback.h"
+#include "audio/sound.h"
+#include "audio/wav_export.h"
+#include "engrave/codes.h"
+#include "engrave/editor_pane.h"
+#include "engrave/layout_pane.h"
+#include "engrave/page_layout.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "score/document.h"
+#include "score/score.h"
+#include "score/settings.h"
+#include "score/undo.h"
+#include "ui/font.h"
+#include "ui/widgets.h"
+
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+int scrollbars_locked = 1;
+int active_slider_id = -1;
+int stop_button_x = -1;
+bool draw_help_overlays;
+uint64_t prefs_popup_time;
+bool prefs_closing;
+
+// [SECTION] Layout sliders
+
+bool AudioDataLoading()
+{
+    return sound.AudioDataLoading();
+}
+
+static bool FollowingPlayback()
+{
+    return playing.load() && autoscroll.load();
+}
+
+void ApplyLayoutSlider(int id)
+{
+    const float old_page_width = page_width;
+    if (id == 1) lock_lpan_x = false;
+    if (id == 1 || id == 2) {
+        strip_width = static_cast<float>(strip_width_slider_val) * 0.045f + 50;
+        ideal_staff_spacing = static_cast<float>(ideal_staff_spacing_slider_val) * 0.002f;
+    } else {
+        blend_factor = static_cast<float>(blend_slider_val) * 0.0001f;
+        duration_factor = static_cast<float>(duration_slider_val) * 0.0001f;
+        ComputeAllCodeExtents();
+        epass = 0;
+    }
+    const float m = horz_margin * strip_width / 200;
+    page_width = 2 * m + strip_width;
+    page_height = 1.4142857f * page_width;
+    staves_height = page_height - 2 * strip_width / 200 * vert_margin;
+    if (id == 1 && old_page_width > 0) {
+        // Page, margins and gaps all scale with the staff width: the view and the text blocks keep their
+        // places on the page when every layout coordinate scales by the same ratio.
+        const float r = page_width / old_page_width;
+        lpan_x *= r, lpan_y *= r, lzoom *= r;
+        target_lpan_x *= r, target_lpan_y *= r, target_lzoom *= r;
+        for (Annotation& a : annotations) {
+            a.x *= r;
+            a.y *= r;
+            a.height_in_pnts *= r;
+        }
+    }
+    ComputeLayoutStrips();
+    MarkUnsavedChanges(nullptr);
+    if (FollowingPlayback() && !playback_bar_seq.empty()) {
+        const int seq = std::clamp(playback_seq_idx.load(), 0, static_cast<int>(playback_bar_seq.size()) - 1);
+        CenterLayoutStripOnBar(playback_bar_seq[static_cast<size_t>(seq)]);
+    }
+    lpass = 0;
+}
+
+void FinishLayoutSliderDrag(int active_id)
+{
+    static const char* const kLabels[5] = { nullptr, "change staff width", "change ideal staff spacing",
+        "change blend factor", "change duration factor" };
+    if (active_slider_id >= 1 && active_slider_id <= 4 && active_id != active_slider_id) {
+        MarkUnsavedChanges(kLabels[active_slider_id]);
+        active_slider_id = -1;
+    }
+    if (active_id >= 1 && active_id <= 4) active_slider_id = active_id;
+}
+
+// [SECTION] Splitter band
+
+static void DrawBand(int w, int h)
+{
+    const int b = h - splitter_y;
+    const bool following = FollowingPlayback();
+    const bool locked = scrollbars_locked != 0;
+    int* const values[4]
+        = { &strip_width_slider_val, &ideal_staff_spacing_slider_val, &blend_slider_val, &duration_slider_val };
+    static const char* const kHints[4]
+        = { "Change staff width", "Change ideal staff spacing", "Change blend factor", "Change duration factor" };
+    for (int i = 0; i < 4; i++)
+        if (imgui::DoSlider(i + 1, 186 + 62 * i, b - 4, 54, 7, *values[i], 10000, kHints[i], locked))
+            ApplyLayoutSlider(i + 1);
+
+    const int pane_w = w - 50;
+    if (imgui::DoButton(
+            5, 55, b - 8, 14, 15, following ? icon_frame_pages_disabled : icon_frame_pages, 2, 1, following))
+        SetNumPagesPerRow(num_pages_per_row, pane_w, h);
+    const int last_page = strips.empty() ? 0 : strips.back().page;
+    const bool more_disabled = num_pages_per_row >= std::min(last_page, 7) + 1;
+    if (imgui::DoButton(6, 74, b - 8, 23, 15, more_disabled ? icon_increase_pages_disabled : icon_increase_pages, 2, 1,
+            more_disabled))
+        SetNumPagesPerRow(num_pages_per_row + 1, pane_w, h);
+    const bool fewer_disabled = num_pages_per_row < 2;
+    if (imgui::DoButton(7, 102, b - 8, 23, 15, fewer_disabled ? icon_decrease_pages_disabled : icon_decrease_pages, 2,
+            1, fewer_disabled))
+        SetNumPagesPerRow(num_pages_per_row - 1, pane_w, h);
+    if (imgui::DoButton(8, 166, b - 8, 16, 16, locked ? icon_lock_closed : icon_lock_open, 1, 1, false))
+        scrollbars_locked = !scrollbars_locked;
+    if (imgui::DoButton(9, w - 20, b - 8, 16, 16, editor_pane_collapsed ? icon_box_closed : icon_box_open, 3, 1, false))
+        ToggleEditorPaneCollapsed();
+    static const int kQuants[6] = { 1, 2, 3, 4, 6, 8 };
+    for (int i = 0; i < 6; i++) {
+        const int x = w - 150 + 13 * i;
+        // The grid in use is marked under its button.
+        if (quant == kQuants[i])
+            FillRect(static_cast<float>(x), static_cast<float>(b + 7), static_cast<float>(x + 8),
+                static_cast<float>(b + 8), 49, 106, 197);
+        if (imgui::DoButton(10 + i, x, b - 7, 8, 13, static_cast<Icon>(icon_quant_1 + i), 3, 2, false)) {
+            quant = kQuants[i];
+            RefreshGuides();
+            epass = 0;
+        }
+    }
+    if (imgui::DoButton(
+            16, w - 65, b - 8, 16, 16, following ? icon_editor_left_disabled : icon_editor_left, 2, 1, following))
+        HandleArrowKey(GLFW_KEY_LEFT);
+    if (imgui::DoButton(
+            17, w - 46, b - 8, 16, 16, following ? icon_editor_right_disabled : icon_editor_right, 2, 1, following))
+        HandleArrowKey(GLFW_KEY_RIGHT);
+    if (imgui::DoButton(
+            18, 132, b - 8, 16, 16, following ? icon_layout_down_disabled : icon_layout_down, 0, 1, following))
+        HandleArrowKey(GLFW_KEY_DOWN);
+    if (imgui::DoButton(19, 145, b - 8, 16, 16, following ? icon_layout_up_disabled : icon_layout_up, 0, 1, following))
+        HandleArrowKey(GLFW_KEY_UP);
+
+    // Decorations: the arrows that say which pane each group acts on, and the separators.
+    const float fb = static_cast<float>(b), fw = static_cast<float>(w);
+    DrawIcon(icon_arrow_to_layout, 435, fb - 8, 446, fb + 3);
+    DrawIcon(icon_arrow_to_editor, fw - 168, fb - 3, fw - 157, fb + 8);
+    FillRect(50, fb - 6, 51, fb + 4, 184, 185, 191);
+    for (const float x : { 131.0f, 163.0f, 433.0f, fw - 25, fw - 69, fw - 154 })
+        FillRect(x, fb - 9, x + 1, fb + 7, 184, 185, 191);
+    const int mx = imgui::mouse_x, my = imgui::mouse_y;
+    if (my >= b - 11 && my <= b + 10 && ((mx >= 50 && mx <= 414) || (mx >= w - 154 && mx <= w)))
+        preserve_status_text = true;
+}
+
+// [SECTION] Side panel
+
+static void ResetHotCellAfterNewScore()
+{
+    hot_cell = HotCell();
+    hot_cell.bar = hot_cell.subdivision = hot_cell.quarter = hot_cell.sub = hot_cell.track = 0;
+}
+
+static void DrawSidePanel()
+{
+    const bool has_changes_to_save = drx_file_name[0] && made_unsaved_changes;
+    const bool loading = AudioDataLoading();
+    const bool can_undo = undo_head > 0 || (focus_anno_idx != -1 && annotation_edited);
+    const bool can_redo = undo_head < undo_tip;
+    if (imgui::DoSidePanelButton(20, 0, icon_new_file, false) && DoNewFile()) ResetHotCellAfterNewScore();
+    if (imgui::DoSidePanelButton(21, 1, icon_open_file, false)) {
+        DoOpenFile();
+        ResetHotCellAfterNewScore();
+    }
+    if (imgui::DoSidePanelButton(
+            22, 2, has_changes_to_save ? icon_save_file : icon_save_file_disabled, !has_changes_to_save))
+        SaveDrxFile(drx_file_name);
+    if (imgui::DoSidePanelButton(23, 3, icon_save_as_file, false)) DoSaveAsFile();
+    if (imgui::DoSidePanelButton(24, 4, icon_import_tab, false)) {
+        DoImportTab();
+        ResetHotCellAfterNewScore();
+    }
+    if (imgui::DoSidePanelButton(25, 5, icon_export_pdf, false)) DoExportPdf();
+    if (imgui::DoSidePanelButton(26, 6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWav();
+    if (imgui::DoSidePanelButton(27, 7, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
+    if (imgui::DoSidePanelButton(28, 8, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
+    if (imgui::DoSidePanelButton(29, 9, icon_save_layout, false)) DoSaveLayout();
+    if (imgui::DoSidePanelButton(
+            30, 10, layout_ini_exists ? icon_restore_layout : icon_restore_layout_disabled, !layout_ini_exists))
+        DoRestoreLayout();
+    if (imgui::DoSidePanelButton(31, 11, icon_preferences, false)) DoPreferences();
+    if (imgui::DoSidePanelButton(32, 12, icon_help, false)) DoHelp();
+    if (imgui::DoSidePanelButton(33, 13, icon_about, false)) ActivateDialog(about_2);
+    if (imgui::DoSidePanelButton(34, 14, icon_exit, false)) DoExit();
+    if (imgui::mouse_x <= 50 && imgui::mouse_y <= 628) preserve_status_text = true;
+}
+
+// [SECTION] Bar buttons
+
+// Window pixels (top-left origin) of editor world points.
+static float EditorPixelX(float wx, int w, int h)
+{
+    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
+    const float left = (epan_x - ezoom / 2) * a;
+    return 50 + static_cast<float>(w - 50) * (wx - left) / (ezoom * a);
+}
+
+static float EditorPixelY(float wy, int h)
+{
+    return (epan_y + ezoom / 2 - wy) / ezoom * static_cast<float>(h);
+}
+
+static void DrawBarButtons(int w, int h)
+{
+    if (editor_pane_collapsed) return;
+    const int row = static_cast<int>(EditorPixelY(-12, h));
+    if (playing.load()) {
+        const int x = stop_button_x >= 0 ? stop_button_x : (w - 50) / 2 + 42;
+        if (imgui::DoButton(35, x, row, 16, 16, icon_stop, 3, 3, false)) StopPlaying();
+        return;
+    }
+    const bool loading = AudioDataLoading();
+    const int top_of_edge = static_cast<int>(EditorPixelY(-4, h)) + 8;
+    int remove = -1;
+    float bar_left = 0;
+    int id = 35;
+    for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
+        const int x0 = static_cast<int>(EditorPixelX(bar_left, w, h));
+        if (x0 + 223 + 16 <= 50) continue;
+        if (x0 > w) break;
+        const float fx0 = static_cast<float>(x0), frow = static_cast<float>(row);
+        FillRect(fx0, frow - 4, fx0 + 239, frow + 20, 246, 246, 238);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0xF0F0);
+        glColor3f(0.7f, 0.7f, 0.7f);
+        glBegin(GL_LINES);
+        glVertex2f(fx0 + 0.5f, frow - 2);
+        glVertex2f(fx0 + 0.5f, static_cast<float>(top_of_edge));
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+
+        const Bar& bar = bars[static_cast<size_t>(i)];
+        const int n = static_cast<int>(bar.notes.size());
+        const bool two_bar_repeat = bar.simile == 2;
+        const auto button = [&](int offset, Icon icon, Icon disabled_icon, bool disabled, int pad_x = 3) {
+            const int this_id = id++;
+            const int x = x0 + offset;
+            if (x <= 34) return false;
+            return imgui::DoButton(this_id, x, row, 16, 16, disabled ? disabled_icon : icon, pad_x, 3, disabled);
+        };
+        if (button(0, icon_insert_bar, icon_insert_bar, false)) {
+            InsertBar(i, false);
+            ShowEditorBar(i + 1);
+        }
+        if (button(23, icon_duplicate_bar, icon_duplicate_bar_disabled, two_bar_repeat)) {
+            InsertBar(i, true);
+            ShowEditorBar(i + 1);
+        }
+        if (button(46, icon_remove_bar, icon_remove_bar_disabled, !CanRemoveBar(i))) remove = i;
+        if (button(69, icon_increase_notes, icon_increase_notes_disabled, bar.simile != 0 || n >= 99))
+            IncreaseNotesInBar(i);
+        if (button(89, icon_decrease_notes, icon_decrease_notes_disabled, bar.simile != 0 || n <= 1))
+            DecreaseNotesInBar(i);
+        if (button(108, icon_repeat_bar, icon_repeat_bar_disabled, two_bar_repeat, 2)) {
+            RepeatBar(i);
+            ShowEditorBar(i + 1);
+        }
+        if (button(125, icon_repeat_two_bars, icon_repeat_two_bars_disabled, !CanRepeatTwoBars(i), 2)) {
+            RepeatTwoBars(i - 1);
+            ShowEditorBar(i + 1);
+        }
+        if (button(147, icon_begin_repeat, icon_begin_repeat, false, 0)) ToggleBeginRepeat(i);
+        if (button(161, icon_end_repeat, icon_end_repeat, false, 0)) ToggleEndRepeat(i);
+        if (button(180, icon_play, icon_play_disabled, loading)) {
+            StartPlaying(i, 0, 0, quant, false, true);
+            stop_button_x = x0 + 180;
+        }
+        if (button(200, icon_play_autoscroll, icon_play_autoscroll_disabled, loading)) {
+            StartPlaying(i, 0, 0, quant, true, true);
+            stop_button_x = x0 + 200;
+        }
+        if (button(223, icon_eye, icon_eye, false)) CenterLayoutOnBar(i);
+        if (imgui::mouse_x >= std::max(x0, 50) && imgui::mouse_x <= x0 + 239 && imgui::mouse_y >= row - 4
+            && imgui::mouse_y <= row + 20)
+            preserve_status_text = true;
+        if (i + 1 >= static_cast<int>(bars.size())) break;
+    }
+    if (remove >= 0) RemoveBar(remove);
+}
+
+void DrawToolbarAndPanels(int w, int h)
+{
+    SetTopLeftProjection(w, h);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    imgui::Begin(w, h);
+    DrawBand(w, h);
+    DrawSidePanel();
+    if (!playing.load()) stop_button_x = -1; // a bar button that starts playback sets it again
+    DrawBarButtons(w, h);
+    imgui::End();
+    FinishLayoutSliderDrag(imgui::active_id);
+    glDisable(GL_TEXTURE_2D);
+}
+
+// [SECTION] Help overlays and dialogs
+
+// An image at its own size with its lower-left corner at (x, y), bottom-left projection.
+static void DrawImage(Icon icon, float x, float y, float alpha = 1)
+{
+    const IconImage& image = GetIconImage(icon);
+    DrawIcon(icon, x, y + static_cast<float>(image.height), x + static_cast<float>(image.width), y, alpha);
+}
+
+void DrawHelpOverlays(int w, int h)
+{
+    if (!draw_help_overlays) return;
+    SetBottomLeftProjection(w, h);
+    glEnable(GL_BLEND);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h), s = static_cast<float>(splitter_y);
+    DrawImage(overlay_side_panel, -9, fh - 1028);
+    if (!editor_pane_collapsed) DrawImage(overlay_splitter_editor, fw - 212, s - 257);
+    DrawImage(overlay_splitter_layout, 49, s - 236);
+    if (!editor_pane_collapsed) DrawImage(overlay_editor, 52, s - 262);
+    DrawImage(overlay_layout, 55, fh - 262);
+    if (!editor_pane_collapsed) {
+        // Over the button row of the first bar whose row is visible; the image's row sits at its middle.
+        float bar_left = 0;
+        const float row_top = fh - EditorPixelY(-12, h);
+        for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
+            const float x0 = EditorPixelX(bar_left, w, h);
+            if (x0 + 239 <= 50) continue;
+            if (x0 > fw) break;
+            DrawImage(overlay_bar_buttons, x0 - 31, row_top - 128);
+            break;
+        }
+    }
+    glDisable(GL_TEXTURE_2D);
+}
+
+void ActivateDialog(int icon)
+{
+    if (playing.load()) StopPlaying();
+    show_preferences = true;
+    dialog_icon = icon;
+    prefs_closing = false;
+    prefs_popup_time = Now();
+}
+
+static void CloseDialog()
+{
+    if (!show_preferences || prefs_closing) return;
+    prefs_closing = true;
+    prefs_popup_time = Now();
+}
+
+void DoHelp()
+{
+    const std::string folder = FindResourceFolder();
+    MacOpenWithDefaultApp(
+        (folder.empty() ? std::string("manual/manual.html") : folder + "/manual/manual.html").c_str());
+}
+
+void DoPreferences()
+{
+    if (focus_anno_idx != -1 && (annotations[static_cast<size_t>(focus_anno_idx)].flags & 0x7C)) FinishAnnotationEdit();
+    MacMessageBox(("The settings are kept in " + MacGetLudraPath("prefs.ini", false)
+        + ". Edit that file while Ludra is closed; the next start reads it.")
+                      .c_str());
+}
+
+// The About page's box and links around the picture's centre (window pixels, y down).
+static void AboutCentre(int w, int h, double* cx, double* cy)
+{
+    *cx = std::floor(w * 0.5 - 27 + 0.5);
+    *cy = h - std::floor(h * 0.5 - 7 + 0.5);
+}
+
+bool AboutPageLinkAt(int w, int h, double x, double y)
+{
+    double cx, cy;
+    AboutCentre(w, h, &cx, &cy);
+    return (x >= cx - 335 && x <= cx - 220 && y >= cy + 56 && y <= cy + 76)
+        || (x >= cx - 200 && x <= cx + 235 && y >= cy - 266 && y <= cy - 96);
+}
+
+void AboutPageMouseButton(int w, int h, double x, double y)
+{
+    double cx, cy;
+    AboutCentre(w, h, &cx, &cy);
+    if (x < cx - 371 || x > cx + 370 || y < cy - 277 || y > cy + 277) {
+        CloseDialog();
+        return;
+    }
+    if (AboutPageLinkAt(w, h, x, y)) {
+        DoHelp();
+        return;
+    }
+    // The OK button (66 x 27, its lower-left corner at w / 2 - 180, h / 2 - 198 counted from the bottom).
+    const double bx = w / 2 - 180, by = h - (h / 2 - 198);
+    if (x >= bx && x < bx + 66 && y <= by && y > by - 27) CloseDialog();
+}
+
+void DialogEscape()
+{
+    if (prefs_closing && allow_esc_to_exit)
+        DoExit();
+    else
+        CloseDialog();
+}
+
+void DrawDialog(int w, int h, uint64_t now)
+{
+    if (!show_preferences) return;
+    const float t = static_cast<float>(static_cast<double>(now - prefs_popup_time) / static_cast<double>(freq));
+    float s = 1;
+    if (t < 0.2f) {
+        s = prefs_closing ? 1 - t / 0.2f : t / 0.2f;
+    } else if (prefs_closing) {
+        show_preferences = false;
+        prefs_closing = false;
+        if (glfw_window && glfw_active_cursor != GLFW_ARROW_CURSOR) {
+            glfwSetCursor(glfw_window, nullptr);
+            glfw_active_cursor = GLFW_ARROW_CURSOR;
+        }
+        return;
+    }
+    SetBottomLeftProjection(w, h);
+    glEnable(GL_BLEND);
+    FillRect(0, 0, static_cast<float>(w), static_cast<float>(h), 110, 110, 102, static_cast<int>(100 * s));
+    const float y_anchor = static_cast<float>(dialog_icon == about_2 ? h - 612 : h - 528);
+    const float cx = std::floor((static_cast<float>(w) * 0.5f - 27 - 24) * s + 24 + 0.5f);
+    const float cy = std::floor((static_cast<float>(h) * 0.5f - 7 - y_anchor) * s + y_anchor + 0.5f);
+    const float half = 512 * s;
+    DrawIcon(static_cast<Icon>(dialog_icon), cx - half, cy + half, cx + half, cy - half, s);
+    glDisable(GL_TEXTURE_2D);
+    if (s < 1 || dialog_icon != about_2 || !font) return;
+    // The OK button of the About page.
+    const float bx = static_cast<float>(w / 2 - 180), by = static_cast<float>(h / 2 - 198);
+    const float mx = static_cast<float>(imgui::mouse_x), my = static_cast<float>(h - imgui::mouse_y);
+    const bool over = mx >= bx && mx < bx + 66 && my >= by && my < by + 27;
+    FillRect(bx, by, bx + 66, by + 27, 150, 150, 140);
+    if (over)
+        FillRect(bx + 1, by + 1, bx + 65, by + 26, 249, 237, 187);
+    else
+        FillRect(bx + 1, by + 1, bx + 65, by + 26, 236, 236, 224);
+    glColor4ub(0, 0, 0, 255);
+    font->Print(bx + 33, by + 9, Font::Centered, "OK");
+    glDisable(GL_TEXTURE_2D);
+}

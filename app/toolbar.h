@@ -1,0 +1,41 @@
+// The chrome around the panes: the toolbar in the splitter band (layout sliders, page and scroll
+// buttons, note-grid buttons), the side panel's command buttons, the row of bar buttons under the bars
+// and the stop button, the help overlays and the About page.
+#pragma once
+
+#include <cstdint>
+
+// Globals — main thread.
+extern int scrollbars_locked; // the four layout sliders are locked (drawn disabled); 1 at start
+extern int active_slider_id; // the layout slider being dragged (its undo entry follows the release), -1 none
+extern int stop_button_x; // where the stop button replaces the bar buttons; -1 centre of the pane
+extern bool draw_help_overlays; // F2
+extern uint64_t prefs_popup_time; // when the dialog started opening or closing
+extern bool prefs_closing; // the dialog plays its closing animation
+
+// Steps of the frame: the band's widgets and decorations, the side panel, the bar buttons (or the
+// stop button) and the widgets' bookkeeping, in a top-left pixel projection.
+void DrawToolbarAndPanels(int w, int h);
+// The help overlays and the modal dialog frame, over everything else.
+void DrawHelpOverlays(int w, int h);
+void DrawDialog(int w, int h, uint64_t now);
+
+// A layout slider (1 staff width, 2 ideal staff spacing, 3 blend factor, 4 duration factor) has the
+// value stored in its *_slider_val: the document settings, the page geometry and the layout follow, and
+// the document is marked changed. With the staff width the view and the text blocks scale with the page.
+void ApplyLayoutSlider(int id);
+// Called every frame after the widgets: the first frame a dragged slider is no longer active records
+// its one undo entry.
+void FinishLayoutSliderDrag(int active_id);
+// Audio data counts as loading while samples load or a backing song has less than 15 s ready.
+bool AudioDataLoading();
+
+// The commands of the side panel that have no other home.
+void DoHelp(); // the manual in the default browser
+void DoPreferences();
+void ActivateDialog(int icon);
+// The About page's mouse: a press outside the box or on a link; the cursor over the links.
+void AboutPageMouseButton(int w, int h, double x, double y);
+bool AboutPageLinkAt(int w, int h, double x, double y);
+// Escape while a dialog is shown: close it; while it already closes, exit when Escape may exit.
+void DialogEscape();

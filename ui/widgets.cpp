@@ -1,0 +1,302 @@
+// The widgets' mouse logic and hints. Drawing goes through imgui::painter, so this file needs no GL and
+// the tests drive it without a context.
+#include "ui/widgets.h"
+
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "audio/playback.h"
+#include "score/undo.h"
+
+#include <cstdio>
+
+namespace imgui {
+
+int mouse_x, mouse_y;
+int mouse_button;
+int hot_id;
+int active_id;
+Painter painter;
+
+static int framebuffer_height;
+static bool press_unseen; // no frame has run since the press
+static bool release_waiting; // the release came before a frame saw the press
+
+void MouseButtonEvent(bool down)
+{
+    if (down) {
+        mouse_button = 1;
+        press_unseen = true;
+        release_waiting = false;
+    } else if (press_unseen) {
+        release_waiting = true;
+    } else {
+        mouse_button = 0;
+    }
+}
+
+static void Rect(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+{
+    if (painter.rect) painter.rect(x0, y0, x1, y1, r, g, b, a);
+}
+
+static void IconQuad(Icon icon, float x0, float y0, float x1, float y1, float alpha, float extent = 1)
+{
+    if (painter.icon) painter.icon(icon, x0, y0, x1, y1, alpha, extent);
+}
+
+void Begin(int framebuffer_width, int height)
+{
+    (void)framebuffer_width;
+    framebuffer_height = height;
+    hot_id = 0;
+}
+
+void End()
+{
+    if (!mouse_button)
+        active_id = 0;
+    else if (active_id == 0)
+        active_id = -1;
+    press_unseen = false;
+    if (release_waiting) {
+        mouse_button = 0;
+        release_waiting = false;
+    }
+}
+
+// The hot/active rule shared by the three widgets.
+static void TakeMouse(int id)
+{
+    hot_id = id;
+    if (active_id == 0 && mouse_button) active_id = id;
+}
+
+static bool Clicked(int id)
+{
+    return hot_id == id && active_id == id && !mouse_button;
+}
+
+static void Hint(const char* text, int icon, char key, bool disabled)
+{
+    std::snprintf(status_text, sizeof status_text, "%s", text);
+    shortcut_icon = icon;
+    shortcut_key = key;
+    status_disabled = disabled;
+}
+
+void WriteButtonHint(Icon icon, bool disabled)
+{
+    const char* const kLoading = "Playback unavailable - please wait for audio data to load...";
+    switch (icon) {
+    case icon_frame_pages:
+    case icon_frame_pages_disabled:
+        return Hint("Reset framing", 0, '0', disabled);
+    case icon_increase_pages:
+    case icon_increase_pages_disabled:
+        return Hint("Increase visible pages per row", 0, '=', disabled);
+    case icon_decrease_pages:
+    case icon_decrease_pages_disabled:
+        return Hint("Decrease visible pages per row", 0, '-', disabled);
+    case icon_layout_up:
+    case icon_layout_up_disabled:
+        return Hint("Scroll up", icon_key_up, 0, disabled);
+    case icon_layout_down:
+    case icon_layout_down_disabled:
+        return Hint("Scroll down", icon_key_down, 0, disabled);
+    case icon_lock_closed:
+        return Hint("Unlock scrollbars", 0, 0, disabled);
+    case icon_lock_open:
+        return Hint("Lock scrollbars", 0, 0, disabled);
+    case icon_quant_1:
+        return Hint("Quantize to quarter notes", 0, '1', disabled);
+    case icon_quant_2:
+        return Hint("Quantize to eighth notes", 0, '2', disabled);
+    case icon_quant_3:
+        return Hint("Quantize to eighth note triplets", 0, '3', disabled);
+    case icon_quant_4:
+        return Hint("Quantize to sixteenth notes", 0, '4', disabled);
+    case icon_quant_5:
+        return Hint("Quantize to sixteenth note triplets", 0, '6', disabled);
+    case icon_quant_6:
+        return Hint("Quantize to thirty-second notes", 0, '8', disabled);
+    case icon_editor_left:
+    case icon_editor_left_disabled:
+        return Hint("Scroll left", icon_key_left, 0, disabled);
+    case icon_editor_right:
+    case icon_editor_right_disabled:
+        return Hint("Scroll right", icon_key_right, 0, disabled);
+    case icon_box_closed:
+        return Hint("Show editor pane", 0, 'E', disabled);
+    case icon_box_open:
+        return Hint("Hide editor pane", 0, 'E', disabled);
+    case icon_insert_bar:
+        return Hint("Insert empty bar after this bar", 0, 'I', disabled);
+    case icon_duplicate_bar:
+    case icon_duplicate_bar_disabled:
+        return Hint("Insert duplicate bar after this bar", 0, 'B', disabled);
+    case icon_remove_bar:
+    case icon_remove_bar_disabled:
+        return Hint("Remove this bar", 0, 'R', disabled);
+    case icon_increase_notes:
+    case icon_increase_notes_disabled:
+        return Hint("Increase quarter notes in this bar", 0, ']', disabled);
+    case icon_decrease_notes:
+    case icon_decrease_notes_disabled:
+        return Hint("Decrease quarter notes in this bar", 0, '[', disabled);
+    case icon_repeat_bar:
+    case icon_repeat_bar_disabled:
+        return Hint("Repeat this bar", 0, 'C', disabled);
+    case icon_repeat_two_bars:
+    case icon_repeat_two_bars_disabled:
+        return Hint("Repeat this bar and previous bar", 0, 'V', disabled);
+    case icon_begin_repeat:
+        return Hint("Toggle begin repeat sign", 0, ',', disabled);
+    case icon_end_repeat:
+        return Hint("Toggle end repeat sign", 0, '.', disabled);
+    case icon_play:
+    case icon_play_disabled:
+        return disabled ? Hint(kLoading, 0, 0, true) : Hint("Begin playback from this bar", 0, 'P', false);
+    case icon_play_autoscroll:
+    case icon_play_autoscroll_disabled:
+        return disabled ? Hint(kLoading, 0, 0, true) : Hint("Begin playback with automatic scrolling", 0, 'S', false);
+    case icon_eye:
+        return Hint("Center layout pane on this bar", 0, 'L', disabled);
+    case icon_stop:
+        return Hint("Stop playback", 0, autoscroll.load() ? 'S' : 'P', disabled);
+    default:
+        return; // decorations and images without a hint
+    }
+}
+
+void WriteSidePanelHint(Icon icon, bool disabled)
+{
+    switch (icon) {
+    case icon_new_file:
+        return Hint("New file", icon_blank_key_ctrl, 'N', disabled);
+    case icon_open_file:
+        return Hint("Open file...", icon_blank_key_ctrl, 'O', disabled);
+    case icon_save_file:
+    case icon_save_file_disabled:
+        return Hint("Save file", icon_blank_key_ctrl, 'S', disabled);
+    case icon_save_as_file:
+        return Hint("Save file as...", 0, 0, disabled);
+    case icon_import_tab:
+        return Hint("Import ASCII tab...", 0, 0, disabled);
+    case icon_export_pdf:
+        return Hint("Export PDF...", 0, 0, disabled);
+    case icon_export_wav:
+        return Hint("Export WAV...", 0, 0, disabled);
+    case icon_export_wav_disabled:
+        return Hint("Export WAV unavailable - please wait for audio data to load...", 0, 0, disabled);
+    case icon_undo:
+        return Hint(UndoLabel().c_str(), icon_blank_key_ctrl, 'Z', disabled);
+    case icon_redo:
+        return Hint(RedoLabel().c_str(), icon_blank_key_ctrl, 'Y', disabled);
+    case icon_undo_disabled:
+        return Hint("Undo", icon_blank_key_ctrl, 'Z', disabled);
+    case icon_redo_disabled:
+        return Hint("Redo", icon_blank_key_ctrl, 'Y', disabled);
+    case icon_save_layout:
+        return Hint("Save layout", 0, 0, disabled);
+    case icon_restore_layout:
+    case icon_restore_layout_disabled:
+        return Hint("Restore layout", 0, 0, disabled);
+    case icon_preferences:
+        return Hint("Preferences...", 0, 0, disabled);
+    case icon_help:
+        return Hint("Help", icon_blank_key_f1, 0, disabled);
+    case icon_about:
+        return Hint("About Ludra", 0, 0, disabled);
+    case icon_exit:
+        return Hint("Exit", allow_esc_to_exit ? icon_blank_key_esc : 0, 0, disabled);
+    default:
+        return;
+    }
+}
+
+bool DoButton(int id, int x, int y, int w, int h, Icon icon, int pad_x, int pad_y, bool disabled)
+{
+    const bool over = hot_id == 0 && x <= mouse_x && mouse_x < x + w && y <= mouse_y && mouse_y < y + h;
+    if (over) WriteButtonHint(icon, disabled);
+    const float fx0 = static_cast<float>(x), fy0 = static_cast<float>(y);
+    const float fx1 = static_cast<float>(x + w), fy1 = static_cast<float>(y + h);
+    if (disabled) {
+        IconQuad(icon, fx0, fy0, fx1, fy1, 0.3f);
+        return false;
+    }
+    if (over) TakeMouse(id);
+    if (hot_id == id && (active_id == 0 || active_id == id)) {
+        const bool pressed = active_id != 0;
+        const int x0 = x - pad_x, y0 = y - pad_y, x1 = x + w + pad_x, y1 = y + h + pad_y;
+        if (pressed) {
+            Rect(x0, y0, x1, y1, 194, 118, 43);
+            Rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, 250, 226, 151);
+        } else {
+            Rect(x0, y0, x1, y1, 237, 199, 86);
+            Rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, 249, 237, 187);
+        }
+    }
+    IconQuad(icon, fx0, fy0, fx1, fy1, 1);
+    return Clicked(id);
+}
+
+bool DoSidePanelButton(int id, int index, Icon icon, bool disabled)
+{
+    const int slot_top = index * 42;
+    const int s = icon == icon_save_as_file ? 1 : 0;
+    const int left = 8 + s, right = 40 + s, top = slot_top + 8, bottom = slot_top + 40;
+    const bool over
+        = left <= mouse_x && mouse_x < right && top <= mouse_y && mouse_y < bottom && mouse_y < framebuffer_height - 20;
+    if (over) WriteSidePanelHint(icon, disabled);
+    if (disabled) {
+        IconQuad(icon, static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+            static_cast<float>(bottom), 0.5f);
+        return false;
+    }
+    if (over) TakeMouse(id);
+    int shift = 0;
+    if (hot_id == id && (active_id == 0 || active_id == id)) {
+        const bool pressed = active_id != 0;
+        // Only the top-left 38 x 38 pixels of the 64 x 64 background show.
+        IconQuad(pressed ? icon_clicked : icon_hot, static_cast<float>(left - 3), static_cast<float>(slot_top + 5),
+            static_cast<float>(right + 3), static_cast<float>(slot_top + 43), 1, 0.59375f);
+        if (pressed) shift = 1;
+    }
+    IconQuad(icon, static_cast<float>(left + shift), static_cast<float>(top + shift), static_cast<float>(right + shift),
+        static_cast<float>(bottom + shift), 1);
+    return Clicked(id);
+}
+
+bool DoSlider(int id, int x, int y, int w, int h, int& value, int max, const char* hint, bool disabled)
+{
+    const bool over = x <= mouse_x && mouse_x < x + w && y <= mouse_y && mouse_y < y + h;
+    if (over) Hint(hint, 0, 0, disabled);
+    const int p
+        = x + static_cast<int>(static_cast<float>(w - 1) * (static_cast<float>(value) / static_cast<float>(max)));
+    if (disabled) {
+        Rect(x - 1, y - 1, x + w + 1, y + h + 1, 202, 202, 198);
+        Rect(x, y, p, y + h, 194, 203, 202);
+        Rect(p, y, x + w, y + h, 216, 216, 202);
+        Rect(p, y, p + 1, y + h, 228, 228, 228);
+        return false;
+    }
+    if (over) TakeMouse(id);
+    Rect(x - 1, y - 1, x + w + 1, y + h + 1, 102, 102, 102);
+    const bool bright = active_id == id || (hot_id == id && active_id == 0);
+    if (bright)
+        Rect(x, y, p, y + h, 87, 137, 213);
+    else
+        Rect(x, y, p, y + h, 49, 106, 197);
+    Rect(p, y, x + w, y + h, 191, 191, 191);
+    Rect(p, y, p + 1, y + h, 255, 255, 255);
+    if (active_id != id) return false;
+    int d = mouse_x - x;
+    if (d < 0) d = 0;
+    if (d >= w) d = w - 1;
+    const int v = d * max / (w - 1);
+    if (v == value) return false;
+    value = v;
+    return true;
+}
+
+} // namespace imgui
