@@ -4,6 +4,7 @@
 #include "app/input.h"
 
 #include "app/toolbar.h"
+#include "ui/dialog_widgets.h"
 #include "ui/widgets.h"
 
 #include "app/annotations.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 float mouse_x = 0.5f, mouse_y = 0.5f;
 float old_mouse_x = 0.5f, old_mouse_y = 0.5f;
@@ -53,6 +55,23 @@ bool OverLayoutPane()
 {
     return (1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y + 4)
         && mouse_x * static_cast<float>(window_width) >= 50;
+}
+
+// Keys while the preferences are shown: the navigation keys are held or released, others pressed.
+void DialogKey(int key, int action, int mods)
+{
+    static const std::pair<int, Imgui::SpecialKey> kSpecial[] = { { GLFW_KEY_INSERT, Imgui::SpecialKey::Insert },
+        { GLFW_KEY_RIGHT, Imgui::SpecialKey::Right }, { GLFW_KEY_LEFT, Imgui::SpecialKey::Left },
+        { GLFW_KEY_DOWN, Imgui::SpecialKey::Down }, { GLFW_KEY_UP, Imgui::SpecialKey::Up },
+        { GLFW_KEY_PAGE_UP, Imgui::SpecialKey::PageUp }, { GLFW_KEY_PAGE_DOWN, Imgui::SpecialKey::PageDown },
+        { GLFW_KEY_HOME, Imgui::SpecialKey::Home }, { GLFW_KEY_END, Imgui::SpecialKey::End } };
+    prefs_imgui.mods = mods;
+    for (const auto& [glfw_key, special] : kSpecial)
+        if (key == glfw_key) {
+            prefs_imgui.SetSpecialKey(special, action != GLFW_RELEASE);
+            return;
+        }
+    if (action != GLFW_RELEASE) prefs_imgui.key = key;
 }
 
 // The stop button that replaces the bar buttons while playing (pixels, top-left origin).
@@ -284,6 +303,11 @@ void PlainKey(int key)
 void key_callback(GLFWwindow*, int key, int, int action, int mods)
 {
     if (drop_queued_input) return;
+    if (show_preferences && key != GLFW_KEY_ESCAPE) {
+        // The preferences get the navigation keys held and released, and the other keys pressed.
+        DialogKey(key, action, mods);
+        return;
+    }
     if (action == GLFW_RELEASE) {
         if (key == GLFW_KEY_Q && dragging_mode == 4) {
             dragging_mode = 0;
@@ -295,8 +319,8 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
         return;
     }
     if (show_preferences) {
-        // A dialog takes the keys: Escape closes it (and, pressed again while it closes, may exit).
-        if (key == GLFW_KEY_ESCAPE) DialogEscape();
+        // Escape closes a dialog (and, pressed again while it closes, may exit).
+        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) DialogEscape();
         return;
     }
     if (InNoteArea() && !(key >= GLFW_KEY_1 && key <= GLFW_KEY_8)) RefreshGuides();
@@ -319,6 +343,8 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
     if (show_preferences) {
         if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS && dialog_icon == about_2)
             AboutPageMouseButton(window_width, window_height, imgui::mouse_x, imgui::mouse_y);
+        else if (button == GLFW_MOUSE_BUTTON_LEFT)
+            prefs_imgui.MouseButtonEvent(action == GLFW_PRESS);
         return;
     }
     if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();
@@ -389,6 +415,8 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     imgui::mouse_x = static_cast<int>(x * window_width / w);
     imgui::mouse_y = static_cast<int>(y * window_height / h);
     if (show_preferences) {
+        prefs_imgui.mouse_x = imgui::mouse_x;
+        prefs_imgui.mouse_y = window_height - 1 - imgui::mouse_y;
         // Over the About page's links the cursor is a hand.
         const bool link
             = dialog_icon == about_2 && AboutPageLinkAt(window_width, window_height, imgui::mouse_x, imgui::mouse_y);
@@ -460,7 +488,11 @@ void scroll_callback(GLFWwindow*, double dx, double dy)
 
 void char_callback(GLFWwindow*, unsigned int codepoint)
 {
-    if (drop_queued_input || show_preferences) return;
+    if (drop_queued_input) return;
+    if (show_preferences) {
+        prefs_imgui.character = static_cast<int>(codepoint);
+        return;
+    }
     AnnotationCharacter(codepoint);
 }
 

@@ -20,6 +20,14 @@ constexpr const char* kCouldNotSave = "Could not save \"%s\"";
 constexpr const char* kLogSavingDisabled
     = "Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import";
 
+// The preferences dialog.
+constexpr const char* kNoSavedPrefs = "No saved preferences to restore";
+constexpr const char* kPrefsSaveFailed = "Could not save the preferences";
+constexpr const char* kHiHatRowsFollowClosed = "To disable the \"Half Open HH\" or \"Open Hi-hat\" track, you must "
+                                               "disable the \"Closed Hi-hat\" track instead.";
+constexpr const char* kTrackNotEmpty = "\"%s\" track is not empty. Disabling this track will delete the notes from "
+                                       "it. Are you sure you want to continue?";
+
 // Console messages of the sample bank (standard output).
 constexpr const char* kEmbeddedWavFailed = "Audio error: can't load embedded wav sample";
 constexpr const char* kEmbeddedOggFailed = "Audio error: can't load embedded ogg sample";

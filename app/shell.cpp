@@ -2,6 +2,7 @@
 // shut-down steps is fixed here and nowhere else.
 #include "app/shell.h"
 
+#include "ui/dialog_widgets.h"
 #include "ui/icons.h"
 
 #include "app/annotations.h"
@@ -174,6 +175,11 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     bold_font->Init(bold_font_path, 15, 512);
     keys_font = new Font;
     keys_font->Init(regular_font_path, 13, 512);
+    Imgui::InitParams dialog_params;
+    dialog_params.font = font;
+    dialog_params.bold_font = bold_font;
+    prefs_imgui.Init(dialog_params, window_width, window_height);
+    if (gl_ready) InstallDialogPainter(prefs_imgui);
 
     glfw_hresize_cursor = glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
     glfw_vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
@@ -245,6 +251,8 @@ void CleanUp()
         if (*cursor) glfwDestroyCursor(*cursor);
         *cursor = nullptr;
     }
+    prefs_imgui.CleanUp();
+    prefs_imgui.painter = {};
     for (Font** f : { &font, &bold_font, &keys_font }) {
         delete *f;
         *f = nullptr;

@@ -11,6 +11,7 @@
 #include "app/draw.h"
 #include "app/editor_interaction.h"
 #include "app/layout_file.h"
+#include "app/preferences.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
@@ -27,6 +28,7 @@
 #include "score/score.h"
 #include "score/settings.h"
 #include "score/undo.h"
+#include "ui/dialog_widgets.h"
 #include "ui/font.h"
 #include "ui/widgets.h"
 
@@ -367,10 +369,12 @@ void ActivateDialog(int icon)
     show_preferences = true;
     dialog_icon = icon;
     prefs_closing = false;
+    prefs_imgui.SetFramebufferSize(window_width, window_height);
+    prefs_imgui.ResetInput();
     prefs_popup_time = Now();
 }
 
-static void CloseDialog()
+void CloseDialog()
 {
     if (!show_preferences || prefs_closing) return;
     prefs_closing = true;
@@ -382,14 +386,6 @@ void DoHelp()
     const std::string folder = FindResourceFolder();
     MacOpenWithDefaultApp(
         (folder.empty() ? std::string("manual/manual.html") : folder + "/manual/manual.html").c_str());
-}
-
-void DoPreferences()
-{
-    if (focus_anno_idx != -1 && (annotations[static_cast<size_t>(focus_anno_idx)].flags & 0x7C)) FinishAnnotationEdit();
-    MacMessageBox(("The settings are kept in " + MacGetLudraPath("prefs.ini", false)
-        + ". Edit that file while Ludra is closed; the next start reads it.")
-                      .c_str());
 }
 
 // The About page's box and links around the picture's centre (window pixels, y down).
@@ -442,6 +438,7 @@ void DrawDialog(int w, int h, uint64_t now)
     } else if (prefs_closing) {
         show_preferences = false;
         prefs_closing = false;
+        if (dialog_icon == prefs) CommitPreferencesPage(prefs_page, false);
         if (glfw_window && glfw_active_cursor != GLFW_ARROW_CURSOR) {
             glfwSetCursor(glfw_window, nullptr);
             glfw_active_cursor = GLFW_ARROW_CURSOR;
@@ -457,7 +454,12 @@ void DrawDialog(int w, int h, uint64_t now)
     const float half = 512 * s;
     DrawIcon(static_cast<Icon>(dialog_icon), cx - half, cy + half, cx + half, cy - half, s);
     glDisable(GL_TEXTURE_2D);
-    if (s < 1 || dialog_icon != about_2 || !font) return;
+    if (s < 1) return;
+    if (dialog_icon == prefs) {
+        DrawPreferences(w, h);
+        return;
+    }
+    if (dialog_icon != about_2 || !font) return;
     // The OK button of the About page.
     const float bx = static_cast<float>(w / 2 - 180), by = static_cast<float>(h / 2 - 198);
     const float mx = static_cast<float>(imgui::mouse_x), my = static_cast<float>(h - imgui::mouse_y);

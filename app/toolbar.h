@@ -32,8 +32,9 @@ bool AudioDataLoading();
 
 // The commands of the side panel that have no other home.
 void DoHelp(); // the manual in the default browser
-void DoPreferences();
 void ActivateDialog(int icon);
+// Starts the closing animation of the shown dialog.
+void CloseDialog();
 // The About page's mouse: a press outside the box or on a link; the cursor over the links.
 void AboutPageMouseButton(int w, int h, double x, double y);
 bool AboutPageLinkAt(int w, int h, double x, double y);

@@ -656,31 +656,88 @@ Canvas About()
     return cv;
 }
 
+// The preferences dialog's panel. Its widgets are drawn by the program over it: the tabs in the column at
+// x 179..305 (rows from y 246, 41 apart), the four buttons at x 182..308 from y 643, and the page from
+// (360, 278) on (image pixels, y down).
 Canvas Prefs()
 {
     Canvas cv(1024, 1024);
     DialogPanel(cv, 141, 235, 883, 789);
-    cv.Fill({ RoundRect(160, 240, 432, 470, 6) }, C(236, 236, 224));
-    cv.Fill({ Rect(445, 250, 446, 770) }, kRule);
-    Text(cv, sans_bold, "Preferences", 870, 275, 15, kDark, 2);
+    cv.FillV({ RoundRect(150, 240, 338, 780, 6) }, C(236, 236, 224), C(228, 228, 214), 240, 780);
+    cv.Fill({ Rect(338, 250, 339, 770) }, kRule);
+    cv.Fill({ Rect(165, 620, 323, 621) }, kRule);
     return cv;
 }
 
 Canvas PrefsTab()
 {
     Canvas cv(256, 64);
-    cv.Fill({ RoundRect(3, 15, 253, 49, 6) }, C(194, 118, 43));
-    cv.FillV({ RoundRect(4, 16, 252, 48, 5) }, C(252, 244, 212), kYellow, 16, 48);
+    // The tab button spans x 11..137 of this picture; the page begins right of x 192.
+    cv.Fill({ RoundRect(3, 15, 150, 49, 6) }, C(194, 118, 43));
+    cv.FillV({ RoundRect(4, 16, 149, 48, 5) }, C(252, 244, 212), kYellow, 16, 48);
     return cv;
 }
 
+// Over the notation key grid: 22 columns of 17 pixels. Columns 0..10 show the staff position they stand
+// for (a head on a small staff, from above the top line to below the bottom line); 11..19 the note
+// heads; 20 a cross with the open mark, 21 a cross with the half-open mark.
 Canvas NotationKey()
 {
     Canvas cv(512, 32);
-    cv.Fill({ RoundRect(0.5, 4.5, 511.5, 27.5, 4) }, kRule);
-    cv.FillV({ RoundRect(1.5, 5.5, 510.5, 26.5, 3) }, C(250, 250, 244), C(236, 236, 224), 5, 27);
-    for (int i = 1; i < 8; ++i)
-        cv.Fill({ Rect(i * 64, 8, i * 64 + 1, 24) }, kRule);
+    const double ss = 4, top = 8;
+    for (int l = 0; l < 5; ++l)
+        cv.Fill({ Rect(0, top + l * ss, 187, top + l * ss + 0.8) }, kDark);
+    for (int c = 0; c < 11; ++c)
+        cv.Fill({ Ellipse(c * 17 + 8.5, top + (c / 2.0 - 0.5) * ss + 0.4, 2.6, 1.9, -0.4) }, kInk);
+    const auto cross = [&](double cx, double cy, double r) {
+        cv.Fill({ Line({ cx - r, cy - r }, { cx + r, cy + r }, 1.1) }, kInk);
+        cv.Fill({ Line({ cx - r, cy + r }, { cx + r, cy - r }, 1.1) }, kInk);
+    };
+    for (int c = 11; c < 22; ++c) {
+        const double cx = c * 17 + 8.5, cy = 20;
+        switch (c) {
+        case 11:
+            cv.Fill({ Ellipse(cx, cy, 3.4, 2.5, -0.4) }, kInk);
+            break;
+        case 12:
+            cv.Fill({ Ellipse(cx, cy, 3.4, 2.5, -0.4), Reversed(Ellipse(cx, cy, 2.4, 1.4, -0.4)) }, kInk);
+            break;
+        case 13:
+            cross(cx, cy, 2.5);
+            break;
+        case 14:
+            cv.Fill({ Ellipse(cx, cy, 3.2, 3.2), Reversed(Ellipse(cx, cy, 2.2, 2.2)) }, kInk);
+            break;
+        case 15:
+            cv.Fill({ Ellipse(cx, cy, 3.6, 3.6), Reversed(Ellipse(cx, cy, 2.7, 2.7)) }, kInk);
+            cross(cx, cy, 2.2);
+            break;
+        case 16:
+            cv.Fill({ { { cx - 3.5, cy + 3 }, { cx + 3.5, cy + 3 }, { cx, cy - 3 } } }, kInk);
+            break;
+        case 17:
+            cv.Fill({ { { cx - 3.5, cy + 3 }, { cx + 3.5, cy + 3 }, { cx, cy - 3 } },
+                        Reversed({ { cx - 2, cy + 2.2 }, { cx + 2, cy + 2.2 }, { cx, cy - 1.3 } }) },
+                kInk);
+            break;
+        case 18:
+            cv.Fill({ { { cx - 3.5, cy }, { cx, cy - 3.5 }, { cx + 3.5, cy }, { cx, cy + 3.5 } } }, kInk);
+            break;
+        case 19:
+            cv.Fill({ { { cx - 3.5, cy }, { cx, cy - 3.5 }, { cx + 3.5, cy }, { cx, cy + 3.5 } },
+                        Reversed({ { cx - 2.2, cy }, { cx, cy - 2.2 }, { cx + 2.2, cy }, { cx, cy + 2.2 } }) },
+                kInk);
+            break;
+        case 20:
+            cross(cx, cy, 2.5);
+            cv.Fill({ Ellipse(cx, cy - 9, 2.2, 2.2), Reversed(Ellipse(cx, cy - 9, 1.3, 1.3)) }, kInk);
+            break;
+        default:
+            cross(cx, cy, 2.5);
+            cv.Fill({ Ellipse(cx, cy - 9, 2.4, 2.4), Reversed(Ellipse(cx, cy - 9, 1.5, 1.5)) }, kInk);
+            cv.Fill({ Line({ cx - 3, cy - 6 }, { cx + 3, cy - 12 }, 0.9) }, kInk);
+        }
+    }
     return cv;
 }
 

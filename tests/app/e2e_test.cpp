@@ -1,6 +1,7 @@
 // The real program under Xvfb, driven from outside with xdotool: a click writes a note where it lands, the
 // title gains its asterisk, Control+Z takes it back, Control+S saves through the real chooser, B inserts
-// a bar, the bar and side-panel buttons work, About opens and closes. The saved document is checked with
+// a bar, the bar and side-panel buttons work, About opens and closes, a title typed into the preferences
+// is saved. The saved document is checked with
 // ludra-convert --info.
 #include "app/views.h"
 #include "engrave/codes.h"
@@ -211,6 +212,20 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(Shot(window), before_about) << "the About page closed";
     EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0);
+
+    // The preferences: a click into the Title box, typing, Escape; the saved document has the new title.
+    Xdo("mousemove --window " + window + " 24 486");
+    Xdo("click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo("mousemove --window " + window + " 700 182");
+    Xdo("click 1");
+    Xdo("type --delay 30 'Groove'");
+    Xdo("key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Xdo("key ctrl+s");
+    EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
+    info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
+    EXPECT_NE(info.output.find("TitleGroove"), std::string::npos) << info.output;
 
     kill(program, SIGTERM);
     int status = 0;

@@ -1,0 +1,656 @@
+// The preferences dialog: its frame (tabs and the four buttons), the General, Audio, Drum Samples,
+// Notation Key and Page Formatting pages, and the commits of typed values. Widgets come from
+// ui/dialog_widgets.cpp (prefs_imgui); the shell draws the panel picture and calls DrawPreferences once
+// the opening animation is done (app/toolbar.cpp).
+//
+// Index: [SECTION] Opening and committing · [SECTION] Helpers · [SECTION] General · [SECTION] Audio ·
+// [SECTION] Drum samples · [SECTION] Notation key · [SECTION] Page formatting · [SECTION] Frame
+#include "app/preferences.h"
+
+#include "app/annotation_editing.h"
+#include "app/annotations.h"
+#include "app/draw.h"
+#include "app/messages.h"
+#include "app/shell.h"
+#include "app/toolbar.h"
+#include "audio/sound.h"
+#include "engrave/codes.h"
+#include "engrave/notation_key.h"
+#include "engrave/page_layout.h"
+#include "platform/platform.h"
+#include "score/settings.h"
+#include "score/undo.h"
+#include "ui/dialog_widgets.h"
+#include "ui/font.h"
+#include "ui/icons.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+int prefs_page;
+int prefs_editbox_id = -1;
+char prefs_song_start_offset_str[16];
+char prefs_left_and_right_str[16], prefs_top_and_bottom_str[16], prefs_staff_width_str[16],
+    prefs_min_staff_spacing_str[16], prefs_ideal_staff_spacing_str[16], prefs_blend_factor_str[16],
+    prefs_duration_factor_str[16];
+uint8_t notation_key_grid_copy[kNumNotationKeyRows * kNotationKeyColumns];
+int samples_category;
+char samples_folder_edits[kNumSampleKeys][1024];
+char last_samples_folder_name[1024];
+bool have_last_samples_folder_name;
+
+static bool notation_click_latched; // a press on the key grid acts once until released
+
+// [SECTION] Opening and committing
+
+static void FormatG(char* out, float v)
+{
+    std::snprintf(out, 16, "%g", static_cast<double>(v));
+}
+
+void FillPreferenceEditStrings()
+{
+    std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", song_start_offset);
+    FormatG(prefs_left_and_right_str, horz_margin);
+    FormatG(prefs_top_and_bottom_str, vert_margin);
+    FormatG(prefs_staff_width_str, strip_width);
+    FormatG(prefs_min_staff_spacing_str, min_staff_spacing);
+    FormatG(prefs_ideal_staff_spacing_str, ideal_staff_spacing);
+    FormatG(prefs_blend_factor_str, blend_factor);
+    FormatG(prefs_duration_factor_str, duration_factor);
+    for (int k = 0; k < kNumSampleKeys; k++)
+        std::snprintf(samples_folder_edits[k], sizeof samples_folder_edits[k], "%s",
+            samples_folder_names[static_cast<size_t>(k)].c_str());
+}
+
+void DoPreferences()
+{
+    if (focus_anno_idx >= 0 && focus_anno_idx < static_cast<int>(annotations.size())
+        && (annotations[static_cast<size_t>(focus_anno_idx)].flags
+            & (Annotation::Title | Annotation::Subtitle | Annotation::Composer | Annotation::Transcriber
+                | Annotation::Tempo)))
+        FinishAnnotationEdit();
+    FillPreferenceEditStrings();
+    have_last_samples_folder_name = false;
+    prefs_editbox_id = -1;
+    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    ActivateDialog(prefs);
+}
+
+// A folder box whose text changed (not only in letter case) since it got the focus is committed and its
+// key reloaded.
+static void CommitPendingFolderEdit()
+{
+    if (!have_last_samples_folder_name) return;
+    have_last_samples_folder_name = false;
+    const int k = prefs_editbox_id - 10000;
+    if (k < 0 || k >= kNumSampleKeys) return;
+    if (strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0) ReloadSamples(k);
+}
+
+void CommitPreferencesPage(int page, bool page_switch)
+{
+    switch (page) {
+    case 1:
+        UpdateAudioEditBoxes();
+        break;
+    case 2:
+        CommitPendingFolderEdit();
+        break;
+    case 3:
+        if (std::memcmp(notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) != 0) {
+            UpdateTracksFromNotationKey(true);
+            MarkUnsavedChanges(nullptr);
+            epass = lpass = 0;
+            if (page_switch) std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+        }
+        break;
+    case 4:
+        UpdatePageFormattingEditBoxes();
+        break;
+    default:
+        break;
+    }
+}
+
+void UpdateAudioEditBoxes()
+{
+    if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) {
+        sound.LoadSong(song_file_name);
+        MarkUnsavedChanges(nullptr);
+    }
+    const long long typed = std::strtoll(prefs_song_start_offset_str, nullptr, 10);
+    const int offset = static_cast<int>(std::clamp(typed, -1000000LL, 1000000LL));
+    std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", offset);
+    if (offset != song_start_offset) {
+        song_start_offset = offset;
+        MarkUnsavedChanges(nullptr);
+    }
+}
+
+void UpdatePageFormattingEditBoxes()
+{
+    struct Field {
+        char* text;
+        float* value;
+        float lo, hi;
+    };
+    const Field fields[] = {
+        { prefs_left_and_right_str, &horz_margin, 0.7f, 50 },
+        { prefs_top_and_bottom_str, &vert_margin, 0, 50 },
+        { prefs_staff_width_str, &strip_width, 50, 500 },
+        { prefs_min_staff_spacing_str, &min_staff_spacing, 0, 20 },
+        { prefs_ideal_staff_spacing_str, &ideal_staff_spacing, 0, 20 },
+        { prefs_blend_factor_str, &blend_factor, 0, 1 },
+        { prefs_duration_factor_str, &duration_factor, 0, 1 },
+    };
+    bool changed = false;
+    for (const Field& f : fields) {
+        const float v = std::clamp(static_cast<float>(std::strtod(f.text, nullptr)), f.lo, f.hi);
+        if (v != *f.value) changed = true;
+        *f.value = v;
+        FormatG(f.text, v);
+    }
+    strip_width_slider_val = static_cast<int>((strip_width - 50) / 450 * 10000);
+    ideal_staff_spacing_slider_val = static_cast<int>(ideal_staff_spacing / 20 * 10000);
+    blend_slider_val = static_cast<int>(blend_factor * 10000);
+    duration_slider_val = static_cast<int>(duration_factor * 10000);
+    if (!changed) return;
+    page_width = strip_width + 2 * horz_margin * strip_width / 200;
+    page_height = page_width * 1.4142857f;
+    staves_height = page_height - 2 * vert_margin * strip_width / 200;
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    MarkUnsavedChanges(nullptr);
+    epass = lpass = 0;
+}
+
+bool BrowseForFolder(char* folder, const char* prompt)
+{
+    folder[0] = 0;
+    std::string path;
+    if (!MacOpenDirectoryDialog("Choose Directory", prompt, path)) return false;
+    std::snprintf(folder, 1024, "%s", path.c_str());
+    return true;
+}
+
+// [SECTION] Helpers
+
+namespace {
+
+Imgui& ui()
+{
+    return prefs_imgui;
+}
+
+// A label right-aligned against x with its baseline at y.
+void Label(int x, int y, const char* text)
+{
+    const int w = ui().font ? static_cast<int>(ui().font->GetWidth(text)) : 0;
+    ui().DoText(x - w, y + static_cast<int>(ui().font_height), "%s", text);
+}
+
+// A bold heading with its baseline at y, underlined by a two-pixel line as wide as it.
+void Heading(int x, int y, const char* text)
+{
+    ui().DoBoldText(x, y + static_cast<int>(ui().bold_font_height), "%s", text);
+    const float w = ui().bold_font ? ui().bold_font->GetWidth(text) : 0;
+    if (ui().painter.rect)
+        ui().painter.rect(static_cast<float>(x), static_cast<float>(y - 4), static_cast<float>(x) + w,
+            static_cast<float>(y - 2), 0, 0, 0, 1);
+}
+
+bool CheckBox(int id, int x, int y, bool& value)
+{
+    if (!ui().DoButton(id, x, y, 23, 23, value ? "X" : "")) return false;
+    value = !value;
+    return true;
+}
+
+bool VolumeSlider(int id, int x, int y, int& value)
+{
+    const bool changed = ui().DoSlider(id, x, y, 340, 11, value, 1000, 10);
+    ui().DoText(x + 455 - 110, y + 2, "%d%%", value / 10);
+    return changed;
+}
+
+void SongInfoChanged(Annotation::Flags kind, const char* text)
+{
+    UpdateSongInfoAnnotation(kind, text, false);
+    if (kind == Annotation::Tempo) ComputeSecsPerNote();
+    ComputeLayoutStrips();
+    MarkUnsavedChanges(nullptr);
+    lpass = 0;
+}
+
+} // namespace
+
+// [SECTION] General
+
+static void DoGeneralPrefs(int x, int y)
+{
+    Heading(x, y, "Song Info");
+    struct Field {
+        const char* label;
+        int label_y, box_y;
+        char* text;
+        Annotation::Flags kind;
+    };
+    const Field fields[] = {
+        { "Title:", -32, -12, title, Annotation::Title },
+        { "Subtitle:", -66, -46, subtitle, Annotation::Subtitle },
+        { "Composer:", -99, -80, composer, Annotation::Composer },
+        { "Transcriber:", -133, -114, transcriber, Annotation::Transcriber },
+        { "Tempo:", -167, -148, tempo, Annotation::Tempo },
+    };
+    int id = 100;
+    for (const Field& f : fields) {
+        Label(x + 105, y + f.label_y, f.label);
+        if (ui().DoEditBox(id++, x + 110, y + f.box_y, 340, 27, f.text, 63)) SongInfoChanged(f.kind, f.text);
+    }
+    if (ui().DoButton(110, x + 110, y - 183, 175, 27, "Reformat Annotations")) {
+        FinishAnnotationEdit();
+        dragging_mode = 0;
+        UpdateAllSongInfoAnnotations();
+        ComputeLayoutStrips();
+        MarkUnsavedChanges("reformat annotations");
+        lpass = 0;
+    }
+
+    Heading(x, y - 250, "Tab Import");
+    Label(x + 105, y - 282, "Log file location:");
+    if (ui().DoButton(111, x + 453, y - 263, 30, 22, "...")) {
+        char previous[1024];
+        std::memcpy(previous, log_folder, sizeof previous);
+        if (!BrowseForFolder(log_folder, "Please select a directory to save the log file in"))
+            std::memcpy(log_folder, previous, sizeof previous);
+    }
+    ui().DoEditBox(112, x + 110, y - 262, 340, 27, log_folder, 1023);
+    Label(x + 320, y - 313, "Save log file (annotated-tab.txt):");
+    CheckBox(113, x + 325, y - 296, save_log_file);
+    Label(x + 320, y - 343, "Automatically open log file after import:");
+    CheckBox(114, x + 325, y - 326, auto_open_log_file);
+
+    Heading(x, y - 390, "Display");
+    Label(x + 320, y - 415, "Show grid lines in editor pane:");
+    if (CheckBox(115, x + 325, y - 398, draw_grid_lines)) MarkUnsavedChanges(nullptr);
+    Label(x + 320, y - 445, "Number bars in editor pane:");
+    if (CheckBox(116, x + 325, y - 428, number_editor_bars)) {
+        epass = 0;
+        MarkUnsavedChanges(nullptr);
+    }
+}
+
+// [SECTION] Audio
+
+static void TrackEditBoxFocus(void (*commit)())
+{
+    if (ui().focus_id == prefs_editbox_id) return;
+    commit();
+    prefs_editbox_id = ui().focus_id;
+}
+
+static void DoAudioPrefs(int x, int y)
+{
+    Heading(x, y, "Song");
+    Label(x + 105, y - 32, "Song file:");
+    if (ui().DoButton(200, x + 453, y - 13, 30, 22, "...")) {
+        std::string path;
+        if (MacOpenFileDialog("Open", "Choose a song file (*.mp3, *.mp4, *.m4a, *.aac, *.aiff, *.ogg)",
+                { "mp3", "mp4", "m4a", "aac", "aiff", "ogg" }, true, path)) {
+            std::snprintf(song_file_name, sizeof song_file_name, "%s", path.c_str());
+            if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) {
+                sound.LoadSong(song_file_name);
+                MarkUnsavedChanges(nullptr);
+            }
+        }
+    }
+    ui().DoEditBox(201, x + 110, y - 12, 340, 27, song_file_name, 1023);
+    Label(x + 105, y - 64, "Start offset (ms):");
+    ui().DoEditBox(202, x + 110, y - 46, 340, 27, prefs_song_start_offset_str, 15);
+    Label(x + 105, y - 90, "Volume:");
+    if (VolumeSlider(203, x + 110, y - 80, song_volume_slider_val)) {
+        sound.song_volume.store(static_cast<float>(song_volume_slider_val) * 0.001f);
+        MarkUnsavedChanges(nullptr);
+    }
+
+    Heading(x, y - 135, "Drum Samples");
+    Label(x + 105, y - 163, "Volume:");
+    if (VolumeSlider(204, x + 110, y - 153, samples_volume_slider_val)) {
+        sound.samples_volume.store(static_cast<float>(samples_volume_slider_val) * 0.001f);
+        MarkUnsavedChanges(nullptr);
+    }
+
+    Heading(x, y - 205, "Click Track");
+    Label(x + 105, y - 233, "Enabled:");
+    if (CheckBox(205, x + 110, y - 216, click_enabled)) MarkUnsavedChanges(nullptr);
+    Label(x + 105, y - 259, "Volume:");
+    if (VolumeSlider(206, x + 110, y - 249, click_volume_slider_val)) {
+        sound.click_volume.store(static_cast<float>(click_volume_slider_val) * 0.001f);
+        MarkUnsavedChanges(nullptr);
+    }
+    TrackEditBoxFocus(UpdateAudioEditBoxes);
+}
+
+// [SECTION] Drum samples
+
+void ReloadSamples(int k)
+{
+    if (k < 0 || k >= kNumSampleKeys) return;
+    samples_folder_names[static_cast<size_t>(k)] = samples_folder_edits[k];
+    const std::string& folder = samples_folder_names[static_cast<size_t>(k)];
+    if (k < 20)
+        sound.ReloadSamples(static_cast<Sound::DrumType>(k / 2), k % 2, folder);
+    else if (k < 26)
+        sound.ReloadHihatSamples((k - 20) / 2, (k - 20) % 2, folder);
+    else
+        sound.ReloadSamples(static_cast<Sound::DrumType>((k - 6) / 2), (k - 6) % 2, folder);
+}
+
+void TrackSampleFolderFocus(int focus_id)
+{
+    if (focus_id == prefs_editbox_id) return;
+    CommitPendingFolderEdit();
+    if (focus_id >= 10000 && focus_id < 10000 + kNumSampleKeys) {
+        std::memcpy(last_samples_folder_name, samples_folder_edits[focus_id - 10000], sizeof last_samples_folder_name);
+        have_last_samples_folder_name = true;
+    }
+    prefs_editbox_id = focus_id;
+}
+
+static void BrowseSampleFolder(int k)
+{
+    const bool own_pending = have_last_samples_folder_name && prefs_editbox_id - 10000 == k;
+    const bool own_changed = own_pending && strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0;
+    if (!own_pending) CommitPendingFolderEdit();
+    have_last_samples_folder_name = false;
+    char remembered[1024];
+    std::memcpy(remembered, samples_folder_edits[k], sizeof remembered);
+    if (BrowseForFolder(samples_folder_edits[k], "Please select a directory containing .wav files")) {
+        if (strcasecmp(samples_folder_edits[k], remembered) != 0 || own_changed) ReloadSamples(k);
+    } else {
+        std::memcpy(samples_folder_edits[k], remembered, sizeof remembered);
+        if (own_changed) ReloadSamples(k);
+    }
+}
+
+static void DoDrumSamplesPrefs(int x, int y)
+{
+    static const char* const kCategories[5] = { "Drums:", "Toms:", "Hi-hats:", "Crashes:", "Other:" };
+    for (int c = 0; c < 5; c++) {
+        const int lx = x + 20 + 100 * c;
+        ui().DoText(lx, y - 4 + static_cast<int>(ui().font_height), "%s", kCategories[c]);
+        const int w = ui().font ? static_cast<int>(ui().font->GetWidth(kCategories[c])) : 50;
+        bool shown = samples_category == c;
+        if (CheckBox(400 + c, lx + w + 5, y + 13, shown)) samples_category = c;
+    }
+    static const char* const kDrums[5][5] = {
+        { "Kick", "Kick 2", "Snare", "Rimshot", "Cross Stick" },
+        { "V. High Tom", "High Tom", "Mid Tom", "Floor Tom", "Floor Tom 2" },
+        { "Closed Hi-hat", "Half Open HH", "Open Hi-hat", "Hi-hat Pedal", "Hi-hat Splash" },
+        { "Crash", "Crash 2", "Crash 3", "Splash", "Splash 2" },
+        { "Ride", "Ride Bell", "China", "Cowbell", "Tambourine" },
+    };
+    const int c = std::clamp(samples_category, 0, 4);
+    for (int d = 0; d < 5; d++) {
+        Heading(x + 10, y - 45 - 90 * d, kDrums[c][d]);
+        // Kicks, cross stick, hi-hat pedal and splash have variants; the others have hands.
+        const bool variants = (c == 0 && (d == 0 || d == 1 || d == 4)) || (c == 2 && d >= 3);
+        Label(x + 100, y - 70 - 90 * d, variants ? "Variant A:" : "Left hand:");
+        Label(x + 100, y - 100 - 90 * d, variants ? "Variant B:" : "Right hand:");
+    }
+    for (int i = 0; i < 10; i++) {
+        const int k = 10 * c + i;
+        const int r = y - 75 - 30 * (i + i / 2);
+        if (ui().DoButton(10100 + k, x + 448, r + 24, 30, 22, "...")) BrowseSampleFolder(k);
+        ui().DoEditBox(10000 + k, x + 105, r + 25, 340, 27, samples_folder_edits[k], 1023);
+    }
+    TrackSampleFolderFocus(ui().focus_id);
+}
+
+// [SECTION] Notation key
+
+static bool RowHasCell(int row, int from, int to)
+{
+    for (int c = from; c <= to; c++)
+        if (notation_key_grid[row * kNotationKeyColumns + c]) return true;
+    return false;
+}
+
+bool IsTrackRowValid(int row)
+{
+    if (row == 11 || row == 12) return RowHasCell(10, 0, 10) && RowHasCell(10, 11, 21) && RowHasCell(row, 11, 21);
+    return RowHasCell(row, 0, 10) && RowHasCell(row, 11, 21);
+}
+
+bool NotationKeyCellReacts(int row, int column)
+{
+    if (row == 11) return (column >= 11 && column <= 19) || column == 21;
+    if (row == 12) return column >= 11 && column <= 20;
+    return column >= 0 && column <= 19;
+}
+
+static int TrackOfRow(int row)
+{
+    if (row <= 9) return row;
+    if (row <= 12) return Codes::Hihat;
+    return row - 3;
+}
+
+void ClickNotationKeyCell(int row, int column)
+{
+    if (!NotationKeyCellReacts(row, column)) return;
+    uint8_t& cell = notation_key_grid[row * kNotationKeyColumns + column];
+    const uint8_t old = cell;
+    const bool valid = IsTrackRowValid(row);
+    if (old && (row == 11 || row == 12)) {
+        MacMessageBox(msg::kHiHatRowsFollowClosed);
+        return;
+    }
+    if (old) {
+        cell = 0;
+    } else {
+        const int from = column <= 10 ? 0 : 11, to = column <= 10 ? 10 : 21;
+        for (int c = from; c <= to; c++)
+            notation_key_grid[row * kNotationKeyColumns + c] = 0;
+        cell = 1;
+    }
+    if (!valid || IsTrackRowValid(row)) return;
+    // The row no longer writes its track: its notes would vanish from the page.
+    const int track = TrackOfRow(row);
+    bool has_notes = false;
+    for (const Bar& bar : bars)
+        if (bar.simile == 0)
+            for (const Codes::QuarterNote& q : bar.notes)
+                for (int p = 0; p < Codes::kNumPositions; p++)
+                    has_notes = has_notes || q.note_volumes[track][p] != 0;
+    if (!has_notes) return;
+    char question[256];
+    std::snprintf(question, sizeof question, msg::kTrackNotEmpty, notation_key_track_names[row]);
+    if (MacMessageBoxYesNoCancel(question) != kAnswerYes) {
+        cell = old;
+        return;
+    }
+    for (Bar& bar : bars)
+        if (bar.simile == 0)
+            for (Codes::QuarterNote& q : bar.notes) {
+                for (int p = 0; p < Codes::kNumPositions; p++) {
+                    q.note_flags[track][p] = 0;
+                    q.note_volumes[track][p] = 0;
+                    if (track == Codes::Hihat) q.hihat_openness[p] = 0;
+                }
+            }
+    ComputeAllCodeExtents();
+    MarkUnsavedChanges(nullptr);
+}
+
+static void DoNotationKeyPrefs(int x, int y)
+{
+    const DialogPainter& p = ui().painter;
+    const auto rect = [&](float x0, float y0, float x1, float y1, float r, float g, float b, float a = 1) {
+        if (p.rect) p.rect(x0, y0, x1, y1, r, g, b, a);
+    };
+    for (int r = 0; r < kNumNotationKeyRows; r++)
+        Label(x + 105, y - 35 - 17 * r, notation_key_track_names[r]);
+    const float gx0 = static_cast<float>(x + 111), gx1 = static_cast<float>(x + 485);
+    const float gy1 = static_cast<float>(y - 21), gy0 = static_cast<float>(y - 21 - 17 * kNumNotationKeyRows);
+    rect(gx0, gy0, gx1, gy1, 191 / 255.f, 191 / 255.f, 191 / 255.f);
+    for (int r = 0; r < kNumNotationKeyRows; r++) {
+        const float top = static_cast<float>(y - 21 - 17 * r), bottom = top - 17;
+        if (IsTrackRowValid(r)) rect(gx0, bottom, gx1, top, 200 / 255.f, 191 / 255.f, 191 / 255.f);
+        for (int c = 0; c < kNotationKeyColumns; c++) {
+            if (!notation_key_grid[r * kNotationKeyColumns + c]) continue;
+            const float cx = gx0 + 17 * static_cast<float>(c);
+            if (c <= 10)
+                rect(cx, bottom, cx + 17, top, 49 / 255.f, 106 / 255.f, 197 / 255.f);
+            else
+                rect(cx, bottom, cx + 17, top, 197 / 255.f, 106 / 255.f, 49 / 255.f);
+        }
+    }
+    // Hover: the row to the left of the cell and the column above it.
+    const int mx = ui().mouse_x, my = ui().mouse_y;
+    const bool over = mx >= x + 111 && mx < x + 485 && my >= static_cast<int>(gy0) && my < static_cast<int>(gy1);
+    if (over) {
+        const int row = std::clamp((static_cast<int>(gy1) - 1 - my) / 17, 0, kNumNotationKeyRows - 1);
+        const int column = std::clamp((mx - x - 111) / 17, 0, kNotationKeyColumns - 1);
+        if (NotationKeyCellReacts(row, column)) {
+            const float top = static_cast<float>(y - 21 - 17 * row), cx = gx0 + 17 * static_cast<float>(column);
+            rect(gx0, top - 17, cx, top, 1, 1, 1, 50 / 255.f);
+            rect(cx, top, cx + 17, gy1, 1, 1, 1, 50 / 255.f);
+            if (ui().mouse_button && ui().active_id == 0 && !notation_click_latched) {
+                notation_click_latched = true;
+                ClickNotationKeyCell(row, column);
+            }
+        }
+    }
+    if (!ui().mouse_button) notation_click_latched = false;
+    // Cell lines, and a double line between the positions and the heads.
+    for (int c = 0; c <= kNotationKeyColumns; c++) {
+        const float lx = gx0 + 17 * static_cast<float>(c);
+        rect(lx, gy0, lx + 1, gy1, 0, 0, 0);
+        if (c == 11) rect(lx - 2, gy0, lx - 1, gy1, 0, 0, 0);
+    }
+    for (int r = 0; r <= kNumNotationKeyRows; r++) {
+        const float ly = gy1 - 17 * static_cast<float>(r);
+        rect(gx0, ly - 1, gx1 + 1, ly, 0, 0, 0);
+    }
+    if (p.begin) {
+        DrawIcon(notation_key, gx0, static_cast<float>(y - 18 + 32), gx0 + 512, static_cast<float>(y - 18));
+        p.begin(window_width, window_height); // texturing off again after the picture
+    }
+}
+
+// [SECTION] Page formatting
+
+static void DoPageFormattingPrefs(int x, int y)
+{
+    Heading(x, y, "Display");
+    struct Check {
+        const char* label;
+        int label_y, box_y;
+        bool* value;
+    };
+    const Check checks[] = {
+        { "Number pages:", -32, -15, &number_pages },
+        { "Number bars in layout pane:", -62, -45, &number_layout_bars },
+        { "Number first bar of each staff only:", -92, -75, &number_once_per_strip },
+    };
+    int id = 300;
+    for (const Check& c : checks) {
+        Label(x + 320, y + c.label_y, c.label);
+        if (CheckBox(id++, x + 325, y + c.box_y, *c.value)) {
+            MarkUnsavedChanges(nullptr);
+            lpass = 0;
+        }
+    }
+    struct Field {
+        const char* heading;
+        const char* label;
+        int label_y, box_y;
+        char* text;
+    };
+    const Field fields[] = {
+        { "Page Margins", "Left and right:", -167, -147, prefs_left_and_right_str },
+        { nullptr, "Top and bottom:", -199, -181, prefs_top_and_bottom_str },
+        { "Staff Layout", "Staff width:", -272, -252, prefs_staff_width_str },
+        { nullptr, "Min. staff spacing:", -304, -286, prefs_min_staff_spacing_str },
+        { nullptr, "Ideal staff spacing:", -338, -320, prefs_ideal_staff_spacing_str },
+        { "Note Spacing", "Blend factor:", -407, -387, prefs_blend_factor_str },
+        { nullptr, "Duration factor:", -439, -421, prefs_duration_factor_str },
+    };
+    static const int kHeadingY[3] = { -135, -240, -375 };
+    int heading = 0;
+    for (const Field& f : fields) {
+        if (f.heading) Heading(x, y + kHeadingY[heading++], f.heading);
+        Label(x + 135, y + f.label_y, f.label);
+        ui().DoEditBox(id++, x + 140, y + f.box_y, 330, 27, f.text, 15);
+    }
+    TrackEditBoxFocus(UpdatePageFormattingEditBoxes);
+}
+
+// [SECTION] Frame
+
+void DrawPreferences(int w, int h)
+{
+    Imgui& g = ui();
+    g.SetFramebufferSize(w, h);
+    const int cx = w / 2, cy = h / 2;
+    // The selected tab's backing picture.
+    SetBottomLeftProjection(w, h);
+    const float tx = static_cast<float>(w / 2 - 243), ty = static_cast<float>(h / 2 + 245 - 41 * prefs_page);
+    if (g.painter.rect) DrawIcon(prefs_tab, tx - 128, ty + 32, tx + 128, ty - 32);
+    g.Begin(false);
+    static const char* const kTabs[5] = { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting" };
+    for (int k = 0; k < 5; k++)
+        if (g.DoPrefsTabButton(1 + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_page)
+            && k != prefs_page) {
+            CommitPreferencesPage(prefs_page, true);
+            prefs_page = k;
+            prefs_editbox_id = -1;
+            have_last_samples_folder_name = false;
+        }
+    if (g.DoButton(6, cx - 357, cy - 138, 126, 27, "Save")) {
+        CommitPreferencesPage(prefs_page, true);
+        if (!SavePrefs()) MacMessageBox(msg::kPrefsSaveFailed);
+    }
+    if (g.DoButton(7, cx - 357, cy - 171, 126, 27, "Restore Saved")) {
+        if (FILE* f = std::fopen(MacGetLudraPath("prefs.ini", false).c_str(), "rb")) {
+            std::fclose(f);
+            RestorePrefs(false, true);
+            FillPreferenceEditStrings();
+            MarkUnsavedChanges(nullptr);
+            epass = lpass = 0;
+        } else {
+            MacMessageBox(msg::kNoSavedPrefs);
+        }
+    }
+    if (g.DoButton(8, cx - 357, cy - 204, 126, 27, "Restore Defaults")) {
+        RestorePrefs(true, true);
+        FillPreferenceEditStrings();
+        MarkUnsavedChanges(nullptr);
+        epass = lpass = 0;
+    }
+    if (g.DoButton(9, cx - 357, cy - 237, 126, 27, "Close")) CloseDialog();
+    const int px = cx - 179, py = cy + 227;
+    switch (prefs_page) {
+    case 0:
+        DoGeneralPrefs(px, py);
+        break;
+    case 1:
+        DoAudioPrefs(px, py);
+        break;
+    case 2:
+        DoDrumSamplesPrefs(px, py);
+        break;
+    case 3:
+        DoNotationKeyPrefs(px, py);
+        break;
+    default:
+        DoPageFormattingPrefs(px, py);
+        break;
+    }
+    g.End();
+}

@@ -1,0 +1,52 @@
+// The preferences dialog: five pages ("General", "Audio", "Drum Samples", "Notation Key", "Page
+// Formatting") chosen by tabs, and "Save", "Restore Saved", "Restore Defaults", "Close". Most fields edit
+// the open document's settings at once (song information, audio, notation key, page formatting); the log
+// options and the sample folders are preferences only. Drawn with the dialog widget set prefs_imgui.
+#pragma once
+
+#include "score/score.h"
+#include "score/settings_files.h"
+
+#include <cstdint>
+
+// Globals — main thread; live while the program runs (the page survives closing the dialog).
+extern int prefs_page; // 0 General, 1 Audio, 2 Drum Samples, 3 Notation Key, 4 Page Formatting
+extern int prefs_editbox_id; // the widget that had the keyboard focus in the previous frame, -1 none
+extern char prefs_song_start_offset_str[16];
+extern char prefs_left_and_right_str[16], prefs_top_and_bottom_str[16], prefs_staff_width_str[16],
+    prefs_min_staff_spacing_str[16], prefs_ideal_staff_spacing_str[16], prefs_blend_factor_str[16],
+    prefs_duration_factor_str[16];
+extern uint8_t notation_key_grid_copy[kNumNotationKeyRows * kNotationKeyColumns];
+extern int samples_category; // the shown group of sample keys, 0..4
+// The sample folders as typed (one box per key); committed into samples_folder_names.
+extern char samples_folder_edits[kNumSampleKeys][1024];
+extern char last_samples_folder_name[1024];
+extern bool have_last_samples_folder_name;
+
+// Opens the dialog: fills the edit strings from the settings and starts the opening animation.
+void DoPreferences();
+// The dialog's widgets at full opacity (tabs, buttons, the current page), in a bottom-left projection.
+void DrawPreferences(int w, int h);
+// Commits the typed values of a page: on a page switch and when the dialog has closed.
+void CommitPreferencesPage(int page, bool page_switch);
+// Fills the edit strings and folder boxes from the current values.
+void FillPreferenceEditStrings();
+
+void UpdateAudioEditBoxes();
+void UpdatePageFormattingEditBoxes();
+// The folder chooser; false (folder cleared) when cancelled.
+bool BrowseForFolder(char* folder, const char* prompt);
+
+// Drum samples page.
+void ReloadSamples(int key);
+// One frame's focus tracking of the folder boxes: a folder typed into a box is loaded when the focus
+// leaves it (unless only its letter case changed).
+void TrackSampleFolderFocus(int focus_id);
+
+// Notation key page.
+bool IsTrackRowValid(int row);
+// Whether a cell of the grid reacts to the mouse.
+bool NotationKeyCellReacts(int row, int column);
+// A click on a reacting cell: set, clear, or explain; a track that loses its notation loses its notes
+// after a question.
+void ClickNotationKeyCell(int row, int column);

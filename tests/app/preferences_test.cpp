@@ -1,0 +1,150 @@
+// The preferences dialog's logic without a window: committing typed numbers, the sample folder boxes
+// that reload a key when their text changed, the notation key grid's rules and its question before
+// notes are deleted.
+#include "app/preferences.h"
+
+#include "app/editor_interaction.h"
+#include "audio/sound.h"
+#include "engrave/codes.h"
+#include "engrave/notation_key.h"
+#include "engrave/page_layout.h"
+#include "platform/platform.h"
+#include "platform/scripted.h"
+#include "score/settings.h"
+#include "score/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class Prefs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scripted::Reset();
+        SetDefaultPrefs();
+        codes.LoadGlyphs();
+        UpdateTracksFromNotationKey(false);
+        bars.assign(4, MakeEmptyBar(4));
+        ComputeAllCodeExtents();
+        ComputeLayoutStrips();
+        ResetUndo();
+        FillPreferenceEditStrings();
+        prefs_editbox_id = -1;
+        have_last_samples_folder_name = false;
+    }
+    void TearDown() override { sound.WaitForSamplesToLoad(true); }
+};
+
+TEST_F(Prefs, StartOffsetIsClampedAndWrittenBack)
+{
+    struct Case {
+        const char* typed;
+        int stored;
+        const char* shown;
+    };
+    for (const Case c :
+        { Case { "abc", 0, "0" }, Case { "2000000", 1000000, "1000000" }, Case { "-75", -75, "-75" } }) {
+        std::strcpy(prefs_song_start_offset_str, c.typed);
+        UpdateAudioEditBoxes();
+        EXPECT_EQ(song_start_offset, c.stored) << c.typed;
+        EXPECT_STREQ(prefs_song_start_offset_str, c.shown) << c.typed;
+    }
+    UnmarkUnsavedChanges();
+    UpdateAudioEditBoxes();
+    EXPECT_FALSE(made_unsaved_changes) << "an unchanged value marks nothing";
+}
+
+TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
+{
+    UnmarkUnsavedChanges();
+    UpdatePageFormattingEditBoxes();
+    EXPECT_FALSE(made_unsaved_changes);
+    std::strcpy(prefs_left_and_right_str, "0.5");
+    std::strcpy(prefs_staff_width_str, "600");
+    std::strcpy(prefs_blend_factor_str, "x");
+    UpdatePageFormattingEditBoxes();
+    EXPECT_FLOAT_EQ(horz_margin, 0.7f);
+    EXPECT_FLOAT_EQ(strip_width, 500);
+    EXPECT_FLOAT_EQ(blend_factor, 0);
+    EXPECT_STREQ(prefs_left_and_right_str, "0.7");
+    EXPECT_STREQ(prefs_staff_width_str, "500");
+    EXPECT_EQ(strip_width_slider_val, 10000);
+    EXPECT_NEAR(page_width, 500 + 2 * 0.7f * 500 / 200, 1e-3f);
+    EXPECT_TRUE(made_unsaved_changes);
+    EXPECT_EQ(undo_head, 0) << "no undo state";
+}
+
+TEST_F(Prefs, FolderBoxReloadsItsKeyWhenTheFocusLeavesAfterAChange)
+{
+    TrackSampleFolderFocus(10000); // KickA's box gets the focus
+    std::strcpy(samples_folder_edits[0], "/nowhere/kicks");
+    TrackSampleFolderFocus(10001); // then KickB's
+    EXPECT_EQ(samples_folder_names[0], "/nowhere/kicks");
+    samples_folder_names[1] = "unchanged marker";
+    TrackSampleFolderFocus(10000); // back without a change in KickB
+    EXPECT_EQ(samples_folder_names[1], "unchanged marker") << "nothing typed: nothing reloaded";
+    std::strcpy(samples_folder_edits[0], "/NOWHERE/KICKS");
+    TrackSampleFolderFocus(0);
+    EXPECT_EQ(samples_folder_names[0], "/nowhere/kicks") << "only the letter case changed: nothing reloaded";
+}
+
+TEST_F(Prefs, NotationKeyRowsFollowTheirRules)
+{
+    // Default key: Snare (row 2) is written; Kick 2 (row 1) is not.
+    EXPECT_TRUE(IsTrackRowValid(2));
+    EXPECT_FALSE(IsTrackRowValid(1));
+    EXPECT_FALSE(NotationKeyCellReacts(2, 20));
+    EXPECT_FALSE(NotationKeyCellReacts(2, 21));
+    EXPECT_FALSE(NotationKeyCellReacts(11, 3)) << "the half-open row has no line of its own";
+    EXPECT_TRUE(NotationKeyCellReacts(11, 21));
+    EXPECT_TRUE(NotationKeyCellReacts(12, 20));
+
+    // Setting a cell clears the others of its group.
+    ClickNotationKeyCell(1, 4);
+    ClickNotationKeyCell(1, 6);
+    EXPECT_EQ(notation_key_grid[1 * kNotationKeyColumns + 4], 0);
+    EXPECT_EQ(notation_key_grid[1 * kNotationKeyColumns + 6], 1);
+
+    // A set cell of the open hi-hat row explains instead of changing.
+    int open_cell = -1;
+    for (int c = 11; c < kNotationKeyColumns; c++)
+        if (notation_key_grid[12 * kNotationKeyColumns + c]) open_cell = c;
+    ASSERT_GE(open_cell, 0);
+    ClickNotationKeyCell(12, open_cell);
+    EXPECT_EQ(notation_key_grid[12 * kNotationKeyColumns + open_cell], 1);
+    ASSERT_FALSE(scripted::ShownDialogs().empty());
+    EXPECT_EQ(scripted::ShownDialogs().back().kind, "message");
+}
+
+TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
+{
+    bars[1].notes[2].note_volumes[Codes::Snare][0] = 128;
+    int line_cell = -1;
+    for (int c = 0; c <= 10; c++)
+        if (notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
+    ASSERT_GE(line_cell, 0);
+
+    scripted::QueueQuestionAnswer(kAnswerNo);
+    ClickNotationKeyCell(2, line_cell);
+    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + line_cell], 1) << "No keeps the grid";
+    EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 128);
+    EXPECT_NE(scripted::ShownDialogs().back().text.find("\"Snare\" track is not empty"), std::string::npos);
+
+    scripted::QueueQuestionAnswer(kAnswerYes);
+    ClickNotationKeyCell(2, line_cell);
+    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + line_cell], 0);
+    EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 0) << "Yes removes the track's notes";
+    EXPECT_FALSE(IsTrackRowValid(2));
+
+    // The engraver follows only when the page is left.
+    EXPECT_TRUE(codes.IsTrackWritten(Codes::Snare));
+    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    notation_key_grid_copy[2 * kNotationKeyColumns + line_cell] = 1;
+    CommitPreferencesPage(3, true);
+    EXPECT_FALSE(codes.IsTrackWritten(Codes::Snare));
+}
+
+} // namespace
