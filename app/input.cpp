@@ -339,7 +339,8 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
 void mouse_button_callback(GLFWwindow*, int button, int action, int)
 {
     if (drop_queued_input) return;
-    if (button == GLFW_MOUSE_BUTTON_LEFT) imgui::MouseButtonEvent(action == GLFW_PRESS);
+    if (button == GLFW_MOUSE_BUTTON_LEFT && (!show_preferences || action == GLFW_RELEASE))
+        imgui::MouseButtonEvent(action == GLFW_PRESS);
     if (show_preferences) {
         if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS && dialog_icon == about_2)
             AboutPageMouseButton(window_width, window_height, imgui::mouse_x, imgui::mouse_y);

@@ -318,12 +318,16 @@ void DrawToolbarAndPanels(int w, int h)
     SetTopLeftProjection(w, h);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Under a dialog the widgets are drawn but the mouse does not reach them.
+    const int mouse_x = imgui::mouse_x, mouse_y = imgui::mouse_y;
+    if (show_preferences) imgui::mouse_x = imgui::mouse_y = -100000;
     imgui::Begin(w, h);
     DrawBand(w, h);
     DrawSidePanel();
     if (!playing.load()) stop_button_x = -1; // a bar button that starts playback sets it again
     DrawBarButtons(w, h);
     imgui::End();
+    imgui::mouse_x = mouse_x, imgui::mouse_y = mouse_y;
     FinishLayoutSliderDrag(imgui::active_id);
     glDisable(GL_TEXTURE_2D);
 }
@@ -369,9 +373,14 @@ void ActivateDialog(int icon)
     show_preferences = true;
     dialog_icon = icon;
     prefs_closing = false;
+    ResetDialogInput();
+    prefs_popup_time = Now();
+}
+
+void ResetDialogInput()
+{
     prefs_imgui.SetFramebufferSize(window_width, window_height);
     prefs_imgui.ResetInput();
-    prefs_popup_time = Now();
 }
 
 void CloseDialog()

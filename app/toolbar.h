@@ -35,6 +35,8 @@ void DoHelp(); // the manual in the default browser
 void ActivateDialog(int icon);
 // Starts the closing animation of the shown dialog.
 void CloseDialog();
+// The dialog's mouse away and its keys up, as when it opens.
+void ResetDialogInput();
 // The About page's mouse: a press outside the box or on a link; the cursor over the links.
 void AboutPageMouseButton(int w, int h, double x, double y);
 bool AboutPageLinkAt(int w, int h, double x, double y);

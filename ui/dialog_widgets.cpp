@@ -289,22 +289,27 @@ void Imgui::Bevel(int x, int y, int w, int h, bool pressed)
     }
 }
 
+void Imgui::PrintFormatted(bool bold, int x, int y, const char* format, va_list args)
+{
+    std::vsnprintf(buffer_, sizeof buffer_, format, args);
+    Print(bold ? bold_font : font, static_cast<float>(x),
+        static_cast<float>(y) - (bold ? bold_font_height : font_height), buffer_);
+}
+
 void Imgui::DoText(int x, int y, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer_, sizeof buffer_, format, args);
+    PrintFormatted(false, x, y, format, args);
     va_end(args);
-    Print(font, static_cast<float>(x), static_cast<float>(y) - font_height, buffer_);
 }
 
 void Imgui::DoBoldText(int x, int y, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer_, sizeof buffer_, format, args);
+    PrintFormatted(true, x, y, format, args);
     va_end(args);
-    Print(bold_font, static_cast<float>(x), static_cast<float>(y) - bold_font_height, buffer_);
 }
 
 // [SECTION] Buttons and tabs
@@ -715,9 +720,8 @@ void Imgui::DoText(GapSize gap_size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer_, sizeof buffer_, format, args);
+    PrintFormatted(false, cursor_x, cursor_y, format, args);
     va_end(args);
-    Print(font, static_cast<float>(cursor_x), static_cast<float>(cursor_y) - font_height, buffer_);
     Advance(gap_size, font_height);
 }
 
@@ -725,9 +729,8 @@ void Imgui::DoBoldText(GapSize gap_size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer_, sizeof buffer_, format, args);
+    PrintFormatted(true, cursor_x, cursor_y, format, args);
     va_end(args);
-    Print(bold_font, static_cast<float>(cursor_x), static_cast<float>(cursor_y) - bold_font_height, buffer_);
     Advance(gap_size, bold_font_height);
 }
 

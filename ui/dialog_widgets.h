@@ -12,6 +12,7 @@
 // Drawing goes through a DialogPainter so that the logic runs in tests without a GL context.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 class Font;
@@ -124,6 +125,8 @@ private:
     void Rect(float x0, float y0, float x1, float y1, float r, float g, float b, float a = 1);
     void Line(float x0, float y0, float x1, float y1, float r, float g, float b);
     void Print(const Font* f, float x, float y, const char* s, float r = 0, float g = 0, float b = 0);
+    // Formats into the scratch buffer and prints it with its top at y.
+    void PrintFormatted(bool bold, int x, int y, const char* format, va_list args);
     void Bevel(int x, int y, int w, int h, bool pressed);
     int IndexUnderMouse(const char* text, float text_x) const;
     float CharX(const char* text, float text_x, int k) const;

@@ -2,6 +2,7 @@
 // outline, the tab's shaded edge and text, in a bottom-left pixel projection.
 #include "ui/dialog_widgets.h"
 
+#include "app/draw.h"
 #include "ui/font.h"
 
 #include <glad/gl.h>
@@ -65,11 +66,7 @@ void GlText(const Font* font, float x, float y, const char* s, float r, float g,
 
 void GlBegin(int w, int h)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetBottomLeftProjection(w, h);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -2,7 +2,9 @@
 // colours, a screenshot against the reference picture, and closing.
 #include <gtest/gtest.h> // before X11's macros
 
+#include "app/preferences.h"
 #include "app/shell.h"
+#include "app/toolbar.h"
 #include "app/views.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
@@ -352,5 +354,41 @@ TEST(Window, EditorPaneShowsTheScore)
     Frames(30);
     ExpectMatchesReference(ReadFrame(w, h), w, h, "editor-groove.png");
     clock_offset_ns = 0;
+    ShutDown();
+}
+
+// The preferences dialog over the window: the panel, the tabs, the buttons and the Notation Key page's
+// grid with its picture, at full opacity.
+TEST(Window, PreferencesDialogShowsItsPages)
+{
+    char arg0[] = "ludra";
+    char* argv[] = { arg0, nullptr };
+    ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    clock_offset_ns = 4000000000;
+    prefs_page = 3;
+    DoPreferences();
+    Frames(2);
+    clock_offset_ns = 4500000000; // past the opening animation
+    ResetDialogInput(); // wherever the pointer of the display is, not over the dialog
+    Frames(3);
+    EXPECT_TRUE(show_preferences);
+    const std::vector<unsigned char> frame = ReadFrame(w, h);
+    // The first tab has the keyboard focus; the key grid's blue cells are drawn.
+    int blue = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const Rgb c = At(frame, w, x, y);
+            blue += c.r == 49 && c.g == 106 && c.b == 197;
+        }
+    EXPECT_GT(blue, 17 * 17 * 8) << "the set staff-position cells";
+    ExpectMatchesReference(frame, w, h, "preferences.png");
+    CloseDialog();
+    clock_offset_ns = 5000000000;
+    Frames(2);
+    EXPECT_FALSE(show_preferences);
+    clock_offset_ns = 0;
+    prefs_page = 0;
     ShutDown();
 }
