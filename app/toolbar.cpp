@@ -469,6 +469,9 @@ void DrawDialog(int w, int h, uint64_t now)
         return;
     }
     if (dialog_icon != about_2 || !font) return;
+    glColor4ub(88, 88, 81, 255);
+    font->Print(std::floor(static_cast<float>(w) * 0.5f - 27), std::floor(static_cast<float>(h) * 0.5f - 7 - 16),
+        Font::Centered, "Version " LUDRA_VERSION);
     // The OK button of the About page.
     const float bx = static_cast<float>(w / 2 - 180), by = static_cast<float>(h / 2 - 198);
     const float mx = static_cast<float>(imgui::mouse_x), my = static_cast<float>(h - imgui::mouse_y);
