@@ -189,9 +189,14 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_export_wav_disabled:
         return Hint("Export WAV unavailable - please wait for audio data to load...", 0, 0, disabled);
     case icon_undo:
-        return Hint(UndoLabel().c_str(), icon_blank_key_ctrl, 'Z', disabled);
-    case icon_redo:
-        return Hint(RedoLabel().c_str(), icon_blank_key_ctrl, 'Y', disabled);
+    case icon_redo: {
+        // Formatted in place: hints are written every frame and allocate nothing.
+        const int entry = icon == icon_undo ? undo_head : undo_head + 1;
+        char text[sizeof status_text];
+        std::snprintf(text, sizeof text, "%s %s", icon == icon_undo ? "Undo" : "Redo",
+            entry < kUndoEntries ? undo_stack[entry].label : "");
+        return Hint(text, icon_blank_key_ctrl, icon == icon_undo ? 'Z' : 'Y', disabled);
+    }
     case icon_undo_disabled:
         return Hint("Undo", icon_blank_key_ctrl, 'Z', disabled);
     case icon_redo_disabled:

@@ -6,12 +6,14 @@
 #include "app/status_line.h"
 #include "audio/playback.h"
 #include "score/undo.h"
+#include "tests/common/allocation_counter.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,6 +248,33 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
     std::strcpy(status_text, "kept");
     imgui::WriteButtonHint(icon_arrow_to_layout, false);
     EXPECT_STREQ(status_text, "kept");
+}
+
+TEST_F(Widgets, AFrameOfWidgetsAllocatesNothing)
+{
+    undo_head = 1;
+    std::strcpy(undo_stack[1].label, "change ideal staff spacing"); // longer than any small-string buffer
+    int value = 5000;
+    imgui::painter = {}; // the recording painter of the fixture allocates
+    count_allocations = true;
+    allocations = 0;
+    // Over Undo, over Redo, over a bar button.
+    for (const auto& [mx, my] :
+        { std::pair { 20, 7 * 42 + 20 }, std::pair { 20, 8 * 42 + 20 }, std::pair { 105, 105 } }) {
+        imgui::mouse_x = mx, imgui::mouse_y = my;
+        imgui::Begin(1024, 768);
+        for (int slot = 0; slot < 15; slot++)
+            imgui::DoSidePanelButton(20 + slot, slot, static_cast<Icon>(icon_new_file + slot), false);
+        for (int i = 0; i < 4; i++)
+            imgui::DoSlider(1 + i, 186 + 62 * i, 380, 54, 7, value, 10000, "Change staff width", false);
+        for (int b = 0; b < 12; b++)
+            imgui::DoButton(35 + b, 100 + 23 * b, 100, 16, 16, static_cast<Icon>(icon_insert_bar + b), 3, 3, false);
+        imgui::End();
+    }
+    count_allocations = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_STREQ(status_text, "Insert empty bar after this bar");
+    undo_head = 0;
 }
 
 TEST(Icons, EveryEmbeddedImageDecodesToItsSize)
