@@ -598,10 +598,12 @@ void DrawPreferences(int w, int h)
     Imgui& g = ui();
     g.SetFramebufferSize(w, h);
     const int cx = w / 2, cy = h / 2;
-    // The selected tab's backing picture.
-    SetBottomLeftProjection(w, h);
-    const float tx = static_cast<float>(w / 2 - 243), ty = static_cast<float>(h / 2 + 245 - 41 * prefs_page);
-    if (g.painter.rect) DrawIcon(prefs_tab, tx - 128, ty + 32, tx + 128, ty - 32);
+    // The selected tab's backing picture (with the GL painter only: tests drive the pages without one).
+    if (g.painter.rect) {
+        SetBottomLeftProjection(w, h);
+        const float tx = static_cast<float>(w / 2 - 243), ty = static_cast<float>(h / 2 + 245 - 41 * prefs_page);
+        DrawIcon(prefs_tab, tx - 128, ty + 32, tx + 128, ty - 32);
+    }
     g.Begin(false);
     static const char* const kTabs[5] = { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting" };
     for (int k = 0; k < 5; k++)

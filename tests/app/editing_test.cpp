@@ -146,6 +146,8 @@ TEST_F(Editing, ClicksCycleThroughTheTracksOfALine)
 TEST_F(Editing, TheHihatCountsThreeFormsAndASingleChoiceAlternates)
 {
     // The kick is alone on its line: add, remove, add.
+    PointAt(2, 0, Codes::Snare);
+    Frame(); // another cell first, so that no earlier click run goes on here
     PointAt(0, 4, Codes::Kick);
     for (int i = 0; i < 3; i++) {
         Click();

@@ -4,6 +4,7 @@
 #include "app/preferences.h"
 
 #include "app/editor_interaction.h"
+#include "app/shell.h"
 #include "audio/sound.h"
 #include "engrave/codes.h"
 #include "engrave/notation_key.h"
@@ -12,10 +13,15 @@
 #include "platform/scripted.h"
 #include "score/settings.h"
 #include "score/undo.h"
+#include "ui/dialog_widgets.h"
+#include "ui/font.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -148,3 +154,109 @@ TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
 }
 
 } // namespace
+
+namespace {
+
+// The dialog's pages driven through their widgets at the dialog's positions (1024 x 768 window: the
+// page origin is at (333, 611), y up), without drawing.
+class PrefsDialog : public Prefs {
+protected:
+    void SetUp() override
+    {
+        Prefs::SetUp();
+        std::vector<uint8_t> bitmap;
+        ASSERT_TRUE(font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 15, 512, &bitmap));
+        Imgui::InitParams params;
+        params.font = &font;
+        prefs_imgui.Init(params, 1024, 768);
+        prefs_imgui.painter = {};
+        prefs_imgui.focus_id = 0;
+        window_width = 1024, window_height = 768;
+        prefs_page = 0;
+        UnmarkUnsavedChanges();
+    }
+    void TearDown() override
+    {
+        prefs_imgui.CleanUp();
+        prefs_page = 0;
+        Prefs::TearDown();
+    }
+    static void Frame() { DrawPreferences(1024, 768); }
+    static void Click(int x, int y)
+    {
+        prefs_imgui.mouse_x = x, prefs_imgui.mouse_y = y;
+        prefs_imgui.MouseButtonEvent(true);
+        Frame();
+        prefs_imgui.MouseButtonEvent(false);
+        Frame();
+    }
+    static void Type(const char* text)
+    {
+        for (const char* c = text; *c; c++) {
+            prefs_imgui.key = *c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c;
+            prefs_imgui.character = *c;
+            Frame();
+        }
+    }
+    Font font;
+};
+
+} // namespace
+
+TEST_F(PrefsDialog, TypedTempoFollowsAtOnceWithoutAnUndoState)
+{
+    Frame();
+    Click(600, 611 - 148 - 10); // the Tempo box, right of its text
+    for (int i = 0; i < 3; i++) {
+        prefs_imgui.key = Imgui::kBackspace;
+        Frame();
+    }
+    Type("90");
+    EXPECT_STREQ(tempo, "90");
+    EXPECT_NEAR(secs_per_note, 0.6667f, 1e-4f);
+    bool tempo_block = false;
+    for (const Annotation& a : annotations)
+        if ((a.flags & Annotation::Tempo) && !a.lines.empty())
+            tempo_block = std::string(a.lines[0].data()).find("90") != std::string::npos;
+    EXPECT_TRUE(tempo_block) << "the tempo block on the page follows";
+    EXPECT_TRUE(made_unsaved_changes);
+    EXPECT_EQ(undo_head, 0);
+}
+
+TEST_F(PrefsDialog, CancelledLogFolderChooserKeepsTheFolder)
+{
+    std::strcpy(log_folder, "/keep/this");
+    Frame();
+    scripted::QueueChooserAnswer(""); // cancel
+    Click(333 + 453 + 5, 611 - 263 - 5);
+    ASSERT_FALSE(scripted::ShownDialogs().empty());
+    EXPECT_EQ(scripted::ShownDialogs().back().kind, "folder");
+    EXPECT_STREQ(log_folder, "/keep/this");
+}
+
+TEST_F(PrefsDialog, RestoreSavedWithoutAFileSaysSoAndChangesNothing)
+{
+    std::remove(MacGetLudraPath("prefs.ini", false).c_str());
+    std::strcpy(title, "Kept");
+    Frame();
+    Click(160, 384 - 171 - 5);
+    ASSERT_FALSE(scripted::ShownDialogs().empty());
+    EXPECT_EQ(scripted::ShownDialogs().back().text, "No saved preferences to restore");
+    EXPECT_STREQ(title, "Kept");
+    EXPECT_FALSE(made_unsaved_changes);
+}
+
+TEST_F(PrefsDialog, SwitchingPagesCommitsTheStartOffset)
+{
+    Click(200, 384 + 259 - 41 - 10); // the Audio tab
+    EXPECT_EQ(prefs_page, 1);
+    Click(600, 611 - 46 - 10); // the start offset box
+    prefs_imgui.key = Imgui::kBackspace;
+    Frame();
+    Type("250");
+    EXPECT_EQ(song_start_offset, 0) << "not yet: the page commits when it is left";
+    Click(200, 384 + 259 - 4 * 41 - 10); // the Page Formatting tab
+    EXPECT_EQ(prefs_page, 4);
+    EXPECT_EQ(song_start_offset, 250);
+    EXPECT_TRUE(made_unsaved_changes);
+}

@@ -29,6 +29,7 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
 {
     SetDefaultPrefs();
     window_title_sink = CaptureTitle;
+    UnmarkUnsavedChanges(); // whatever an earlier test left
     bars.assign(3, MakeEmptyBar(7));
     bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
     annotations.resize(2);
