@@ -342,10 +342,11 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
     if (button == GLFW_MOUSE_BUTTON_LEFT && (!show_preferences || action == GLFW_RELEASE))
         imgui::MouseButtonEvent(action == GLFW_PRESS);
     if (show_preferences) {
-        if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS && dialog_icon == about_2)
-            AboutPageMouseButton(window_width, window_height, imgui::mouse_x, imgui::mouse_y);
-        else if (button == GLFW_MOUSE_BUTTON_LEFT)
-            prefs_imgui.MouseButtonEvent(action == GLFW_PRESS);
+        if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+        if (action == GLFW_PRESS && dialog_icon == about_2
+            && AboutPageMouseButton(window_width, window_height, imgui::mouse_x, imgui::mouse_y))
+            return;
+        prefs_imgui.MouseButtonEvent(action == GLFW_PRESS);
         return;
     }
     if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();

@@ -412,21 +412,19 @@ bool AboutPageLinkAt(int w, int h, double x, double y)
         || (x >= cx - 200 && x <= cx + 235 && y >= cy - 266 && y <= cy - 96);
 }
 
-void AboutPageMouseButton(int w, int h, double x, double y)
+bool AboutPageMouseButton(int w, int h, double x, double y)
 {
     double cx, cy;
     AboutCentre(w, h, &cx, &cy);
     if (x < cx - 371 || x > cx + 370 || y < cy - 277 || y > cy + 277) {
         CloseDialog();
-        return;
+        return true;
     }
     if (AboutPageLinkAt(w, h, x, y)) {
         DoHelp();
-        return;
+        return true;
     }
-    // The OK button (66 x 27, its lower-left corner at w / 2 - 180, h / 2 - 198 counted from the bottom).
-    const double bx = w / 2 - 180, by = h - (h / 2 - 198);
-    if (x >= bx && x < bx + 66 && y <= by && y > by - 27) CloseDialog();
+    return false; // the OK button's (dialog widgets)
 }
 
 void DialogEscape()
@@ -472,16 +470,10 @@ void DrawDialog(int w, int h, uint64_t now)
     glColor4ub(88, 88, 81, 255);
     font->Print(std::floor(static_cast<float>(w) * 0.5f - 27), std::floor(static_cast<float>(h) * 0.5f - 7 - 16),
         Font::Centered, "Version " LUDRA_VERSION);
-    // The OK button of the About page.
-    const float bx = static_cast<float>(w / 2 - 180), by = static_cast<float>(h / 2 - 198);
-    const float mx = static_cast<float>(imgui::mouse_x), my = static_cast<float>(h - imgui::mouse_y);
-    const bool over = mx >= bx && mx < bx + 66 && my >= by && my < by + 27;
-    FillRect(bx, by, bx + 66, by + 27, 150, 150, 140);
-    if (over)
-        FillRect(bx + 1, by + 1, bx + 65, by + 26, 249, 237, 187);
-    else
-        FillRect(bx + 1, by + 1, bx + 65, by + 26, 236, 236, 224);
-    glColor4ub(0, 0, 0, 255);
-    font->Print(bx + 33, by + 9, Font::Centered, "OK");
+    // The OK button of the About page, a dialog widget (its y is its top edge, counted from the bottom).
+    prefs_imgui.SetFramebufferSize(w, h);
+    prefs_imgui.Begin(false);
+    if (prefs_imgui.DoButton(1, w / 2 - 180, h / 2 - 198, 66, 27, "OK")) CloseDialog();
+    prefs_imgui.End();
     glDisable(GL_TEXTURE_2D);
 }

@@ -38,7 +38,9 @@ void CloseDialog();
 // The dialog's mouse away and its keys up, as when it opens.
 void ResetDialogInput();
 // The About page's mouse: a press outside the box or on a link; the cursor over the links.
-void AboutPageMouseButton(int w, int h, double x, double y);
+// True when the press was the About page's own (outside the box, or on a link); else it is the dialog
+// widgets'.
+bool AboutPageMouseButton(int w, int h, double x, double y);
 bool AboutPageLinkAt(int w, int h, double x, double y);
 // Escape while a dialog is shown: close it; while it already closes, exit when Escape may exit.
 void DialogEscape();

@@ -641,7 +641,7 @@ Canvas About()
     Groove(cv, 340, 300, 380, 14);
     Text(cv, sans_bold, "Ludra", 512, 470, 44, kInk, 1);
     Text(cv, sans, "Drum notation: write, engrave, play.", 512, 505, 17, kDark, 1);
-    // The link area at 177..292 x 568..588 opens the manual; the OK button sits at 359..425 x 690..717.
+    // The link area at 177..292 x 568..588 opens the manual; the OK button sits at 359..425 x 703..730.
     Text(cv, sans, "The manual", 177, 583, 13, kBlue);
     cv.Fill({ Rect(177, 586, 177 + TextWidth(sans, "The manual", 13), 587) }, kBlue);
     const char* lines[] = {
