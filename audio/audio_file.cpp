@@ -19,6 +19,8 @@ struct Decoder {
     SwrContext* swr = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    // What the resampler was set up for; a frame that differs sets it up again.
+    int swr_format = -1, swr_channels = 0, swr_rate = 0;
     ~Decoder()
     {
         av_frame_free(&frame);
@@ -29,11 +31,52 @@ struct Decoder {
     }
 };
 
+// Rates outside 1 kHz .. 1 MHz are damage (a rate of a few hertz would be resampled into gigabytes).
+bool PlausibleInput(const AVChannelLayout& layout, int rate)
+{
+    return layout.nb_channels > 0 && layout.nb_channels <= 64 && rate >= 1000 && rate <= 1000000;
+}
+
+// The resampler to 44100 Hz int16 stereo for this input; a mono input at full level on both channels.
+bool ConfigureResampler(Decoder& d, const AVChannelLayout& layout, AVSampleFormat format, int rate)
+{
+    if (!PlausibleInput(layout, rate) || format < 0) return false;
+    swr_free(&d.swr);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO, in {};
+    if (av_channel_layout_copy(&in, &layout) < 0) return false;
+    const int made
+        = swr_alloc_set_opts2(&d.swr, &stereo, AV_SAMPLE_FMT_S16, Audio::kSampleRate, &in, format, rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    if (made < 0) return false;
+    if (layout.nb_channels == 1) {
+        const double both[2] = { 1, 1 }; // full level on both channels, not -3 dB
+        if (swr_set_matrix(d.swr, both, 1) < 0) return false;
+    }
+    if (swr_init(d.swr) < 0) return false;
+    d.swr_format = format, d.swr_channels = layout.nb_channels, d.swr_rate = rate;
+    return true;
+}
+
+bool Append(Decoder& d, const AVFrame* f, std::vector<int16_t>& out);
+
+// A frame whose format, channels or rate changed mid-stream: what the resampler holds is flushed first.
+bool FollowFrameFormat(Decoder& d, const AVFrame* f, std::vector<int16_t>& out)
+{
+    if (f->format == d.swr_format && f->ch_layout.nb_channels == d.swr_channels && f->sample_rate == d.swr_rate)
+        return true;
+    return Append(d, nullptr, out)
+        && ConfigureResampler(d, f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate);
+}
+
 // Converts one decoded frame and appends it.
 bool Append(Decoder& d, const AVFrame* f, std::vector<int16_t>& out)
 {
+    if (f && (f->nb_samples <= 0 || !f->extended_data || !FollowFrameFormat(d, f, out))) return f && f->nb_samples == 0;
     const int room = swr_get_out_samples(d.swr, f ? f->nb_samples : 0);
     if (room < 0) return false;
+    // About 100 minutes at most (1 GB of samples): a damaged file cannot make the song grow without end.
+    constexpr size_t kMaxFrames = size_t(1) << 28;
+    if (out.size() / 2 + static_cast<size_t>(room) > kMaxFrames) return false;
     const size_t at = out.size();
     out.resize(at + 2 * static_cast<size_t>(room));
     uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
@@ -73,18 +116,7 @@ bool DecodeAudioFile(const char* path, std::vector<int16_t>& samples, const std:
     if (!d.codec || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0) return false;
     d.codec->pkt_timebase = stream->time_base;
     if (avcodec_open2(d.codec, codec, nullptr) < 0) return false;
-    if (d.codec->ch_layout.nb_channels <= 0 || d.codec->sample_rate <= 0) return false;
-
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&d.swr, &stereo, AV_SAMPLE_FMT_S16, Audio::kSampleRate, &d.codec->ch_layout,
-            d.codec->sample_fmt, d.codec->sample_rate, 0, nullptr)
-        < 0)
-        return false;
-    if (d.codec->ch_layout.nb_channels == 1) {
-        const double both[2] = { 1, 1 }; // full level on both channels, not -3 dB
-        if (swr_set_matrix(d.swr, both, 1) < 0) return false;
-    }
-    if (swr_init(d.swr) < 0) return false;
+    if (!ConfigureResampler(d, d.codec->ch_layout, d.codec->sample_fmt, d.codec->sample_rate)) return false;
     d.packet = av_packet_alloc();
     d.frame = av_frame_alloc();
     if (!d.packet || !d.frame) return false;

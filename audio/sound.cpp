@@ -322,9 +322,10 @@ void Sound::LoadSong(const char* path)
         for (char& c : ext)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         bool ok = false;
-        for (const char* e : { ".mp3", ".mp4", ".m4a", ".aac", ".aiff" })
+        // Songs are the user's files: Ogg goes through FFmpeg too, which copes with damaged streams that
+        // make stb_vorbis write outside its memory. stb_vorbis decodes only the embedded samples.
+        for (const char* e : { ".mp3", ".mp4", ".m4a", ".aac", ".aiff", ".ogg" })
             if (ext.rfind(e, 0) == 0) ok = LoadMp3(song_, name.c_str(), 1);
-        if (ext.rfind(".ogg", 0) == 0) ok = LoadOgg(song_, name.c_str(), 1);
         if (!ok) {
             std::printf(msg::kSongLoadFailed, name.c_str());
             song_name_set_.store(false, std::memory_order_release);

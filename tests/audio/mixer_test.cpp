@@ -281,9 +281,9 @@ TEST(AudioFiles, FfmpegDecodesAlignedWithoutPrimingOrPadding)
         int max_lag, length_slack;
     };
     const Case cases[] = {
-        { "song.aiff", "", 0, 0 },
-        { "song.mp3", "-c:a libmp3lame -b:a 192k", 0, 0 },
+        { "song.aiff", "", 0, 0 }, { "song.mp3", "-c:a libmp3lame -b:a 192k", 0, 0 },
         { "song.m4a", "-c:a aac -b:a 192k", 0, 0 },
+        { "song.ogg", "-c:a libvorbis -q:a 5", 0, 0 }, // backing songs in Ogg are decoded here too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +327,14 @@ TEST(AudioFiles, FfmpegDecodesAlignedWithoutPrimingOrPadding)
     std::fclose(f);
     EXPECT_FALSE(DecodeAudioFile((dir + "/noise.mp3").c_str(), decoded, nullptr));
     EXPECT_FALSE(DecodeAudioFile((dir + "/missing.mp3").c_str(), decoded, nullptr));
+    // An AIFF header that claims an absurd sample rate (it made the resampler ask for gigabytes).
+    static const unsigned char kAbsurdRate[] = { 0x46, 0x4f, 0x52, 0x4d, 0x0, 0x0, 0x22, 0xa2, 0x41, 0x49, 0x46, 0x46,
+        0x43, 0x4f, 0x4d, 0x4d, 0x0, 0x0, 0x0, 0x12, 0x0, 0x1, 0x0, 0x0, 0x11, 0x3a, 0x0, 0x10, 0x40, 0x4d, 0xac, 0xff,
+        0xac, 0xff, 0xf1, 0x5c, 0x97, 0x20, 0xbf, 0xfc, 0x16, 0x7, 0xe3, 0x8, 0xfe, 0x0 };
+    f = std::fopen((dir + "/absurd.aiff").c_str(), "wb");
+    std::fwrite(kAbsurdRate, 1, sizeof kAbsurdRate, f);
+    std::fclose(f);
+    EXPECT_FALSE(DecodeAudioFile((dir + "/absurd.aiff").c_str(), decoded, nullptr));
     Audio::Sound song;
     EXPECT_TRUE(Audio::LoadMp3(song, (dir + "/song.m4a").c_str(), 1));
     EXPECT_EQ(song.num_frames.load(), frames);

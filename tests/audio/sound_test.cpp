@@ -187,4 +187,21 @@ TEST_F(SampleBank, SongsLoadByExtension)
     EXPECT_EQ(said, "Audio error: can't load song \"" + dir + "/song.wav\"\n");
     EXPECT_FALSE(sound.HasSong());
     EXPECT_EQ(sound.SongName(), "");
+
+    // An Ogg song whose setup header is damaged (it made stb_vorbis write outside its memory) is refused,
+    // and an intact one loads.
+    testing::internal::CaptureStdout();
+    sound.LoadSong(LUDRA_SOURCE_DIR "/tests/audio/data/damaged-setup.ogg");
+    sound.WaitForSong();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(sound.HasSong());
+    EXPECT_FALSE(sound.AudioDataLoading());
+    ASSERT_EQ(RunCommand("ffmpeg -y -hide_banner -loglevel error -f lavfi -i sine=f=330:d=0.5 -c:a libvorbis '" + dir
+                  + "/song.ogg'")
+                  .status,
+        0);
+    sound.LoadSong((dir + "/song.ogg").c_str());
+    sound.WaitForSong();
+    EXPECT_TRUE(sound.HasSong());
+    EXPECT_NEAR(sound.SongDuration(), 0.5f, 0.01f);
 }
