@@ -71,7 +71,7 @@ void DialogKey(int key, int action, int mods)
             prefs_imgui.SetSpecialKey(special, action != GLFW_RELEASE);
             return;
         }
-    if (action != GLFW_RELEASE) prefs_imgui.key = key;
+    if (action != GLFW_RELEASE) prefs_imgui.QueueKey(key, mods);
 }
 
 // The stop button that replaces the bar buttons while playing (pixels, top-left origin).
@@ -492,7 +492,7 @@ void char_callback(GLFWwindow*, unsigned int codepoint)
 {
     if (drop_queued_input) return;
     if (show_preferences) {
-        prefs_imgui.character = static_cast<int>(codepoint);
+        prefs_imgui.QueueCharacter(static_cast<int>(codepoint));
         return;
     }
     AnnotationCharacter(codepoint);

@@ -72,6 +72,7 @@ void Imgui::SetSpecialKey(SpecialKey k, bool down)
 
 void Imgui::ResetInput()
 {
+    typed_count_ = 0;
     mouse_x = -1;
     mouse_y = fb_height_;
     mouse_button = false;
@@ -94,8 +95,30 @@ void Imgui::MouseButtonEvent(bool down)
     }
 }
 
+void Imgui::QueueKey(int key_code, int modifiers)
+{
+    if (typed_count_ == static_cast<int>(sizeof typed_ / sizeof typed_[0])) return;
+    typed_[typed_count_++] = { key_code, 255, modifiers };
+}
+
+void Imgui::QueueCharacter(int codepoint)
+{
+    if (typed_count_ > 0 && typed_[typed_count_ - 1].character == 255) {
+        typed_[typed_count_ - 1].character = codepoint; // the character of the key just queued
+        return;
+    }
+    // A character without a key event (an input method): it types as a key of its own.
+    if (typed_count_ == static_cast<int>(sizeof typed_ / sizeof typed_[0])) return;
+    typed_[typed_count_++] = { codepoint >= 32 && codepoint <= 126 ? codepoint : 0, codepoint, mods };
+}
+
 void Imgui::Begin(bool draw_background)
 {
+    if (key == 0 && character == 255 && typed_count_ > 0) {
+        key = typed_[0].key, character = typed_[0].character, mods = typed_[0].mods;
+        std::memmove(typed_, typed_ + 1, static_cast<size_t>(typed_count_ - 1) * sizeof typed_[0]);
+        typed_count_--;
+    }
     if (painter.begin) painter.begin(fb_width_, fb_height_);
     prev_hot_id = hot_id;
     hot_id = 0;

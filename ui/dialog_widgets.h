@@ -59,6 +59,10 @@ public:
     // The left button from the host. A press and release between two frames still make a click: the
     // release waits until a frame has seen the press.
     void MouseButtonEvent(bool down);
+    // Keys from the host. A frame handles one key with its character; keys typed faster than frames run
+    // wait in order instead of replacing each other, so that no typed character is lost.
+    void QueueKey(int key_code, int modifiers);
+    void QueueCharacter(int codepoint);
 
     // Widgets at explicit positions.
     void DoText(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
@@ -135,6 +139,11 @@ private:
     int fb_width_ = 0, fb_height_ = 0;
     char buffer_[1024] = {};
     bool press_unseen_ = false, release_waiting_ = false;
+    struct Typed {
+        int key, character, mods;
+    };
+    Typed typed_[64] = {};
+    int typed_count_ = 0;
     uint32_t page_key_time_ = 0;
 };
 

@@ -178,6 +178,20 @@ TEST_F(Dialog, TypingStartsEditingFirstThenInserts)
     EXPECT_EQ(ui.edit_id, -1);
 }
 
+TEST_F(Dialog, KeysTypedFasterThanFramesAreAllTyped)
+{
+    const auto box = [&] { ui.DoEditBox(5, 0, 100, 200, 27, text, 20); };
+    Frame(box);
+    ui.edit_id = 5;
+    for (const char c : std::string("Groove")) { // all between two frames
+        ui.QueueKey(c >= 'a' ? c - 'a' + 'A' : c, 0);
+        ui.QueueCharacter(c);
+    }
+    for (int i = 0; i < 6; i++)
+        Frame(box);
+    EXPECT_STREQ(text, "Groove");
+}
+
 TEST_F(Dialog, ArrowsMoveAndExtendTheSelection)
 {
     std::strcpy(text, "abcdefgh");
