@@ -1,16 +1,18 @@
 // Annotation editing on the pages. An edit is one undo step, recorded when it ends; moves and resizes
 // record theirs when the button is released; T, R and O act at once.
 #include "app/annotation_editing.h"
+#include "app/edit.h"
+#include "engrave/codes.h"
 
-#include "app/annotations.h"
-#include "app/draw.h"
+#include "engrave/annotations.h"
+#include "ui/draw.h"
 #include "app/input.h"
 #include "app/panes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 #include "ui/font.h"
 
@@ -96,7 +98,7 @@ void Modified(bool relayout)
     if (relayout && a && (a->flags & Annotation::Blocker)) ComputeLayoutStrips();
     MarkUnsavedChanges(nullptr);
     annotation_edited = true;
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
 }
 
 } // namespace
@@ -109,9 +111,7 @@ bool EraseFocusAnnotationIfBlank()
         for (char c : Line(*a, static_cast<int>(i)))
             if (c != ' ') return false;
     annotations.erase(annotations.begin() + focus_anno_idx);
-    ComputeLayoutStrips();
-    MarkUnsavedChanges(nullptr);
-    lpass = 0;
+    CommitEdit(EditScope::Annotations, nullptr);
     return true;
 }
 
@@ -265,7 +265,7 @@ void AnnotationCharacter(unsigned int codepoint)
     line[static_cast<size_t>(overwrite_text_pos)] = static_cast<char>(codepoint);
     SetLine(*a, text_line_pos, line);
     HandleFocusAnnotationEdit();
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
 }
 
 void CreateAnnotationAtMouse()
@@ -280,7 +280,7 @@ void CreateAnnotationAtMouse()
     text_line_pos = text_cursor_pos = 0;
     annotation_edited = false;
     Blink();
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
 }
 
 bool RemoveAnnotationAtMouse()
@@ -291,9 +291,7 @@ bool RemoveAnnotationAtMouse()
     if (i < 0) return false;
     if (const KindInfo* k = KindOf(annotations[static_cast<size_t>(i)])) k->text[0] = '\0';
     annotations.erase(annotations.begin() + i);
-    ComputeLayoutStrips();
-    MarkUnsavedChanges("remove annotation");
-    lpass = 0;
+    CommitEdit(EditScope::Annotations, "remove annotation");
     return true;
 }
 
@@ -304,9 +302,7 @@ bool ToggleAnnotationOverlapAtMouse()
     const int i = ComputeHotAnnotationIndex(x, y);
     if (i < 0) return false;
     annotations[static_cast<size_t>(i)].flags ^= Annotation::Blocker;
-    ComputeLayoutStrips();
-    MarkUnsavedChanges("toggle overlap");
-    lpass = 0;
+    CommitEdit(EditScope::Annotations, "toggle overlap");
     return true;
 }
 
@@ -356,9 +352,7 @@ void DragAnnotation()
         return;
     }
     a.flags &= static_cast<uint8_t>(~Annotation::AutoPlaced);
-    ComputeLayoutStrips();
-    MarkUnsavedChanges(nullptr);
-    lpass = 0;
+    CommitEdit(EditScope::Annotations, nullptr);
 }
 
 void ReleaseAnnotation(bool left)

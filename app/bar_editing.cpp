@@ -1,6 +1,8 @@
 // Bar operations with their guards and undo labels.
 #include "app/bar_editing.h"
+#include "engrave/codes.h"
 
+#include "app/edit.h"
 #include "audio/playback.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
@@ -16,14 +18,10 @@ bool Valid(int i)
     return i >= 0 && i < static_cast<int>(bars.size());
 }
 
-// Layout, undo state, playing order, selection box and both panes: the end of every bar operation.
-void Finish(const char* label, bool sequence = true)
+// The end of every bar operation: layout, undo state, playing order, selection box and both panes.
+void Finish(const char* label)
 {
-    ComputeLayoutStrips();
-    MarkUnsavedChanges(label);
-    if (sequence) ComputePlaybackBarSequence();
-    codes.SetSelectionBox(0, 0, 0, 0);
-    epass = lpass = 0;
+    CommitEdit(EditScope::Bars, label);
 }
 
 Bar EmptyLike(int quarters, int simile)
@@ -106,10 +104,7 @@ void ToggleLineBreak(int i)
 {
     if (!Valid(i)) return;
     bars[i].line_break = !bars[i].line_break;
-    ComputeLayoutStrips();
-    MarkUnsavedChanges("toggle line break");
-    codes.SetSelectionBox(0, 0, 0, 0);
-    lpass = 0;
+    CommitEdit(EditScope::LineBreak, "toggle line break");
 }
 
 void IncreaseNotesInBar(int i)
@@ -120,7 +115,7 @@ void IncreaseNotesInBar(int i)
     if (bar.notes.size() >= static_cast<size_t>(kMaxQuarterNotesPerBar)) return; // nothing changes: no undo state
     bar.notes.push_back(EmptyLike(1, 0).notes[0]);
     bar.width = bar.width / n * (n + 1);
-    Finish("increase notes", false);
+    Finish("increase notes");
 }
 
 void DecreaseNotesInBar(int i)
@@ -131,7 +126,7 @@ void DecreaseNotesInBar(int i)
     if (bar.notes.size() <= 1) return;
     bar.notes.pop_back();
     bar.width = bar.width / n * (n - 1);
-    Finish("decrease notes", false);
+    Finish("decrease notes");
 }
 
 void RepeatBar(int i)
@@ -192,7 +187,5 @@ void ResetBarSize(int i)
 {
     if (!Valid(i)) return;
     bars[i].width = DefaultBarWidth(bars[i]);
-    AddUndoState("reset bar size");
-    codes.SetSelectionBox(0, 0, 0, 0);
-    epass = 0;
+    CommitEdit(EditScope::BarWidth, "reset bar size");
 }

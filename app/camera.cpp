@@ -9,7 +9,7 @@
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -45,11 +45,11 @@ void SmoothCameras(float dt)
             stopped_epanning = false;
             target_epan_x = epan_x;
         }
-        epass = 0;
+        RequestRedraw(kEditorPane);
     } else if (stopped_epanning) {
         stopped_epanning = false;
         target_epan_x = epan_x;
-        epass = 0;
+        RequestRedraw(kEditorPane);
     }
 
     const float dx = target_lpan_x - lpan_x, dy = target_lpan_y - lpan_y;
@@ -61,12 +61,12 @@ void SmoothCameras(float dt)
         const float k = step >= dist ? 1.0f : step / dist;
         lpan_x += dx * k;
         lpan_y += dy * k;
-        lpass = 0;
+        RequestRedraw(kLayoutPane);
     } else if (stopped_lpanning) {
         stopped_lpanning = false;
         target_lpan_x = lpan_x;
         target_lpan_y = lpan_y;
-        lpass = 0;
+        RequestRedraw(kLayoutPane);
     }
 
     const float dz = target_lzoom - lzoom;
@@ -81,11 +81,11 @@ void SmoothCameras(float dt)
             stopped_lzooming = false;
             target_lzoom = lzoom;
         }
-        lpass = 0;
+        RequestRedraw(kLayoutPane);
     } else if (stopped_lzooming) {
         stopped_lzooming = false;
         target_lzoom = lzoom;
-        lpass = 0;
+        RequestRedraw(kLayoutPane);
     }
 }
 
@@ -98,7 +98,7 @@ void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height)
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
     target_epan_x = (x0 + ComputeFullBarWidth(bar) / 2) / a;
     if (!smooth) epan_x = target_epan_x;
-    epass = 0;
+    RequestRedraw(kEditorPane);
 }
 
 void ShowEditorBar(int bar)
@@ -125,7 +125,7 @@ void CenterLayoutStripOnBar(int bar)
     const Strip& s = strips[static_cast<size_t>(i)];
     target_lpan_y = ((s.lower - s.staff_y) + (s.upper - s.staff_y)) / 2
         - static_cast<float>(splitter_y) / static_cast<float>(window_height) * target_lzoom / 2;
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
 }
 
 void CenterLayoutOnBar(int bar)
@@ -179,9 +179,9 @@ void ToggleEditorPaneCollapsed()
         SetEditorZoomFromSplitter();
         CenterEditorVertically(window_height);
         editor_pane_collapsed = false;
-        epass = 0;
+        RequestRedraw(kEditorPane);
     }
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
     if (playing.load() && autoscroll.load())
         CenterLayoutStripOnBar(playback_bar_seq.empty()
                 ? 0
@@ -252,7 +252,7 @@ void DragSplitter(int dy_pixels)
         splitter_frac = 1;
     }
     if (splitter_y == old && !editor_pane_collapsed) return;
-    epass = lpass = 0;
+    RequestRedraw(kBothPanes);
     editor_pane_collapsed = false;
 }
 
@@ -283,7 +283,10 @@ void HandleScroll(double dx, double dy, uint64_t now)
                 static const int next_quant[9] = { -1, 2, 3, 4, 6, -1, 8, -1, 8 };
                 const int index = quant < 0 ? 0 : quant > 8 ? 8 : quant;
                 const int q = up ? prev_quant[index] : next_quant[index];
-                if (q > 0) quant = q, epass = 0;
+                if (q > 0) {
+                    quant = q;
+                    RequestRedraw(kEditorPane);
+                }
             } else {
                 AdvanceTrack(up);
             }

@@ -1,8 +1,10 @@
 // The commands that ask the user something: the unsaved-changes question, "save as" and the tab import.
 #include "app/commands.h"
+#include "engrave/codes.h"
 
 #include "app/annotation_editing.h"
-#include "app/messages.h"
+#include "app/edit.h"
+#include "platform/messages.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "audio/playback.h"
@@ -10,7 +12,7 @@
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "score/document.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
 
@@ -60,7 +62,8 @@ void DoImportTab()
     if (HandleUnsavedChanges()) return;
     std::string path;
     if (!MacOpenFileDialog("Open", msg::kChooseTab, { "txt", "tab" }, false, path)) return;
-    const ImportResult result = ImportTab(path.c_str());
+    ImportResult result = ImportTab(path.c_str());
+    OpenDocument(std::move(result.document), "");
     if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
     ResetLayoutCamera(false, window_width - 50, window_height);
     ShowFirstEditorBar(window_width - 50, window_height);
@@ -102,25 +105,19 @@ void DoSave()
 
 void DoUndo()
 {
-    if (playing.load()) StopPlaying();
+    BeginEdit(EditScope::Bars);
     FinishAnnotationEdit();
     if (undo_head <= 0) return;
     Undo();
-    ComputeLayoutStrips();
-    ComputePlaybackBarSequence();
-    codes.SetSelectionBox(0, 0, 0, 0);
-    epass = lpass = 0;
+    ScoreReplaced(true);
 }
 
 void DoRedo()
 {
-    if (playing.load()) StopPlaying();
+    BeginEdit(EditScope::Bars);
     if (undo_head >= undo_tip) return;
     Redo();
-    ComputeLayoutStrips();
-    ComputePlaybackBarSequence();
-    codes.SetSelectionBox(0, 0, 0, 0);
-    epass = lpass = 0;
+    ScoreReplaced(true);
 }
 
 void DoExit()
@@ -175,5 +172,5 @@ void DoRandomScore()
     ResetUndo();
     ResetLayoutCamera(false, window_width - 50, window_height);
     ShowFirstEditorBar(window_width - 50, window_height);
-    epass = lpass = 0;
+    RequestRedraw(kBothPanes);
 }

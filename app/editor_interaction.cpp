@@ -7,6 +7,8 @@
 //   run began on a note:        advances when 0 < k <= 2c + 1 and k != c + 1; at 2c + 1 back to c + 1
 // so an empty cell takes T1, T2, ..., Tc, then empties, and so on; a note is removed, then T2 ... follow.
 #include "app/editor_interaction.h"
+#include "app/edit.h"
+#include "engrave/codes.h"
 
 #include "app/panes.h"
 #include "app/note_clipboard.h"
@@ -107,13 +109,6 @@ int Choices(int row)
     return c;
 }
 
-void ClearNote(Codes::BaseQuarterNote& cell, int track, int p)
-{
-    cell.note_flags[track][p] = 0;
-    cell.note_volumes[track][p] = 0;
-    if (track == Codes::Hihat) cell.hihat_openness[p] = 0;
-}
-
 // Shows in the preview cell the note of track t that a click would add: the line's other notes go, the
 // volume found on the line in the real cell stays.
 void PreviewAdd(const Codes::BaseQuarterNote& real, Codes::BaseQuarterNote& preview, int t, int p, uint8_t openness)
@@ -122,7 +117,7 @@ void PreviewAdd(const Codes::BaseQuarterNote& real, Codes::BaseQuarterNote& prev
     for (int u = 0; u < Codes::kNumTracks; u++) {
         if (!SameRow(u, t)) continue;
         if (real.note_flags[u][p] & NOTE_PRESENT) volume = real.note_volumes[u][p];
-        ClearNote(preview, u, p);
+        RemoveNote(preview, u, p);
     }
     preview.note_flags[t][p] = NOTE_PRESENT | NOTE_CANDIDATE;
     preview.note_volumes[t][p] = static_cast<uint8_t>(volume >= 0 ? volume : kNormalVolume);
@@ -246,7 +241,7 @@ void AdvanceTrack(bool backward)
     const HotCell h = ComputeHotCell();
     if (h.row < 0) return;
     const Entry e = NextEntry(track_remap[h.row], backward);
-    if (e.half_open != half_open_hihat_active || e.open != open_hihat_active) epass = 0;
+    if (e.half_open != half_open_hihat_active || e.open != open_hihat_active) RequestRedraw(kEditorPane);
     track_remap[h.row] = e.track;
     half_open_hihat_active = e.half_open;
     open_hihat_active = e.open;
@@ -267,7 +262,7 @@ void EditorFrameStep()
     old_bar_idx = h.bar, old_idx_x = h.subdivision, old_track_idx = h.track;
     if (!can_edit) {
         last_click_bar_idx = last_click_idx_x = last_click_idx_y = -1;
-        if (had_preview) epass = 0; // the candidate note disappears
+        if (had_preview) RequestRedraw(kEditorPane); // the candidate note disappears
         return;
     }
     const bool new_cell = h.bar != last_click_bar_idx || h.subdivision != last_click_idx_x || h.row != last_click_idx_y;
@@ -286,13 +281,13 @@ void EditorFrameStep()
         if (committed) PasteNotes(h.bar, h.quarter, h.position, false, editor_preview);
         paste_mode = true;
         will_draw_candidate_note = true;
-        epass = 0;
+        RequestRedraw(kEditorPane);
         return;
     }
     if (paste_mode) {
         paste_mode = false;
         paste_markers.clear();
-        epass = 0;
+        RequestRedraw(kEditorPane);
     }
 
     Codes::QuarterNote& real = bars[h.bar].notes[h.quarter];
@@ -381,7 +376,7 @@ void EditorFrameStep()
         }
         if (remove) {
             for (int u = 0; u < Codes::kNumTracks; u++)
-                if (SameRow(u, h.row)) ClearNote(real, u, p);
+                if (SameRow(u, h.row)) RemoveNote(real, u, p);
             label = "remove note";
             erased = true;
         } else {
@@ -390,7 +385,7 @@ void EditorFrameStep()
             for (int u = 0; u < Codes::kNumTracks; u++)
                 if (SameRow(u, t) && (real.note_flags[u][p] & NOTE_PRESENT)) v = real.note_volumes[u][p];
             for (int u = 0; u < Codes::kNumTracks; u++)
-                if (SameRow(u, t) && u != t) ClearNote(real, u, p);
+                if (SameRow(u, t) && u != t) RemoveNote(real, u, p);
             real.note_flags[t][p] = static_cast<uint8_t>(real.note_flags[t][p] | NOTE_PRESENT);
             real.note_volumes[t][p] = static_cast<uint8_t>(v >= 0 ? v : kNormalVolume);
             if (t == Codes::Hihat) real.hihat_openness[p] = EntryOpenness();
@@ -401,10 +396,8 @@ void EditorFrameStep()
 done:
     if (label) {
         codes.ComputeCodeExtents(real, blend_factor, duration_factor);
-        ComputeLayoutStrips();
-        MarkUnsavedChanges(label);
+        CommitEdit(EditScope::Notes, label);
         editor_preview[0] = bars[h.bar];
-        epass = lpass = 0;
         return;
     }
     // The preview shows what a click would do here.
@@ -415,7 +408,7 @@ done:
             will_draw_candidate_note = true;
         }
     }
-    if (moved || had_preview != will_draw_candidate_note) epass = 0;
+    if (moved || had_preview != will_draw_candidate_note) RequestRedraw(kEditorPane);
 }
 
 std::string HotNoteDescription()

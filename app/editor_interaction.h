@@ -5,6 +5,7 @@
 #pragma once
 
 #include "score/score.h"
+#include "engrave/codes.h"
 
 #include <cstdint>
 #include <string>

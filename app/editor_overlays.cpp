@@ -1,8 +1,9 @@
 // Editor overlays, drawn every frame over the accumulated picture: the grid lines and guides darken the
 // pane (multiplied in), the count labels name the subdivisions above the staff.
 #include "app/editor_overlays.h"
+#include "engrave/codes.h"
 
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/shell.h"
 #include "app/views.h"

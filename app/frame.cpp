@@ -8,7 +8,7 @@
 //   cap
 #include "app/shell.h"
 
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/editor_overlays.h"
 #include "app/annotation_editing.h"
@@ -21,7 +21,7 @@
 #include "app/status_line.h"
 #include "app/views.h"
 #include "app/toolbar.h"
-#include "app/annotations.h"
+#include "engrave/annotations.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
 #include "ui/font.h"

@@ -2,12 +2,14 @@
 // file drops and the close button. Callbacks never draw; edits at the hot cell are latched for the next
 // frame, bar operations and commands run at once.
 #include "app/input.h"
+#include "app/edit.h"
+#include "engrave/codes.h"
 
 #include "app/toolbar.h"
 #include "ui/dialog_widgets.h"
 #include "ui/widgets.h"
 
-#include "app/annotations.h"
+#include "engrave/annotations.h"
 #include "app/annotation_editing.h"
 #include "app/bar_editing.h"
 #include "app/camera.h"
@@ -23,7 +25,8 @@
 #include "audio/wav_export.h"
 #include "engrave/editor_pane.h"
 #include "score/document.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE
@@ -156,7 +159,7 @@ void PlainKey(int key)
     case GLFW_KEY_8:
         quant = key - GLFW_KEY_0;
         RefreshGuides();
-        epass = 0;
+        RequestRedraw(kEditorPane);
         break;
     case GLFW_KEY_A:
         key_a = true;
@@ -455,7 +458,7 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     } else if (dragging_mode == 6) {
         target_lzoom = std::max(target_lzoom * std::pow(2.5f, 2 * (old_mouse_y - mouse_y)), 0.0000001f);
         lock_lpan_x = false;
-        lpass = 0;
+        RequestRedraw(kLayoutPane);
     } else if (dragging_mode == 8 || dragging_mode == 9) {
         DragAnnotation();
     } else if (dragging_mode == 7) {
@@ -465,7 +468,7 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         bar.width = std::max(0.0f, bar.width + pane_dx * 2 * ezoom * a);
         if (pane_dx != 0) {
             codes.SetSelectionBox(0, 0, 0, 0);
-            epass = 0;
+            RequestRedraw(kEditorPane);
         }
     }
 }

@@ -1,6 +1,8 @@
 // The note clipboard: the selection rectangle, copying, cutting and deleting the notes inside it, and
 // pasting them at the hot cell.
 #include "app/note_clipboard.h"
+#include "app/edit.h"
+#include "engrave/codes.h"
 
 #include "app/editor_interaction.h"
 #include "app/input.h"
@@ -76,7 +78,7 @@ bool HasSelection()
 
 void ClearSelection()
 {
-    if (HasSelection()) epass = 0;
+    if (HasSelection()) RequestRedraw(kEditorPane);
     codes.SetSelectionBox(0, 0, 0, 0);
 }
 
@@ -105,7 +107,7 @@ void UpdateSelectionDrag()
     else if (fx >= 0.95f)
         target_epan_x += 0.32f;
     ClampEditorPanTarget();
-    epass = 0;
+    RequestRedraw(kEditorPane);
 }
 
 void DrawSelectionDrag(int w, int h)
@@ -145,7 +147,7 @@ void SelectBar(int bar)
     for (int i = 0; i < bar; i++)
         x += ComputeFullBarWidth(i);
     codes.SetSelectionBox(x + 0.4f, x + ComputeFullBarWidth(bar) - 0.4f, -1.25f, 5.25f);
-    epass = 0;
+    RequestRedraw(kEditorPane);
 }
 
 bool ProcessSelection(bool copy, bool remove)
@@ -154,7 +156,7 @@ bool ProcessSelection(bool copy, bool remove)
     codes.GetSelectionBox(x0, x1, y0, y1);
     if (std::fabs((x1 - x0) * (y1 - y0)) < 0.001f) return false;
     codes.SetSelectionBox(0, 0, 0, 0);
-    epass = 0;
+    RequestRedraw(kEditorPane);
     if (copy) sel_notes.clear();
     bool removed = false, copying = false;
     float bar_x = 0;
@@ -212,17 +214,13 @@ bool ProcessSelection(bool copy, bool remove)
 void CutSelection()
 {
     if (!ProcessSelection(true, true)) return;
-    ComputeLayoutStrips();
-    MarkUnsavedChanges("cut");
-    lpass = 0;
+    CommitEdit(EditScope::Notes, "cut");
 }
 
 void DeleteSelection()
 {
     if (!ProcessSelection(false, true)) return;
-    ComputeLayoutStrips();
-    MarkUnsavedChanges("delete");
-    lpass = 0;
+    CommitEdit(EditScope::Notes, "delete");
 }
 
 bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar>& preview)
@@ -295,9 +293,7 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (const auto& [b, k] : changed)
         codes.ComputeCodeExtents(bars[b].notes[static_cast<size_t>(k)], blend_factor, duration_factor);
-    ComputeLayoutStrips();
-    MarkUnsavedChanges("paste notes");
-    lpass = 0;
+    CommitEdit(EditScope::Notes, "paste notes");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "score/score.h"
+#include "engrave/codes.h"
 
 #include <vector>
 

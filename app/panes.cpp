@@ -2,7 +2,7 @@
 // shown every frame.
 #include "app/panes.h"
 
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
 #include "app/shell.h"
@@ -12,7 +12,8 @@
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <glad/gl.h>
 

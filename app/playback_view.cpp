@@ -3,10 +3,10 @@
 #include "app/playback_view.h"
 
 #include "app/camera.h"
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "app/panes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
@@ -15,7 +15,7 @@
 #include "audio/sound.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 
 #include <glad/gl.h>
 
@@ -42,7 +42,7 @@ void RestoreViews()
     target_lpan_y = saved.lpan_y;
     target_lzoom = saved.lzoom;
     ComputeLayoutStrips();
-    epass = lpass = 0;
+    RequestRedraw(kBothPanes);
 }
 
 void FollowBar(int bar)

@@ -6,11 +6,12 @@
 // Index: [SECTION] Opening and committing · [SECTION] Helpers · [SECTION] General · [SECTION] Audio ·
 // [SECTION] Drum samples · [SECTION] Notation key · [SECTION] Page formatting · [SECTION] Frame
 #include "app/preferences.h"
+#include "app/edit.h"
 
 #include "app/annotation_editing.h"
-#include "app/annotations.h"
-#include "app/draw.h"
-#include "app/messages.h"
+#include "engrave/annotations.h"
+#include "ui/draw.h"
+#include "platform/messages.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
 #include "audio/sound.h"
@@ -18,7 +19,7 @@
 #include "engrave/notation_key.h"
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
@@ -104,7 +105,7 @@ void CommitPreferencesPage(int page, bool page_switch)
         if (std::memcmp(notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) != 0) {
             UpdateTracksFromNotationKey(true);
             MarkUnsavedChanges(nullptr);
-            epass = lpass = 0;
+            RequestRedraw(kBothPanes);
             if (page_switch) std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
         }
         break;
@@ -159,13 +160,10 @@ void UpdatePageFormattingEditBoxes()
     blend_slider_val = static_cast<int>(blend_factor * 10000);
     duration_slider_val = static_cast<int>(duration_factor * 10000);
     if (!changed) return;
-    page_width = strip_width + 2 * horz_margin * strip_width / 200;
+    page_width = PageWidthFor(strip_width, horz_margin);
     page_height = page_width * 1.4142857f;
     staves_height = page_height - 2 * vert_margin * strip_width / 200;
-    ComputeAllCodeExtents();
-    ComputeLayoutStrips();
-    MarkUnsavedChanges(nullptr);
-    epass = lpass = 0;
+    CommitEdit(EditScope::PageFormatting, nullptr);
 }
 
 bool BrowseForFolder(char* folder, const char* prompt)
@@ -221,9 +219,7 @@ void SongInfoChanged(Annotation::Flags kind, const char* text)
 {
     UpdateSongInfoAnnotation(kind, text, false);
     if (kind == Annotation::Tempo) ComputeSecsPerNote();
-    ComputeLayoutStrips();
-    MarkUnsavedChanges(nullptr);
-    lpass = 0;
+    CommitEdit(EditScope::Annotations, nullptr);
 }
 
 } // namespace
@@ -255,9 +251,7 @@ static void DoGeneralPrefs(int x, int y)
         FinishAnnotationEdit();
         dragging_mode = 0;
         UpdateAllSongInfoAnnotations();
-        ComputeLayoutStrips();
-        MarkUnsavedChanges("reformat annotations");
-        lpass = 0;
+        CommitEdit(EditScope::Annotations, "reformat annotations");
     }
 
     Heading(x, y - 250, "Tab Import");
@@ -279,7 +273,7 @@ static void DoGeneralPrefs(int x, int y)
     if (CheckBox(115, x + 325, y - 398, draw_grid_lines)) MarkUnsavedChanges(nullptr);
     Label(x + 320, y - 445, "Number bars in editor pane:");
     if (CheckBox(116, x + 325, y - 428, number_editor_bars)) {
-        epass = 0;
+        RequestRedraw(kEditorPane);
         MarkUnsavedChanges(nullptr);
     }
 }
@@ -563,7 +557,7 @@ static void DoPageFormattingPrefs(int x, int y)
         Label(x + 320, y + c.label_y, c.label);
         if (CheckBox(id++, x + 325, y + c.box_y, *c.value)) {
             MarkUnsavedChanges(nullptr);
-            lpass = 0;
+            RequestRedraw(kLayoutPane);
         }
     }
     struct Field {
@@ -624,7 +618,7 @@ void DrawPreferences(int w, int h)
             RestorePrefs(false, true);
             FillPreferenceEditStrings();
             MarkUnsavedChanges(nullptr);
-            epass = lpass = 0;
+            RequestRedraw(kBothPanes);
         } else {
             MacMessageBox(msg::kNoSavedPrefs);
         }
@@ -633,7 +627,7 @@ void DrawPreferences(int w, int h)
         RestorePrefs(true, true);
         FillPreferenceEditStrings();
         MarkUnsavedChanges(nullptr);
-        epass = lpass = 0;
+        RequestRedraw(kBothPanes);
     }
     if (g.DoButton(9, cx - 357, cy - 237, 126, 27, "Close")) CloseDialog();
     const int px = cx - 179, py = cy + 227;

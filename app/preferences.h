@@ -5,7 +5,7 @@
 #pragma once
 
 #include "score/score.h"
-#include "score/settings_files.h"
+#include "app/settings_files.h"
 
 #include <cstdint>
 

@@ -5,11 +5,11 @@
 #include "ui/dialog_widgets.h"
 #include "ui/icons.h"
 
-#include "app/annotations.h"
+#include "engrave/annotations.h"
 #include "app/commands.h"
 #include "app/input.h"
 #include "app/layout_file.h"
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "app/playback_view.h"
 #include "app/views.h"
 #include "audio/playback.h"
@@ -22,8 +22,10 @@
 #include "platform/resources.h"
 #include "score/document.h"
 #include "score/score.h"
-#include "score/settings.h"
-#include "score/settings_files.h"
+#include "app/edit.h"
+#include "app/hints.h"
+#include "app/settings.h"
+#include "app/settings_files.h"
 #include "score/undo.h"
 #include "ui/font.h"
 
@@ -168,6 +170,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     }
     InitSamplingPattern(5, false);
     InitPlaybackViews();
+    InstallWidgetHints();
 
     font = new Font;
     font->Init(regular_font_path, 15, 512);
@@ -199,19 +202,7 @@ bool DoNewFile()
 {
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return false;
-    bars.resize(1);
-    bars[0] = MakeEmptyBar(4);
-    ComputeAllCodeExtents();
-    annotations.clear();
-    UpdateAllSongInfoAnnotations();
-    num_pages_per_row = 1;
-    ComputeLayoutStrips();
-    ComputePlaybackBarSequence();
-    codes.SetSelectionBox(0, 0, 0, 0);
-    epass = lpass = 0;
-    drx_file_name[0] = '\0';
-    UnmarkUnsavedChanges();
-    ResetUndo();
+    OpenDocument(NewDocument(), "");
     ResetLayoutCamera(false, window_width - 50, window_height);
     ShowFirstEditorBar(window_width - 50, window_height);
     color_sticks = false;
@@ -235,7 +226,7 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
     old_h = height;
     splitter_y = std::max(static_cast<int>(splitter_frac * static_cast<float>(height)), 30);
     splitter_y = std::min(splitter_y, height - 9);
-    epass = lpass = 0;
+    RequestRedraw(kBothPanes);
     CenterEditorVertically(height);
     if (gl_ready) InitAccumBuffer(width, height);
 }

@@ -2,8 +2,8 @@
 // first-writer-wins rule, and the bar/note indicator at the right.
 #include "app/status_line.h"
 
-#include "app/draw.h"
-#include "app/messages.h"
+#include "ui/draw.h"
+#include "platform/messages.h"
 #include "score/score.h"
 #include "ui/font.h"
 #include "ui/icons.h"

@@ -3,12 +3,13 @@
 // (drawing, hit testing, hints) are ui/widgets.cpp; this file says where each one is, when it is
 // disabled and what a click does. Called by the frame loop (app/frame.cpp) once per frame.
 #include "app/toolbar.h"
+#include "app/edit.h"
 
 #include "app/annotation_editing.h"
 #include "app/bar_editing.h"
 #include "app/camera.h"
 #include "app/commands.h"
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/layout_file.h"
 #include "app/preferences.h"
@@ -26,7 +27,7 @@
 #include "platform/resources.h"
 #include "score/document.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
@@ -70,7 +71,7 @@ void ApplyLayoutSlider(int id)
         blend_factor = static_cast<float>(blend_slider_val) * 0.0001f;
         duration_factor = static_cast<float>(duration_slider_val) * 0.0001f;
         ComputeAllCodeExtents();
-        epass = 0;
+        RequestRedraw(kEditorPane);
     }
     const float m = horz_margin * strip_width / 200;
     page_width = 2 * m + strip_width;
@@ -94,7 +95,7 @@ void ApplyLayoutSlider(int id)
         const int seq = std::clamp(playback_seq_idx.load(), 0, static_cast<int>(playback_bar_seq.size()) - 1);
         CenterLayoutStripOnBar(playback_bar_seq[static_cast<size_t>(seq)]);
     }
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
 }
 
 void FinishLayoutSliderDrag(int active_id)
@@ -150,7 +151,7 @@ static void DrawBand(int w, int h)
         if (imgui::DoButton(10 + i, x, b - 7, 8, 13, static_cast<Icon>(icon_quant_1 + i), 3, 2, false)) {
             quant = kQuants[i];
             RefreshGuides();
-            epass = 0;
+            RequestRedraw(kEditorPane);
         }
     }
     if (imgui::DoButton(

@@ -1,11 +1,11 @@
 // Camera and splitter state, the editor zoom that follows the splitter, and the band's appearance.
 #include "app/views.h"
 
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "app/shell.h"
 #include "engrave/page_layout.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
 
 #include <glad/gl.h>
 
@@ -47,7 +47,7 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
     target_lzoom = (right2 - left2) / a;
     target_lpan_y = a * f * target_lzoom + (w / 200 * vert_margin - target_lzoom / 2);
     lock_lpan_x = allow_layout_pan_lock;
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
     if (!smooth) lpan_x = target_lpan_x, lpan_y = target_lpan_y, lzoom = target_lzoom;
 }
 
@@ -55,7 +55,7 @@ void ShowFirstEditorBar(int pane_width, int pane_height)
 {
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
     target_epan_x = epan_x = ezoom / 2 - 1.0f / a; // the view's left edge one unit before the first bar
-    epass = 0;
+    RequestRedraw(kEditorPane);
 }
 
 static void StippledRow(float x0, float x1, float y, int r, int g, int b)

@@ -2,8 +2,9 @@
 // and hands, and the mixer callback that starts them inside each buffer. StartPlaying builds everything
 // on the main thread before it installs the callback; from then on the audio thread owns the strokes.
 #include "audio/playback.h"
+#include "engrave/codes.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "audio/sound.h"
 #include "score/score.h"
 
@@ -19,8 +20,9 @@ std::atomic<bool> playing { false };
 std::atomic<bool> autoscroll { false };
 std::atomic<int> playback_seq_idx { 0 }, playback_note_idx { 0 };
 float next_note_time, next_click_time, next_click_vol;
-std::vector<SongNote> song_notes[23];
-int next_note_index[23];
+float playback_secs_per_note = 0.6f;
+std::vector<SongNote> song_notes[Codes::kNumTracks];
+int next_note_index[Codes::kNumTracks];
 uint64_t playback_start_time;
 float display_time_offset;
 PlaybackViewHooks playback_view_hooks;
@@ -31,7 +33,7 @@ struct PrevNote {
     int hand; // 3: alternate variants (the sample bank toggles), else the last hand
     float time;
 };
-PrevNote prev_note[23];
+PrevNote prev_note[Codes::kNumTracks];
 
 float Random()
 {
@@ -117,7 +119,7 @@ void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
         for (int k = 0; k < Codes::kNumTracks; k++) {
             const uint8_t bits = cell.note_flags[k][p];
             if (!codes.IsTrackWritten(k) || !(bits & NOTE_PRESENT)) continue;
-            const float time = t + static_cast<float>(subdivs[p]) * secs_per_note / 48;
+            const float time = t + static_cast<float>(subdivs[p]) * playback_secs_per_note / 48;
             const int v = cell.note_volumes[k][p];
             float volume = v > 203 ? Humanise(0.9f, 0.1f) : v < 51 ? Humanise(0.1f, 0.02f) : Humanise(0.5f, 0.05f);
             volume = std::clamp(volume, 0.0f, 1.0f);
@@ -151,11 +153,12 @@ void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
             list.push_back({ time, volume, openness, 0, bits });
         }
     }
-    t += secs_per_note;
+    t += playback_secs_per_note;
 }
 
 void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream)
 {
+    playback_secs_per_note = secs_per_note; // the audio thread reads this copy, never the editable tempo
     if (bars.empty() || playback_bar_seq.empty()) return;
     bar = std::clamp(bar, 0, static_cast<int>(bars.size()) - 1);
     const int seq_start = std::min(bar_idx_to_seq_idx[bar], static_cast<int>(playback_bar_seq.size()) - 1);
@@ -175,23 +178,23 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
     for (int k = 0; k < seq_start; k++)
         q += static_cast<int>(bars[playback_bar_seq[k]].notes.size());
     const float f = static_cast<float>(subdivision) / static_cast<float>(quant);
-    const float start = (static_cast<float>(q) + f) * secs_per_note;
-    next_note_time = (1 - f) * secs_per_note;
-    next_click_time = -f * secs_per_note;
+    const float start = (static_cast<float>(q) + f) * playback_secs_per_note;
+    next_note_time = (1 - f) * playback_secs_per_note;
+    next_click_time = -f * playback_secs_per_note;
     next_click_vol = 1.0f;
     if (subdivision > 0) {
         if (f < 0.501f) {
-            next_click_time = (0.5f - f) * secs_per_note;
+            next_click_time = (0.5f - f) * playback_secs_per_note;
             next_click_vol = 0.35f;
         } else {
             next_click_time = next_note_time;
         }
     }
-    for (int k = 0; k < 23; k++) {
+    for (int k = 0; k < Codes::kNumTracks; k++) {
         next_note_index[k] = 0;
         song_notes[k].clear();
     }
-    float t = -f * secs_per_note;
+    float t = -f * playback_secs_per_note;
     display_time_offset = start;
     const Bar& first = bars[first_bar];
     AddSongNotes(first.notes[quarter], t, subdiv_indices[subdivision * 48 / quant]);
@@ -201,7 +204,7 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
         for (const Codes::QuarterNote& cell : bars[playback_bar_seq[s]].notes)
             AddSongNotes(cell, t, 0);
 
-    for (int k = 0; k < 23; k++) {
+    for (int k = 0; k < Codes::kNumTracks; k++) {
         const bool variants = k == Codes::Kick || k == Codes::Kick2 || k == Codes::CrossStick || k == Codes::HihatPedal
             || k == Codes::HihatSplash;
         prev_note[k] = { variants ? 3 : 1, -1000 };
@@ -267,7 +270,7 @@ bool AudioCallback(float t0, float t1)
     int seq = playback_seq_idx.load(std::memory_order_relaxed);
     int note = playback_note_idx.load(std::memory_order_relaxed);
     while (seq < seq_length && t0 <= next_note_time && next_note_time < t1) {
-        next_note_time += secs_per_note;
+        next_note_time += playback_secs_per_note;
         if (++note >= static_cast<int>(bars[playback_bar_seq[seq]].notes.size())) {
             note = 0;
             seq++;
@@ -283,7 +286,7 @@ bool AudioCallback(float t0, float t1)
     }
 
     // Strokes.
-    for (int k = 0; k < 23; k++) {
+    for (int k = 0; k < Codes::kNumTracks; k++) {
         const std::vector<SongNote>& list = song_notes[k];
         int& i = next_note_index[k];
         while (i < static_cast<int>(list.size()) && list[i].time < t1) {
@@ -325,7 +328,7 @@ bool AudioCallback(float t0, float t1)
     if (playing.load(std::memory_order_relaxed)) {
         while (t0 <= next_click_time && next_click_time < t1) {
             if (click_enabled) sound.PlayClick(next_click_vol, -(next_click_time - t0));
-            next_click_time += 0.5f * secs_per_note;
+            next_click_time += 0.5f * playback_secs_per_note;
             next_click_vol = next_click_vol > 0.5f ? 0.35f : 1.0f;
         }
     }

@@ -29,8 +29,11 @@ extern std::atomic<bool> playing;
 extern std::atomic<bool> autoscroll;
 extern std::atomic<int> playback_seq_idx, playback_note_idx;
 extern float next_note_time, next_click_time, next_click_vol; // audio thread
-extern std::vector<SongNote> song_notes[23]; // built by StartPlaying, then read by the audio thread only
-extern int next_note_index[23];
+// The tempo playback runs at: secs_per_note copied by StartPlaying (main thread, before playing is set);
+// read by the audio thread. A tempo edited while playing takes effect at the next start.
+extern float playback_secs_per_note;
+extern std::vector<SongNote> song_notes[Codes::kNumTracks]; // built by StartPlaying, then read by the audio thread only
+extern int next_note_index[Codes::kNumTracks];
 extern uint64_t playback_start_time;
 extern float display_time_offset;
 

@@ -2,7 +2,7 @@
 // backing song. Loading runs on the sample-loader thread; strokes are played from the audio thread.
 #include "audio/sound.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "score/fastlz.h"
 #include "score/score.h"
 
@@ -266,7 +266,7 @@ void Sound::PlayFromSet(int set_index, int other_index, bool hihat, float level,
 void Sound::PlaySample(DrumType drum, float volume, int hand, float offset)
 {
     if (drum < 0 || drum >= kNumDrums) return;
-    if (drum == HihatPedal) FadeOutOpenHihats();
+    if (drum == Cells::HihatPedal) FadeOutOpenHihats();
     if (hand == Alternate) {
         toggles_[drum] = !toggles_[drum];
         hand = toggles_[drum] ? 1 : 0;
@@ -286,7 +286,7 @@ void Sound::PlayHihatSample(float volume, int hand, float openness, float offset
 void Sound::FadeOutOpenHihats()
 {
     for (const SampleSet* set : { &hihat_sets_[2], &hihat_sets_[3], &hihat_sets_[4], &hihat_sets_[5],
-             &drum_sets_[2 * HihatSplash], &drum_sets_[2 * HihatSplash + 1] })
+             &drum_sets_[2 * Cells::HihatSplash], &drum_sets_[2 * Cells::HihatSplash + 1] })
         for (const auto& sample : *set)
             FadeSound(sample.get(), 0.08f);
 }

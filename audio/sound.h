@@ -9,6 +9,7 @@
 
 #include "audio/audio.h"
 #include "data/sample_data.h"
+#include "score/cells.h"
 
 #include <array>
 #include <atomic>
@@ -21,31 +22,9 @@ extern const char* const samples_keys[kNumSampleKeys];
 
 class Sound : public Audio {
 public:
-    enum DrumType : int {
-        Kick,
-        Kick2,
-        Snare,
-        Rimshot,
-        CrossStick,
-        VeryHighTom,
-        HighTom,
-        MidTom,
-        FloorTom,
-        FloorTom2,
-        HihatPedal,
-        HihatSplash,
-        Crash,
-        Crash2,
-        Crash3,
-        Splash,
-        Splash2,
-        Ride,
-        RideBell,
-        China,
-        Cowbell,
-        Tambourine,
-        kNumDrums
-    };
+    // The drums are the stored tracks before the Hi-hat, in their order (the Hi-hat has its own sets).
+    using DrumType = Cells::TrackType;
+    static constexpr int kNumDrums = Cells::Hihat;
     enum Hand : int { Left = 0, Right = 1, Alternate = 3 };
 
     struct Sample : Audio::Sound {

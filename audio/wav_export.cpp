@@ -2,7 +2,7 @@
 // to a temporary file in large writes; the header's sizes are completed at the end.
 #include "audio/wav_export.h"
 
-#include "app/messages.h"
+#include "platform/messages.h"
 #include "audio/playback.h"
 #include "audio/sound.h"
 #include "platform/platform.h"

@@ -1,11 +1,13 @@
 // Sound costs: one 256-frame mix with all 64 voices busy (the buffer lasts 5.8 ms), and WAV export of a
 // 1000-bar groove rendered to memory (the export's mixing and conversion without the file).
 #include "audio/playback.h"
+#include "engrave/codes.h"
 #include "audio/sound.h"
 #include "audio/wav_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +31,7 @@ void BM_Mix64Voices(benchmark::State& state)
 {
     LoadBank();
     sound.SetMixCallback(nullptr);
-    const Sound::SampleSet& crash = sound.DrumSet(Sound::Crash, 1); // long samples: the voices stay busy
+    const Sound::SampleSet& crash = sound.DrumSet(Cells::Crash, 1); // long samples: the voices stay busy
     float out[512];
     for (auto _ : state) {
         state.PauseTiming();

@@ -2,12 +2,13 @@
 // the latched click to the measured cell, the recomputed pages and the undo snapshot handed to its worker
 // (the compression runs on the worker and is waited for outside the timing).
 #include "app/editor_interaction.h"
+#include "engrave/codes.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 
 #include <benchmark/benchmark.h>

@@ -1,12 +1,13 @@
 // Engraving costs: measuring one cell (after every edit of it) and one fill of the editor pane's buffers
 // for a full window of dense bars (every anti-aliasing pass that needs new content).
 #include "engrave/codes.h"
-#include "app/annotations.h"
+#include "engrave/annotations.h"
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
 #include "platform/resources.h"
 #include "platform/scripted.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <benchmark/benchmark.h>
 

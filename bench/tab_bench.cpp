@@ -1,5 +1,6 @@
 // Tab import costs: a 1 MB file of ordinary systems (short lines), and one line of 10 MB.
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "tabimport/tab_parser.h"
 
 #include <benchmark/benchmark.h>

@@ -7,13 +7,16 @@
 // Exit status: 0 done (also when a tab had problems: they are in the log), 1 the input cannot be read or
 // the output cannot be written (message on stderr), 2 the command line was wrong.
 #include "engrave/buffer_dump.h"
+#include "engrave/codes.h"
 #include "engrave/layout_pane.h"
 #include "audio/sound.h"
 #include "tabimport/tab_parser.h"
 #include "audio/wav_export.h"
 #include "platform/resources.h"
 #include "score/document.h"
-#include "score/settings.h"
+#include "app/edit.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,12 +78,12 @@ int UsageError(const char* what)
 }
 
 // Makes the document at path the open one, over the default preferences.
-bool OpenDocument(const char* path, std::string* error)
+bool OpenFile(const char* path, std::string* error)
 {
     SetDefaultPrefs();
     Document doc;
     if (!ReadDrxFile(path, doc, error)) return false;
-    ApplyDocument(std::move(doc), path);
+    OpenDocument(std::move(doc), path);
     return true;
 }
 
@@ -144,7 +147,7 @@ int main(int argc, char** argv)
         if (argc < 2 || std::strcmp(argv[1], option) != 0) continue;
         if (argc != 3) return UsageError((std::string(option) + " takes one document").c_str());
         std::string error;
-        if (!OpenDocument(argv[2], &error)) return Failure(argv[2], error);
+        if (!OpenFile(argv[2], &error)) return Failure(argv[2], error);
         std::fputs((option[7] == 'e' ? DumpEditor() : DumpPages()).c_str(), stdout);
         return 0;
     }
@@ -185,11 +188,19 @@ int main(int argc, char** argv)
         return Failure(argv[1], std::strerror(errno));
     }
     std::string error;
+    if (in == "drx" && out == "drx") {
+        // A copy needs no engraving: the document read is the document written.
+        Document doc;
+        if (!ReadDrxFile(argv[1], doc, &error)) return Failure(argv[1], error);
+        if (!WriteDrxFile(doc, argv[2], &error)) return Failure(argv[2], error, "cannot write");
+        return 0;
+    }
     if (in == "drx") {
-        if (!OpenDocument(argv[1], &error)) return Failure(argv[1], error);
+        if (!OpenFile(argv[1], &error)) return Failure(argv[1], error);
     } else {
         SetDefaultPrefs();
-        const ImportResult result = ImportTab(argv[1]);
+        ImportResult result = ImportTab(argv[1]);
+        OpenDocument(std::move(result.document), "");
         std::printf("%s: %d bar%s, %d message%s\n", argv[1], result.bars, result.bars == 1 ? "" : "s", result.messages,
             result.messages == 1 ? "" : "s");
         if (!result.remap_report.empty()) std::fputs(result.remap_report.c_str(), stderr);

@@ -1,5 +1,6 @@
 // Text dumps of the engraver's buffers.
 #include "engrave/buffer_dump.h"
+#include "engrave/codes.h"
 
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"

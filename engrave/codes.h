@@ -1,5 +1,4 @@
 // Codes: the engraver. Its members are grouped by topic; each group names the file that defines it.
-//   [SECTION] Score cells            the cell types the score is made of (score/score.h stores them)
 //   [SECTION] Glyph library          engrave/glyphs.cpp (tables, text), engrave/glyph_lists.cpp (GL lists)
 //   [SECTION] Drawing buffers        engrave/draw_buffers.cpp (records, furniture), engrave/draw_gl.cpp (GL)
 //   [SECTION] Notation key           engrave/notation_key.cpp (track table, ordered tracks)
@@ -7,61 +6,14 @@
 //   [SECTION] PDF export             engrave/pdf_export.cpp
 #pragma once
 
+#include "score/cells.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class Codes {
+class Codes : public Cells {
 public:
-    // [SECTION] Score cells — stored by the score model (score/score.h), measured by the engraver.
-
-    static constexpr int kNumTracks = 23; // stored drum tracks
-    static constexpr int kNumPositions = 12; // note positions per quarter note (32nds and sextuplets)
-    static constexpr int kNumOffsets = 43; // offsets in 48ths that subdiv_x is indexed by (0..42)
-
-    // The 23 stored tracks in index order.
-    enum TrackType : int {
-        Kick,
-        Kick2,
-        Snare,
-        Rimshot,
-        CrossStick,
-        VeryHighTom,
-        HighTom,
-        MidTom,
-        FloorTom,
-        FloorTom2,
-        HihatPedal,
-        HihatSplash,
-        Crash,
-        Crash2,
-        Crash3,
-        Splash,
-        Splash2,
-        Ride,
-        RideBell,
-        China,
-        Cowbell,
-        Tambourine,
-        Hihat,
-    };
-
-    // The persistent part of one quarter-note cell, stored byte for byte in snapshots.
-    struct BaseQuarterNote {
-        uint8_t note_flags[kNumTracks][kNumPositions]; // note bits, track-major
-        uint8_t note_volumes[kNumTracks][kNumPositions]; // 0..255, 0 where no note
-        uint8_t hihat_openness[kNumPositions]; // 0 closed, 128 half open, 255 open (Hi-hat notes only)
-    };
-
-    // A cell with the values the engraver derives from it (never stored; recomputed by ComputeCodeExtents).
-    struct QuarterNote : BaseQuarterNote {
-        float subdiv_x[kNumOffsets]; // horizontal offset of each position, by offset in 48ths
-        float width; // natural engraved width
-        float min_width; // narrowest width when a bar is squeezed onto a staff line
-        float bottom_y; // lower extent of the symbols
-        float top_y; // upper extent of the symbols
-    };
-
     // [SECTION] Glyph library — engrave/glyphs.cpp, engrave/glyph_lists.cpp
     //
     // Music glyphs are in staff spaces (y up, anchor at 0, 0); characters in font units (2048 per em, y up,
@@ -301,6 +253,3 @@ extern Codes codes;
 
 // Measures every cell of every ordinary bar with the document's spacing factors.
 void ComputeAllCodeExtents();
-
-static_assert(sizeof(Codes::BaseQuarterNote) == 564, "snapshots store the cell's persistent part byte for byte");
-static_assert(sizeof(Codes::QuarterNote) == 564 + 47 * 4, "47 derived four-byte values follow the stored part");

@@ -3,12 +3,13 @@
 // in PDF mode every page is written through the PDF writer as soon as it is complete. Reads the strips
 // of the page layout, bars, annotations and the page settings.
 #include "engrave/layout_pane.h"
+#include "engrave/codes.h"
 
-#include "app/annotations.h"
-#include "app/messages.h"
+#include "engrave/annotations.h"
+#include "platform/messages.h"
 #include "engrave/editor_pane.h"
 #include "platform/platform.h"
-#include "score/settings.h"
+#include "engrave/page_layout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -358,7 +359,7 @@ bool LayoutSimileBarBox(int bar, LayoutBox& box)
 bool ExportPdf(const char* path)
 {
     const bool done = FillLayoutMusicBuffers({ 0, 1, 1, 0, 0, 1000, 1000 }, path);
-    lpass = 0; // the pane's buffers were used for the pages
+    RequestRedraw(kLayoutPane); // the pane's buffers were used for the pages
     return done;
 }
 

@@ -1,6 +1,7 @@
 // The notation key applied to the engraver: the track table, the line-sorted track list used for chords
 // and hit-testing, and the choice of the track that a click on a shared staff position edits.
 #include "engrave/notation_key.h"
+#include "engrave/codes.h"
 
 #include "engrave/page_layout.h"
 #include "score/score.h"
@@ -121,6 +122,6 @@ void UpdateTracksFromNotationKey(bool recompute)
     if (recompute) {
         ComputeAllCodeExtents();
         ComputeLayoutStrips();
-        epass = lpass = 0;
+        RequestRedraw(kBothPanes);
     }
 }

@@ -2,13 +2,33 @@
 // with sticking rows, text blockers, page breaks, justification and spacing. Reads bars, annotations, the
 // notation key and the page settings; called after every change that moves music on the pages.
 #include "engrave/page_layout.h"
+#include "engrave/codes.h"
 
 #include "engrave/editor_pane.h"
-#include "score/settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+float page_width, page_height, staves_height;
+int num_pages_per_row = 1;
+int strip_width_slider_val, ideal_staff_spacing_slider_val, blend_slider_val, duration_slider_val;
+
+float PageWidthFor(float strip_width_value, float horz_margin_value)
+{
+    return strip_width_value + 2 * horz_margin_value * strip_width_value / 200;
+}
+
+void ApplyPageFormatting()
+{
+    strip_width_slider_val = static_cast<int>((strip_width - 50) / 450 * 10000);
+    ideal_staff_spacing_slider_val = static_cast<int>(ideal_staff_spacing / 20 * 10000);
+    blend_slider_val = static_cast<int>(blend_factor * 10000);
+    duration_slider_val = static_cast<int>(duration_factor * 10000);
+    page_width = PageWidthFor(strip_width, horz_margin);
+    page_height = page_width * 1.4142857f;
+    staves_height = page_height - 2 * vert_margin * strip_width / 200;
+}
 
 std::vector<Strip> strips;
 std::vector<TextBlocker> blockers;
@@ -256,6 +276,6 @@ bool ChangeNumPagesPerRow(int n)
     }
     num_pages_per_row = n;
     ComputeLayoutStrips();
-    lpass = 0;
+    RequestRedraw(kLayoutPane);
     return true;
 }

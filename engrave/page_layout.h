@@ -5,6 +5,7 @@
 #pragma once
 
 #include "score/score.h"
+#include "engrave/codes.h"
 
 #include <vector>
 
@@ -31,6 +32,17 @@ struct TextBlocker {
 // and the layout camera.
 extern std::vector<Strip> strips;
 extern std::vector<TextBlocker> blockers;
+
+// Globals — main thread. The page geometry derived from the document's page formatting, and the layout
+// sliders' positions; recomputed by ApplyPageFormatting. num_pages_per_row (1..8) is the layout pane's grid.
+extern float page_width, page_height, staves_height;
+extern int num_pages_per_row;
+extern int strip_width_slider_val, ideal_staff_spacing_slider_val, blend_slider_val, duration_slider_val;
+
+// The page width for a staff width and a horizontal margin (percent of half the staff width).
+float PageWidthFor(float strip_width, float horz_margin);
+// Page size from the staff width and margins, and the slider positions from the page-formatting values.
+void ApplyPageFormatting();
 
 // Distances between neighbouring pages' staff areas.
 float PageColumnPitch();

@@ -1,6 +1,7 @@
 // The tab importer reads any text file a user picks: it must finish on anything, report, and produce a
 // song that the rest of the program can take (every bar with 1 to 99 quarter notes).
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "tabimport/tab_parser.h"
 
 #include <string>

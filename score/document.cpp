@@ -2,14 +2,8 @@
 // open document changes; a file is written whole to a temporary file that then replaces the old one.
 #include "score/document.h"
 
-#include "app/messages.h"
-#include "audio/sound.h"
-#include "engrave/notation_key.h"
-#include "platform/platform.h"
 #include "platform/replacing_file.h"
 #include "score/bytes.h"
-#include "score/settings.h"
-#include "score/undo.h"
 
 #include <cerrno>
 #include <climits>
@@ -121,7 +115,8 @@ template <typename T, size_t N> void Exchange(T (&field)[N], T (&global)[N], boo
     std::memcpy(to_globals ? global : field, to_globals ? field : global, sizeof field);
 }
 
-// Copies between a document's header and the open document's globals, in either direction.
+} // namespace
+
 void ExchangeSettings(DocumentSettings& s, bool to_globals)
 {
     Exchange(s.title, title, to_globals);
@@ -150,8 +145,6 @@ void ExchangeSettings(DocumentSettings& s, bool to_globals)
     Exchange(s.duration_factor, duration_factor, to_globals);
 }
 
-} // namespace
-
 DocumentSettings CaptureDocumentSettings()
 {
     DocumentSettings s {};
@@ -159,11 +152,10 @@ DocumentSettings CaptureDocumentSettings()
     return s;
 }
 
-std::vector<uint8_t> SerializeDrx()
+namespace {
+
+std::vector<uint8_t> SerializeDrx(const DocumentSettings& s, const std::vector<uint8_t>& snapshot)
 {
-    const DocumentSettings s = CaptureDocumentSettings();
-    std::vector<uint8_t> snapshot;
-    SaveUndoData(snapshot, true, true);
     size_t header = 4 + 6 * 4 + 2 + 4 * 3 + 1 + 4 + sizeof s.notation_key_grid + 3 + 7 * 4;
     for (const char* str : { s.title, s.subtitle, s.composer, s.transcriber, s.tempo, s.song_file_name })
         header += std::strlen(str);
@@ -189,6 +181,22 @@ std::vector<uint8_t> SerializeDrx()
         w.F32(f);
     w.Bytes(snapshot.data(), snapshot.size());
     return file;
+}
+
+} // namespace
+
+std::vector<uint8_t> SerializeDrx()
+{
+    std::vector<uint8_t> snapshot;
+    SaveUndoData(snapshot, true, true);
+    return SerializeDrx(CaptureDocumentSettings(), snapshot);
+}
+
+std::vector<uint8_t> SerializeDrx(const Document& doc)
+{
+    std::vector<uint8_t> snapshot;
+    SaveScoreSnapshot(snapshot, doc.score);
+    return SerializeDrx(doc.settings, snapshot);
 }
 
 bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* error, bool* bad_magic)
@@ -253,55 +261,26 @@ bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_
     return ParseDrx(data.data(), data.size(), doc, error, bad_magic);
 }
 
-bool WriteDrxFile(const char* path, std::string* error)
+namespace {
+
+bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes, std::string* error)
 {
-    const std::vector<uint8_t> bytes = SerializeDrx();
     ReplacingFile file;
     if (!file.Begin(path, error)) return false;
     file.Write(bytes.data(), bytes.size());
     return file.Commit(error);
 }
 
-void ApplyDocument(Document&& doc, const char* path)
-{
-    WaitForSaveUndoDataThread();
-    const bool new_key = std::memcmp(doc.settings.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
-    ExchangeSettings(doc.settings, true);
-    ComputeSecsPerNote();
-    ApplyAudioSettings();
-    if (new_key) UpdateTracksFromNotationKey(false); // the tracks are rebuilt only for a different key
-    ApplyPageFormatting();
-    ApplyScoreData(std::move(doc.score));
+} // namespace
 
-    CopyString(drx_file_name, sizeof drx_file_name, path);
-    UnmarkUnsavedChanges();
-    ResetUndo();
+bool WriteDrxFile(const char* path, std::string* error)
+{
+    return WriteBytes(path, SerializeDrx(), error);
 }
 
-bool SaveDrxFile(const char* path)
+bool WriteDrxFile(const Document& doc, const char* path, std::string* error)
 {
-    if (!WriteDrxFile(path, nullptr)) {
-        MacMessageBox(msg::kFileSaveFailed);
-        return false;
-    }
-    if (made_unsaved_changes) {
-        made_unsaved_changes = false;
-        if (window_title_sink) window_title_sink(WindowTitle(path, false).c_str());
-    }
-    UpdateUndoUponSave();
-    return true;
-}
-
-bool OpenDrxFile(const char* path)
-{
-    Document doc;
-    bool bad_magic = false;
-    if (!ReadDrxFile(path, doc, nullptr, &bad_magic)) {
-        if (!bad_magic) MacMessageBox(msg::kFileOpenFailed);
-        return false;
-    }
-    ApplyDocument(std::move(doc), path);
-    return true;
+    return WriteBytes(path, SerializeDrx(doc), error);
 }
 
 std::string DocumentInfoJson(const Document& doc)
@@ -339,9 +318,9 @@ std::string DocumentInfoJson(const Document& doc)
             + ", \"notes\": {";
         bool first = true;
         if (bar.simile == 0) {
-            for (int t = 0; t < Codes::kNumTracks; t++) {
+            for (int t = 0; t < Cells::kNumTracks; t++) {
                 int count = 0;
-                for (const Codes::QuarterNote& cell : bar.notes)
+                for (const Cells::QuarterNote& cell : bar.notes)
                     for (uint8_t f : cell.note_flags[t])
                         count += (f & NOTE_PRESENT) != 0;
                 if (!count) continue;

@@ -27,24 +27,22 @@ struct Document {
     ScoreData score;
 };
 
+// The open document's settings, and copying between a document's header and the open document's globals
+// in either direction (to_globals: the header's values become the open ones).
 DocumentSettings CaptureDocumentSettings();
+void ExchangeSettings(DocumentSettings& s, bool to_globals);
 
 // Parses a whole document file held in memory. Nothing of the open document changes. False with a reason
 // for anything damaged; *bad_magic tells a file that is no document at all.
 bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* error, bool* bad_magic = nullptr);
 bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_magic = nullptr);
-// The bytes of the open document as a file.
+// The bytes of the open document as a file, and of a document value.
 std::vector<uint8_t> SerializeDrx();
+std::vector<uint8_t> SerializeDrx(const Document& doc);
 // Writes the open document through a temporary file in the same folder that replaces path only once it
 // is complete, so that a failed save leaves the previous file as it was.
 bool WriteDrxFile(const char* path, std::string* error);
-// Makes a parsed document the open one, under path.
-void ApplyDocument(Document&& doc, const char* path);
-
-// The commands: message boxes "File save failed" / "File open failed" on failure (a file that is not a
-// document at all is refused without one), the saved state and the undo history updated on success.
-bool SaveDrxFile(const char* path);
-bool OpenDrxFile(const char* path);
+bool WriteDrxFile(const Document& doc, const char* path, std::string* error);
 
 // A JSON summary of a document for people and scripts (ludra-convert --info).
 std::string DocumentInfoJson(const Document& doc);

@@ -12,7 +12,6 @@ std::vector<Bar> bars;
 std::vector<Annotation> annotations;
 char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
 float secs_per_note = 0.6f;
-int epass, lpass;
 
 bool draw_grid_lines;
 bool number_editor_bars;
@@ -31,7 +30,7 @@ float strip_width;
 float min_staff_spacing, ideal_staff_spacing;
 float blend_factor, duration_factor;
 
-const int subdivs[Codes::kNumPositions] = { 0, 6, 8, 12, 16, 18, 24, 30, 32, 36, 40, 42 };
+const int subdivs[Cells::kNumPositions] = { 0, 6, 8, 12, 16, 18, 24, 30, 32, 36, 40, 42 };
 
 const int subdiv_indices[48] = {
     0,
@@ -116,7 +115,7 @@ int SubdivisionPositions(int k, int out[8])
     return n;
 }
 
-const char* const track_names[Codes::kNumTracks] = {
+const char* const track_names[Cells::kNumTracks] = {
     "Kick",
     "Kick 2",
     "Snare",
@@ -172,7 +171,7 @@ const char* const notation_key_track_names[kNumNotationKeyRows] = {
 
 bool IsFootTrack(int track)
 {
-    return track == Codes::Kick || track == Codes::Kick2 || track == Codes::HihatPedal || track == Codes::HihatSplash;
+    return track == Cells::Kick || track == Cells::Kick2 || track == Cells::HihatPedal || track == Cells::HihatSplash;
 }
 
 VolumeClass ClassifyVolume(int volume)
@@ -206,7 +205,7 @@ Bar MakeEmptyBar(int count, int simile)
 {
     assert(count >= 1 && count <= kMaxQuarterNotesPerBar && "a bar holds 1 to 99 quarter notes");
     Bar bar;
-    bar.notes.assign(count, Codes::QuarterNote {});
+    bar.notes.assign(count, Cells::QuarterNote {});
     bar.simile = simile;
     bar.width = DefaultBarWidth(bar);
     return bar;
@@ -223,7 +222,7 @@ bool AddQuarterNote(Bar& bar)
 {
     const int count = static_cast<int>(bar.notes.size());
     if (count >= kMaxQuarterNotesPerBar || count < 1) return false;
-    bar.notes.push_back(Codes::QuarterNote {});
+    bar.notes.push_back(Cells::QuarterNote {});
     bar.width = bar.width / static_cast<float>(count) * static_cast<float>(count + 1);
     return true;
 }
@@ -237,14 +236,14 @@ bool RemoveQuarterNote(Bar& bar)
     return true;
 }
 
-void RemoveNote(Codes::BaseQuarterNote& cell, int track, int position)
+void RemoveNote(Cells::BaseQuarterNote& cell, int track, int position)
 {
     cell.note_flags[track][position] = 0;
     cell.note_volumes[track][position] = 0;
-    if (track == Codes::Hihat) cell.hihat_openness[position] = 0;
+    if (track == Cells::Hihat) cell.hihat_openness[position] = 0;
 }
 
-void ToggleGraceNote(Codes::BaseQuarterNote& cell, int track, int position, uint8_t flam_or_drag)
+void ToggleGraceNote(Cells::BaseQuarterNote& cell, int track, int position, uint8_t flam_or_drag)
 {
     assert((flam_or_drag == NOTE_FLAM || flam_or_drag == NOTE_DRAG) && "a grace note is a flam or a drag");
     uint8_t& flags = cell.note_flags[track][position];
@@ -253,7 +252,7 @@ void ToggleGraceNote(Codes::BaseQuarterNote& cell, int track, int position, uint
     if (!had) flags |= flam_or_drag;
 }
 
-bool ToggleSticking(Codes::BaseQuarterNote& cell, int track, int position, uint8_t hand)
+bool ToggleSticking(Cells::BaseQuarterNote& cell, int track, int position, uint8_t hand)
 {
     assert((hand == NOTE_LEFT || hand == NOTE_RIGHT) && "sticking is left or right");
     if (IsFootTrack(track)) return false;

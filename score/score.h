@@ -3,7 +3,8 @@
 // the edit protocol written down in docs/ARCHITECTURE.md.
 #pragma once
 
-#include "engrave/codes.h"
+#include "score/cells.h"
+#include "score/redraw.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,20 +37,20 @@ OpennessClass ClassifyOpenness(int openness);
 
 // Positions inside a quarter note: subdivs[p] is position p's offset in 48ths; subdiv_indices maps an
 // offset (0..47) back to its position, or -1.
-extern const int subdivs[Codes::kNumPositions];
+extern const int subdivs[Cells::kNumPositions];
 extern const int subdiv_indices[48];
 // The positions of a regular division into k parts, for the k the editor offers (1, 2, 3, 4, 6, 8).
 // Returns the number of positions written to out (0 for any other k).
 int SubdivisionPositions(int k, int out[8]);
 
-extern const char* const track_names[Codes::kNumTracks];
+extern const char* const track_names[Cells::kNumTracks];
 constexpr int kNumNotationKeyRows = 25;
 extern const char* const notation_key_track_names[kNumNotationKeyRows];
 // Kick, Kick 2, Hi-hat Pedal and Hi-hat Splash never carry sticking.
 bool IsFootTrack(int track);
 
 struct Bar {
-    std::vector<Codes::QuarterNote> notes; // its cells; their count is the time signature n/4, 1..99
+    std::vector<Cells::QuarterNote> notes; // its cells; their count is the time signature n/4, 1..99
     float width = 68.0f; // editor width, 17 units per quarter note by default
     bool begin_repeat = false;
     bool end_repeat = false;
@@ -68,11 +69,11 @@ bool AddQuarterNote(Bar& bar);
 bool RemoveQuarterNote(Bar& bar);
 
 // Removing a note by clicking: flags and volume to 0, and on the Hi-hat track its openness too.
-void RemoveNote(Codes::BaseQuarterNote& cell, int track, int position);
+void RemoveNote(Cells::BaseQuarterNote& cell, int track, int position);
 // Grace notes: toggles flam_or_drag (NOTE_FLAM or NOTE_DRAG), replacing the other kind.
-void ToggleGraceNote(Codes::BaseQuarterNote& cell, int track, int position, uint8_t flam_or_drag);
+void ToggleGraceNote(Cells::BaseQuarterNote& cell, int track, int position, uint8_t flam_or_drag);
 // Sticking: toggles hand (NOTE_LEFT or NOTE_RIGHT), replacing the other one; false on a foot track.
-bool ToggleSticking(Codes::BaseQuarterNote& cell, int track, int position, uint8_t hand);
+bool ToggleSticking(Cells::BaseQuarterNote& cell, int track, int position, uint8_t hand);
 
 struct Annotation {
     enum Flags : uint8_t {
@@ -116,10 +117,6 @@ extern float horz_margin, vert_margin;
 extern float strip_width;
 extern float min_staff_spacing, ideal_staff_spacing;
 extern float blend_factor, duration_factor;
-
-// Anti-aliasing passes accumulated for the editor and the layout pane (main thread). Whatever changes
-// what a pane shows sets its counter to 0, which makes the next frames draw that pane again.
-extern int epass, lpass;
 
 // Seconds per quarter note for a tempo string: 60 / clamp(value, 10, 1000). The string is read as a
 // decimal number independent of the locale; text that is not a number reads as 0.

@@ -3,19 +3,15 @@
 // edit; compression is left to the undo history's worker.
 #include "score/snapshot.h"
 
-#include "engrave/codes.h"
-#include "audio/playback.h"
-#include "engrave/page_layout.h"
 #include "score/bytes.h"
 #include "score/fastlz.h"
-#include "score/settings.h"
 
 #include <cmath>
 #include <utility>
 
 namespace {
 
-constexpr size_t kCellBytes = sizeof(Codes::BaseQuarterNote);
+constexpr size_t kCellBytes = sizeof(Cells::BaseQuarterNote);
 constexpr size_t kBarHeaderBytes = 15;
 constexpr size_t kAnnotationHeaderBytes = 17;
 constexpr size_t kLayoutBytes = 16;
@@ -28,7 +24,8 @@ bool Fail(std::string* error, const std::string& why)
     return false;
 }
 
-void WritePayload(ByteWriter& w, bool no_layout_values)
+void WritePayload(ByteWriter& w, const std::vector<Bar>& score_bars, const std::vector<Annotation>& score_annotations,
+    bool no_layout_values)
 {
     if (!no_layout_values) {
         w.F32(strip_width);
@@ -36,8 +33,8 @@ void WritePayload(ByteWriter& w, bool no_layout_values)
         w.F32(blend_factor);
         w.F32(duration_factor);
     }
-    w.I32(static_cast<int32_t>(bars.size()));
-    for (const Bar& bar : bars) {
+    w.I32(static_cast<int32_t>(score_bars.size()));
+    for (const Bar& bar : score_bars) {
         w.F32(bar.width);
         w.U8(bar.begin_repeat);
         w.U8(bar.end_repeat);
@@ -45,11 +42,11 @@ void WritePayload(ByteWriter& w, bool no_layout_values)
         w.I32(bar.simile);
         w.I32(static_cast<int32_t>(bar.notes.size()));
         if (bar.simile == 0)
-            for (const Codes::QuarterNote& cell : bar.notes)
-                w.Bytes(static_cast<const Codes::BaseQuarterNote*>(&cell), kCellBytes);
+            for (const Cells::QuarterNote& cell : bar.notes)
+                w.Bytes(static_cast<const Cells::BaseQuarterNote*>(&cell), kCellBytes);
     }
-    w.I32(static_cast<int32_t>(annotations.size()));
-    for (const Annotation& a : annotations) {
+    w.I32(static_cast<int32_t>(score_annotations.size()));
+    for (const Annotation& a : score_annotations) {
         w.F32(a.x);
         w.F32(a.y);
         w.F32(a.height_in_pnts);
@@ -93,11 +90,11 @@ bool ReadPayload(ByteReader& r, bool no_layout_values, int version, ScoreData& o
         bar.end_repeat = end != 0;
         bar.line_break = line_break != 0;
         bar.simile = simile;
-        bar.notes.assign(static_cast<size_t>(count), Codes::QuarterNote {});
+        bar.notes.assign(static_cast<size_t>(count), Cells::QuarterNote {});
         if (simile != 0) continue;
         if (static_cast<size_t>(count) * kCellBytes > r.remaining()) return Fail(error, where + " is cut off");
-        for (Codes::QuarterNote& cell : bar.notes) {
-            r.Bytes(static_cast<Codes::BaseQuarterNote*>(&cell), kCellBytes);
+        for (Cells::QuarterNote& cell : bar.notes) {
+            r.Bytes(static_cast<Cells::BaseQuarterNote*>(&cell), kCellBytes);
             for (auto& track : cell.note_flags)
                 for (uint8_t& flags : track)
                     flags &= static_cast<uint8_t>(~NOTE_CANDIDATE); // a preview mark never belongs in the score
@@ -132,14 +129,13 @@ bool ReadPayload(ByteReader& r, bool no_layout_values, int version, ScoreData& o
     return true;
 }
 
-} // namespace
-
-size_t SnapshotPayloadSize(bool no_layout_values)
+size_t PayloadSize(
+    const std::vector<Bar>& score_bars, const std::vector<Annotation>& score_annotations, bool no_layout_values)
 {
     size_t size = (no_layout_values ? 0 : kLayoutBytes) + 4 + 4;
-    for (const Bar& bar : bars)
+    for (const Bar& bar : score_bars)
         size += kBarHeaderBytes + (bar.simile == 0 ? bar.notes.size() * kCellBytes : 0);
-    for (const Annotation& a : annotations) {
+    for (const Annotation& a : score_annotations) {
         size += kAnnotationHeaderBytes;
         for (const std::vector<char>& line : a.lines)
             size += 4 + line.size();
@@ -147,19 +143,37 @@ size_t SnapshotPayloadSize(bool no_layout_values)
     return size;
 }
 
-void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values)
+void WriteSnapshot(std::vector<uint8_t>& out, const std::vector<Bar>& score_bars,
+    const std::vector<Annotation>& score_annotations, bool compress, bool no_layout_values)
 {
-    const size_t payload = SnapshotPayloadSize(no_layout_values);
+    const size_t payload = PayloadSize(score_bars, score_annotations, no_layout_values);
     out.resize(kSnapshotHeaderSize + payload);
     ByteWriter w(out.data());
     w.I32(0);
     w.I32(static_cast<int32_t>(payload));
-    WritePayload(w, no_layout_values);
+    WritePayload(w, score_bars, score_annotations, no_layout_values);
     if (compress) {
         std::vector<uint8_t> compressed;
         CompressSnapshot(out, compressed);
         out.swap(compressed);
     }
+}
+
+} // namespace
+
+size_t SnapshotPayloadSize(bool no_layout_values)
+{
+    return PayloadSize(bars, annotations, no_layout_values);
+}
+
+void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values)
+{
+    WriteSnapshot(out, bars, annotations, compress, no_layout_values);
+}
+
+void SaveScoreSnapshot(std::vector<uint8_t>& out, const ScoreData& score)
+{
+    WriteSnapshot(out, score.bars, score.annotations, true, true);
 }
 
 void CompressSnapshot(const std::vector<uint8_t>& raw_snapshot, std::vector<uint8_t>& out)
@@ -200,27 +214,23 @@ bool DecodeSnapshot(
     return ReadPayload(r, no_layout_values, version, out, error);
 }
 
-void ApplyScoreData(ScoreData&& data)
+bool SetScoreData(ScoreData&& data)
 {
     bars = std::move(data.bars);
     annotations = std::move(data.annotations);
-    if (data.has_layout_values) {
-        strip_width = data.strip_width;
-        ideal_staff_spacing = data.ideal_staff_spacing;
-        blend_factor = data.blend_factor;
-        duration_factor = data.duration_factor;
-        ApplyPageFormatting();
-    }
-    ComputeAllCodeExtents();
-    ComputeLayoutStrips();
-    ComputePlaybackBarSequence();
-    epass = lpass = 0;
+    if (!data.has_layout_values) return false;
+    strip_width = data.strip_width;
+    ideal_staff_spacing = data.ideal_staff_spacing;
+    blend_factor = data.blend_factor;
+    duration_factor = data.duration_factor;
+    return true;
 }
 
-bool RestoreUndoData(const std::vector<uint8_t>& snapshot, bool no_layout_values, int version)
+bool RestoreUndoData(const std::vector<uint8_t>& snapshot, bool no_layout_values, int version, bool* layout_values)
 {
     ScoreData data;
     if (!DecodeSnapshot(snapshot.data(), snapshot.size(), no_layout_values, version, data, nullptr)) return false;
-    ApplyScoreData(std::move(data));
+    const bool applied = SetScoreData(std::move(data));
+    if (layout_values) *layout_values = applied;
     return true;
 }

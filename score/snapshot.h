@@ -25,6 +25,9 @@ size_t SnapshotPayloadSize(bool no_layout_values);
 // Writes the wrapper and payload of the current score into out, replacing its content. Uncompressed, the
 // wrapper's first field is 0.
 void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values);
+// The compressed snapshot of a score that is not the open one, without layout values (as a document
+// stores it).
+void SaveScoreSnapshot(std::vector<uint8_t>& out, const ScoreData& score);
 // Compresses an uncompressed snapshot (wrapper with compressed length 0) into out.
 void CompressSnapshot(const std::vector<uint8_t>& raw_snapshot, std::vector<uint8_t>& out);
 
@@ -34,7 +37,11 @@ void CompressSnapshot(const std::vector<uint8_t>& raw_snapshot, std::vector<uint
 // Version 0 bar records have no line-break byte.
 bool DecodeSnapshot(
     const uint8_t* data, size_t size, bool no_layout_values, int version, ScoreData& out, std::string* error);
-// Makes a decoded score the open one (and its layout values, when it has them).
-void ApplyScoreData(ScoreData&& data);
-// Decode and apply; false (and the score unchanged) when the snapshot is damaged.
-bool RestoreUndoData(const std::vector<uint8_t>& snapshot, bool no_layout_values, int version);
+// Makes a decoded score the open one's bars and annotations (and its layout values, when it has them: then
+// true). What derives from the score (measured cells, pages, playing order) is the caller's to recompute:
+// the open document's owner does it (ApplyScore, app/edit.h).
+bool SetScoreData(ScoreData&& data);
+// Decode and set; false (and the score unchanged) when the snapshot is damaged. *layout_values tells
+// whether the snapshot brought layout values.
+bool RestoreUndoData(
+    const std::vector<uint8_t>& snapshot, bool no_layout_values, int version, bool* layout_values = nullptr);

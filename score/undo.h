@@ -29,7 +29,9 @@ extern void (*window_title_sink)(const char* title);
 // Records the current score as a new entry above undo_head (redo entries are dropped; when all ten are
 // used the oldest goes).
 void AddUndoState(const char* label);
-// Step back or forward; callers check undo_head > 0 or undo_head < undo_tip.
+// Step back or forward; callers check undo_head > 0 or undo_head < undo_tip. Only the score's own data
+// (bars, annotations, layout values) is restored: the open document's owner recomputes what derives from
+// it (DoUndo and DoRedo, through ApplyScore's steps).
 void Undo();
 void Redo();
 // The history holds only the current score, marked saved.

@@ -2,6 +2,7 @@
 // hit symbols to notes, and the bar blocks' repeat instructions to repeat signs, simile bars, written-out
 // copies or first and second endings. A bar that cannot be read becomes an empty 4/4 bar.
 #include "tabimport/tab_parser.h"
+#include "engrave/codes.h"
 
 #include <algorithm>
 #include <string>

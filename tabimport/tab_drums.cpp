@@ -1,6 +1,7 @@
 // Song information from labelled lines, the toms a file uses, which score track each drum of the tab goes
 // to (generic toms spread over the free tom tracks), and what every hit symbol writes.
 #include "tabimport/tab_parser.h"
+#include "engrave/codes.h"
 
 #include <cctype>
 

@@ -2,13 +2,10 @@
 // the annotated log, moving notes of tracks the notation key does not show, and making the result the
 // open document. The command with its chooser and message boxes is in the shell (app/commands.cpp).
 #include "tabimport/tab_parser.h"
+#include "engrave/codes.h"
 
-#include "audio/playback.h"
-#include "app/annotations.h"
-#include "engrave/page_layout.h"
+#include "engrave/annotations.h"
 #include "platform/replacing_file.h"
-#include "score/settings.h"
-#include "score/undo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,16 +80,13 @@ int TabParser::Process(const char* path, SongInfo& info, std::vector<::Bar>& son
     return ProcessText(text, info, song);
 }
 
-std::string RemapInvalidTracks()
+std::string RemapInvalidTracks(std::vector<::Bar>& song)
 {
     static const int alternate_track_map[Codes::kNumTracks]
         = { 1, 0, 3, 2, 2, 6, 7, 6, 7, 8, -1, -1, 13, 12, 13, 12, 15, 22, 17, 12, 18, -1, 17 };
-    static const char* const names[Codes::kNumTracks] = { "Kick", "Kick 2", "Snare", "Rimshot", "Cross Stick",
-        "Very High Tom", "High Tom", "Mid Tom", "Floor Tom", "Floor Tom 2", "Hi-hat Pedal", "Hi-hat Splash", "Crash",
-        "Crash 2", "Crash 3", "Splash", "Splash 2", "Ride", "Ride Bell", "China", "Cowbell", "Tambourine", "Hi-hat" };
 
     bool used[Codes::kNumTracks] = {};
-    for (const ::Bar& bar : bars) {
+    for (const ::Bar& bar : song) {
         if (bar.simile != 0) continue;
         for (const Codes::QuarterNote& cell : bar.notes)
             for (int t = 0; t < Codes::kNumTracks; t++)
@@ -114,7 +108,7 @@ std::string RemapInvalidTracks()
             visited[b] = true;
             b = alternate_track_map[b];
         }
-        for (::Bar& bar : bars) {
+        for (::Bar& bar : song) {
             if (bar.simile != 0) continue;
             for (Codes::QuarterNote& cell : bar.notes)
                 for (int p = 0; p < Codes::kNumPositions; p++) {
@@ -136,46 +130,35 @@ std::string RemapInvalidTracks()
                      "prevent this behavior, add the missing tracks to the notation grid in the preferences dialog "
                      "and re-import the file.\n\n";
         if (b >= 0)
-            report += std::string("Remapped track \"") + names[a] + "\" to \"" + names[b] + "\".\n";
+            report += std::string("Remapped track \"") + track_names[a] + "\" to \"" + track_names[b] + "\".\n";
         else
-            report += std::string("Discarded track \"") + names[a] + "\".\n";
+            report += std::string("Discarded track \"") + track_names[a] + "\".\n";
     }
     return report;
 }
 
 ImportResult ImportTabText(const std::string& text)
 {
-    if (playing.load()) StopPlaying();
     TabParser parser;
     SongInfo info;
-    std::vector<::Bar> song;
-    parser.ProcessText(text, info, song);
-    bars = std::move(song);
-
     ImportResult result;
-    result.remap_report = RemapInvalidTracks();
+    Document& doc = result.document;
+    parser.ProcessText(text, info, doc.score.bars);
+    result.remap_report = RemapInvalidTracks(doc.score.bars);
+
+    // The import keeps the open document's notation key, page formatting, audio settings and song file;
+    // the song information is the tab's.
+    doc.settings = CaptureDocumentSettings();
+    DocumentSettings& s = doc.settings;
     if (info.tempo == 0) info.tempo = 100;
-    secs_per_note = 60.0f / static_cast<float>(std::clamp(info.tempo, 10, 1000));
-    ComputeAllCodeExtents();
+    CopyString(s.title, sizeof s.title, info.title.c_str());
+    CopyString(s.composer, sizeof s.composer, info.composer.c_str());
+    CopyString(s.transcriber, sizeof s.transcriber, info.transcriber.c_str());
+    s.subtitle[0] = '\0';
+    std::snprintf(s.tempo, sizeof s.tempo, "%d", info.tempo);
+    AddSongInfoAnnotations(doc.score.annotations, s);
 
-    annotations.clear();
-    CopyString(title, sizeof title, info.title.c_str());
-    CopyString(composer, sizeof composer, info.composer.c_str());
-    CopyString(transcriber, sizeof transcriber, info.transcriber.c_str());
-    subtitle[0] = '\0';
-    std::snprintf(tempo, sizeof tempo, "%d", info.tempo);
-    UpdateAllSongInfoAnnotations();
-
-    num_pages_per_row = 1;
-    ComputeLayoutStrips();
-    ComputePlaybackBarSequence();
-    codes.SetSelectionBox(0, 0, 0, 0);
-    epass = lpass = 0;
-    drx_file_name[0] = '\0';
-    UnmarkUnsavedChanges();
-    ResetUndo();
-
-    result.bars = static_cast<int>(bars.size());
+    result.bars = static_cast<int>(doc.score.bars.size());
     result.messages = parser.message_count;
     if (parser.has_errors) result.annotated_lines = std::move(parser.annotated_lines);
     return result;

@@ -10,6 +10,8 @@
 //   tab_import.cpp       reading the file, the messages, the log, the track remapping and the command
 #pragma once
 
+#include "engrave/codes.h"
+#include "score/document.h"
 #include "score/score.h"
 
 #include <cstdint>
@@ -200,9 +202,9 @@ void AddBar(std::vector<::Bar>& song, ::Bar&& bar);
 // The highest play count a repeat may ask for: more would write out absurd numbers of bars.
 constexpr int kMaxPlayCount = 99;
 
-// Moves notes of tracks the notation key does not show onto their alternates, or discards them; returns
-// the report (empty when nothing was moved).
-std::string RemapInvalidTracks();
+// Moves notes of the song's tracks that the notation key does not show onto their alternates, or discards
+// them; returns the report (empty when nothing was moved).
+std::string RemapInvalidTracks(std::vector<::Bar>& song);
 
 // Globals — main thread. The disabled-log notice was shown in this run.
 extern bool previously_showed_warning;
@@ -213,8 +215,10 @@ struct ImportResult {
     int messages = 0;
     std::vector<std::string> annotated_lines; // the log's lines (without line feeds)
     std::string remap_report;
+    Document document; // the song as a new document, to be opened with OpenDocument(document, "")
 };
-// Reads the tab file into the open document as a new, unsaved-but-unchanged score (no dialogs).
+// Reads a tab file as a new document with the open document's settings (nothing of the open document
+// changes; no dialogs).
 ImportResult ImportTab(const char* path);
 ImportResult ImportTabText(const std::string& text);
 // Writes the annotated log; false when the file cannot be written.

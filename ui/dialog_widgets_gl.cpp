@@ -2,7 +2,7 @@
 // outline, the tab's shaded edge and text, in a bottom-left pixel projection.
 #include "ui/dialog_widgets.h"
 
-#include "app/draw.h"
+#include "ui/draw.h"
 #include "ui/font.h"
 
 #include <glad/gl.h>

@@ -49,8 +49,13 @@ bool DoSidePanelButton(int id, int index, Icon icon, bool disabled);
 // value runs from 0 to max over the width; true when it has just changed. Callers pass max >= 1, w >= 2.
 bool DoSlider(int id, int x, int y, int w, int h, int& value, int max, const char* hint, bool disabled);
 
-// The status hints the widgets write for an icon (exposed for the status line's tests).
-void WriteButtonHint(Icon icon, bool disabled);
-void WriteSidePanelHint(Icon icon, bool disabled);
+// What a hovered widget says: the app installs its hint writers (the texts belong to the commands, see
+// app/hints.cpp); null members say nothing.
+struct Hints {
+    void (*button)(Icon icon, bool disabled);
+    void (*side_panel)(Icon icon, bool disabled);
+    void (*text)(const char* text, bool disabled); // a slider's own hint
+};
+extern Hints hints;
 
 } // namespace imgui

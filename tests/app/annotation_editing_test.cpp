@@ -1,12 +1,13 @@
 // Editing the text blocks: typing, line splits and joins, the 63-character limit of song information,
 // character events, one undo state per edit, erasing blank blocks, moving, resizing and removing.
 #include "app/annotation_editing.h"
-#include "app/annotations.h"
+#include "engrave/codes.h"
+#include "engrave/annotations.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE

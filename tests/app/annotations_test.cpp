@@ -1,8 +1,9 @@
 // The song-information blocks: automatic placement from the page size, creation only for text, and the
 // text boxes used for hit-testing.
-#include "app/annotations.h"
+#include "engrave/annotations.h"
+#include "engrave/codes.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 

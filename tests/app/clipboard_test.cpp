@@ -2,12 +2,14 @@
 // bar, pasting at a cell (replacing the notes of the staff line), notes that fall between positions, and
 // the selection drag's scrolling at the pane's edges.
 #include "app/editor_interaction.h"
+#include "engrave/codes.h"
 #include "app/input.h"
 #include "app/note_clipboard.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/editor_pane.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "score/undo.h"
 
 #include <gtest/gtest.h>

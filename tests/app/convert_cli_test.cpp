@@ -1,6 +1,8 @@
 // ludra-convert's command line: exit statuses and messages.
 #include "score/document.h"
-#include "score/settings.h"
+#include "engrave/codes.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "score/undo.h"
 
 #include "tests/common/run_command.h"
@@ -71,6 +73,14 @@ TEST(ConvertCli, DocumentsAreCheckedRewrittenAndSummarised)
     EXPECT_EQ(run.status, 0) << run.output;
     std::ifstream a(in, std::ios::binary), b(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+
+    // A committed document (a tab import with notes, accents, flams, a tempo and song information) comes
+    // back byte for byte: the stored cell layout is the file format.
+    const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    run = Convert("'" + fixture + "' '" + out + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::ifstream c(fixture, std::ios::binary), d(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(c), {}), std::string(std::istreambuf_iterator<char>(d), {}));
 
     run = Convert("--info '" + in + "'");
     EXPECT_EQ(run.status, 0) << run.output;

@@ -6,7 +6,8 @@
 #include "app/views.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "tests/common/run_command.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Editing without a window: the hot cell under the mouse, the click cycle, adding with the line's volume,
 // the volume, grace-note and sticking changes, and the bar operations with their guards and labels.
 #include "app/bar_editing.h"
+#include "engrave/codes.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
 #include "app/shell.h"
@@ -9,7 +10,7 @@
 #include "engrave/notation_key.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 
 #include "engrave/page_layout.h"

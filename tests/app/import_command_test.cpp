@@ -3,7 +3,8 @@
 #include "app/commands.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
 

@@ -11,7 +11,7 @@
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"

@@ -1,5 +1,6 @@
 // The shell without a window: new document, resize arithmetic, start-up notice and frame-rate cap timing.
 #include "app/input.h"
+#include "engrave/codes.h"
 #include "app/panes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
@@ -8,7 +9,8 @@
 #include "platform/scripted.h"
 #include "engrave/layout_pane.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "score/undo.h"
 
 #include <gtest/gtest.h>

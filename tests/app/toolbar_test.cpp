@@ -1,13 +1,14 @@
 // The toolbar's effects without a window: the layout sliders (page geometry, text blocks and view that
 // scale with the staff width, one undo entry per drag) and the status line's indicator texts.
 #include "app/editor_interaction.h"
+#include "engrave/codes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/toolbar.h"
 #include "app/views.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The cameras without a window: smoothing and clamping, the arrow keys, the layout's steps between staff
 // lines, the splitter, the wheel's 0.2 s step, and playback with the views following and coming back.
 #include "app/camera.h"
+#include "engrave/codes.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
 #include "app/layout_file.h"
@@ -11,7 +12,7 @@
 #include "audio/sound.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE

@@ -11,7 +11,7 @@
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
 #include "score/document.h"
-#include "score/settings.h"
+#include "app/settings.h"
 #include "score/undo.h"
 
 #include <glad/gl.h>

@@ -1,11 +1,13 @@
 // Playback and WAV export: the playing order, click and stroke timing, grace notes, hands, a mix without
 // allocations, and exported strokes on their exact frames.
 #include "audio/playback.h"
+#include "engrave/codes.h"
 #include "audio/sound.h"
 #include "audio/wav_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <thread>
 
 #include "tests/common/allocation_counter.h"
 
@@ -79,7 +82,7 @@ protected:
         float out[512];
         for (int done = 0; done < frames; done += 256) {
             sound.Mix(out, 256);
-            const int l = Voices(sound.DrumSet(Sound::Snare, 0)), r = Voices(sound.DrumSet(Sound::Snare, 1));
+            const int l = Voices(sound.DrumSet(Cells::Snare, 0)), r = Voices(sound.DrumSet(Cells::Snare, 1));
             hands += std::string(static_cast<size_t>(std::max(0, l - left)), 'L');
             hands += std::string(static_cast<size_t>(std::max(0, r - right)), 'R');
             left = l, right = r;
@@ -204,6 +207,7 @@ TEST_F(Playback, HandsAlternateWhenFastAndStickingWins)
 
 TEST_F(Playback, MixingAllocatesNothing)
 {
+    if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
     MakeBars({ { 0, false, false }, { 0, false, false } });
     for (int q = 0; q < 4; q++)
         for (int p : { 0, 3, 6, 9 }) {
@@ -221,6 +225,36 @@ TEST_F(Playback, MixingAllocatesNothing)
     count_allocations = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sound.GetNumPlayingSounds(), 0) << "strokes were played";
+    StopPlaying();
+}
+
+TEST_F(Playback, ATempoEditedWhilePlayingTakesEffectAtTheNextStart)
+{
+    MakeBars({ { 0, false, false }, { 0, false, false } });
+    Put(0, 0, Codes::Kick, 0);
+    ComputePlaybackBarSequence();
+    CopyString(tempo, sizeof tempo, "120");
+    ComputeSecsPerNote();
+    StartPlaying(0, 0, 0, 4, false, false);
+    // The mix runs on a thread of its own, as the audio device's callback does, while the main thread
+    // edits the tempo (the tempo text block's path). The ThreadSanitizer build checks that the two share
+    // nothing unsynchronised.
+    std::thread audio_thread([] {
+        float out[512];
+        for (int i = 0; i < 200; i++) // 1.16 s
+            sound.Mix(out, 256);
+    });
+    CopyString(tempo, sizeof tempo, "60");
+    ComputeSecsPerNote();
+    audio_thread.join();
+    EXPECT_FLOAT_EQ(secs_per_note, 1.0f);
+    EXPECT_FLOAT_EQ(playback_secs_per_note, 0.5f) << "playback keeps the tempo it started with";
+    EXPECT_FLOAT_EQ(next_note_time, 1.5f) << "quarters 0.5 s apart";
+    EXPECT_EQ(playback_note_idx.load(), 2);
+    StopPlaying();
+    StartPlaying(0, 0, 0, 4, false, false);
+    EXPECT_FLOAT_EQ(playback_secs_per_note, 1.0f) << "the next start plays the new tempo";
+    EXPECT_FLOAT_EQ(next_note_time, 1.0f);
     StopPlaying();
 }
 
@@ -248,7 +282,7 @@ TEST_F(Playback, ExportedStrokesStartOnTheirFrames)
     EXPECT_EQ(pcm[2 * 22049 + 1], 0);
 
     // The right hand's medium layer, scaled: find the scale at its loudest sample, then compare.
-    const Sound::Sample& layer = *sound.DrumSet(Sound::Snare, 1)[1];
+    const Sound::Sample& layer = *sound.DrumSet(Cells::Snare, 1)[1];
     int loudest = 0;
     for (int k = 0; k < 4000; k++)
         if (std::abs(layer.samples[2 * k]) > std::abs(layer.samples[2 * loudest])) loudest = k;

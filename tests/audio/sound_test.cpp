@@ -91,26 +91,26 @@ TEST_F(SampleBank, LayersFollowTheVolumeInEveryBuiltInSet)
     }
     // The gain makes the layer's peak meet the volume.
     sound.samples_volume = 0.7f;
-    sound.PlaySample(Sound::Snare, 0.1f, Sound::Left, 0);
-    const Sound::Sample* soft = sound.DrumSet(Sound::Snare, 0)[0].get();
+    sound.PlaySample(Cells::Snare, 0.1f, Sound::Left, 0);
+    const Sound::Sample* soft = sound.DrumSet(Cells::Snare, 0)[0].get();
     EXPECT_FLOAT_EQ(sound.GetPlayingVolume(soft), 75 * 0.7f * 0.01f * 0.1f / soft->peak);
 }
 
 TEST_F(SampleBank, MissingHandsFallBackAndSomeDrumsStaySilent)
 {
-    sound.PlaySample(Sound::Rimshot, 0.5f, Sound::Right, 0);
+    sound.PlaySample(Cells::Rimshot, 0.5f, Sound::Right, 0);
     EXPECT_EQ(sound.GetNumPlayingSounds(), 0) << "no built-in rimshot";
-    sound.PlaySample(Sound::Crash, 0.5f, Sound::Left, 0);
-    EXPECT_EQ(Voices(sound.DrumSet(Sound::Crash, 1)), 1) << "CrashL plays the CrashR set";
+    sound.PlaySample(Cells::Crash, 0.5f, Sound::Left, 0);
+    EXPECT_EQ(Voices(sound.DrumSet(Cells::Crash, 1)), 1) << "CrashL plays the CrashR set";
     // The kick alternates its two variants, B first.
     sound.StopAllSounds();
     sound.Mix(nullptr, 0);
     int b = 0, a = 0;
     for (int i = 0; i < 4; i++) {
-        const int before_b = Voices(sound.DrumSet(Sound::Kick, 1)), before_a = Voices(sound.DrumSet(Sound::Kick, 0));
-        sound.PlaySample(Sound::Kick, 0.5f, Sound::Alternate, 0);
-        b += Voices(sound.DrumSet(Sound::Kick, 1)) - before_b;
-        a += Voices(sound.DrumSet(Sound::Kick, 0)) - before_a;
+        const int before_b = Voices(sound.DrumSet(Cells::Kick, 1)), before_a = Voices(sound.DrumSet(Cells::Kick, 0));
+        sound.PlaySample(Cells::Kick, 0.5f, Sound::Alternate, 0);
+        b += Voices(sound.DrumSet(Cells::Kick, 1)) - before_b;
+        a += Voices(sound.DrumSet(Cells::Kick, 0)) - before_a;
         EXPECT_EQ(b + a, i + 1);
     }
     EXPECT_EQ(a, 2);
@@ -134,7 +134,7 @@ TEST_F(SampleBank, OpennessPicksTheSetAndClosingChokesOpenHihats)
         SetUp();
         sound.PlayHihatSample(0.5f, Sound::Right, 1.0f, 0);
         if (std::string(what) == "pedal")
-            sound.PlaySample(Sound::HihatPedal, 0.5f, Sound::Alternate, 0);
+            sound.PlaySample(Cells::HihatPedal, 0.5f, Sound::Alternate, 0);
         else
             sound.PlayHihatSample(0.5f, Sound::Right, std::stof(what), 0);
         std::vector<float> out(2 * 3600);
@@ -150,21 +150,21 @@ TEST_F(SampleBank, UserFoldersLoadTheirWavFilesSortedByPeak)
     WriteFile(folder + "/b.WAV", MakeWav({}, Int16Bytes(std::vector<int16_t>(64, 8000))));
     WriteFile(folder + "/a.wav", MakeWav({}, Int16Bytes(std::vector<int16_t>(64, 16000))));
     WriteFile(folder + "/notes.txt", { 'h', 'i' });
-    sound.ReloadSamples(Sound::Snare, 0, folder);
+    sound.ReloadSamples(Cells::Snare, 0, folder);
     sound.WaitForSamplesToLoad(true);
-    const Sound::SampleSet& set = sound.DrumSet(Sound::Snare, 0);
+    const Sound::SampleSet& set = sound.DrumSet(Cells::Snare, 0);
     ASSERT_EQ(set.size(), 2u);
     EXPECT_FLOAT_EQ(set[0]->peak, 0.5f) << "b.WAV, the softer one, first";
     EXPECT_FLOAT_EQ(set[1]->peak, 1.0f);
     EXPECT_EQ(set[1]->samples[0], 16000);
 
-    sound.ReloadSamples(Sound::Snare, 0, "");
+    sound.ReloadSamples(Cells::Snare, 0, "");
     sound.WaitForSamplesToLoad(true);
-    EXPECT_TRUE(sound.DrumSet(Sound::Snare, 0).empty()) << "an empty name is silence";
-    sound.ReloadSamples(Sound::Snare, 0, "<DEFAULT>");
+    EXPECT_TRUE(sound.DrumSet(Cells::Snare, 0).empty()) << "an empty name is silence";
+    sound.ReloadSamples(Cells::Snare, 0, "<DEFAULT>");
     sound.WaitForSamplesToLoad(true);
-    EXPECT_EQ(sound.DrumSet(Sound::Snare, 0).size(), 3u);
-    EXPECT_FLOAT_EQ(sound.DrumSet(Sound::Snare, 0)[0]->peak, default_wav_peaks[4][0]);
+    EXPECT_EQ(sound.DrumSet(Cells::Snare, 0).size(), 3u);
+    EXPECT_FLOAT_EQ(sound.DrumSet(Cells::Snare, 0)[0]->peak, default_wav_peaks[4][0]);
 }
 
 TEST_F(SampleBank, SongsLoadByExtension)

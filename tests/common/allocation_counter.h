@@ -7,9 +7,19 @@
 #include <cstdlib>
 #include <new>
 
-// Allocations are counted while counting is on.
+// Allocations are counted while counting is on. ThreadSanitizer brings its own operator new, so under it
+// nothing is counted (kAllocationsCounted is false and the tests that count skip).
 inline std::atomic<bool> count_allocations { false };
 inline std::atomic<int> allocations { 0 };
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUDRA_NO_ALLOCATION_COUNTER 1
+#endif
+#endif
+#ifdef LUDRA_NO_ALLOCATION_COUNTER
+inline constexpr bool kAllocationsCounted = false;
+#else
+inline constexpr bool kAllocationsCounted = true;
 void* operator new(size_t n)
 {
     if (count_allocations.load(std::memory_order_relaxed)) allocations++;
@@ -50,3 +60,4 @@ void operator delete[](void* p, size_t) noexcept
 {
     Release(p);
 }
+#endif

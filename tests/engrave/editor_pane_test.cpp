@@ -1,8 +1,10 @@
 // The editor pane's staff: spacing of bars, rests of empty bars, time signatures, bar-line choices and
 // bar numbers.
 #include "engrave/buffer_dump.h"
+#include "engrave/codes.h"
 #include "engrave/editor_pane.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 

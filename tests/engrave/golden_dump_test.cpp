@@ -2,8 +2,10 @@
 // not change; the hand-computed records in editor_pane_test.cpp and note_engraving_test.cpp prove that it
 // is right. To write the files again after a deliberate change: LUDRA_UPDATE_GOLDEN=1, then read the diff.
 #include "engrave/buffer_dump.h"
+#include "engrave/codes.h"
 #include "engrave/editor_pane.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
 // The layout pane's pages: bar lines at strip starts, bar numbers, rests, sticking letters, culling, and
 // the hit-testing of bars between strips.
 #include "engrave/buffer_dump.h"
+#include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 

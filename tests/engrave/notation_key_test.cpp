@@ -1,8 +1,10 @@
 // The notation key applied to the engraver: written tracks, hi-hat marks, the ordered tracks and the
 // track a click on a shared staff position edits.
 #include "engrave/notation_key.h"
+#include "engrave/codes.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "engrave/codes.h"
 #include "engrave/notation_key.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 

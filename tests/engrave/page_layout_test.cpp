@@ -1,9 +1,10 @@
 // Page layout: page geometry, bars per strip with the squeeze rule, justification, vertical extents with
 // sticking rows, text blockers, page breaks (also for a strip taller than a page) and the page grid.
-#include "app/annotations.h"
+#include "engrave/annotations.h"
+#include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 // PDF export: pages, page numbers, the embedded font subset, glyphs as form objects, the picture of a
 // page, and that a failed export never replaces an older file.
-#include "app/annotations.h"
-#include "app/messages.h"
+#include "engrave/annotations.h"
+#include "engrave/codes.h"
+#include "platform/messages.h"
 #include "engrave/layout_pane.h"
 #include "platform/resources.h"
 #include "platform/scripted.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "tests/common/run_command.h"
 
 #include <gtest/gtest.h>

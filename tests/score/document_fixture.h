@@ -2,9 +2,12 @@
 // (often damaged) snapshots.
 #pragma once
 
+#include "app/edit.h"
 #include "score/bytes.h"
+#include "engrave/codes.h"
 #include "score/document.h"
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 #include "score/undo.h"
 
 #include <cmath>
@@ -16,11 +19,9 @@
 inline void NewScore()
 {
     SetDefaultPrefs();
-    bars.assign(1, MakeEmptyBar(4));
-    annotations.clear();
-    drx_file_name[0] = '\0';
-    made_unsaved_changes = false;
-    ResetUndo();
+    Document doc = NewDocument();
+    doc.score.annotations.clear(); // the tests' scores start without text blocks
+    OpenDocument(std::move(doc), "");
 }
 
 inline Annotation MakeAnnotation(uint8_t flags, std::initializer_list<const char*> lines)

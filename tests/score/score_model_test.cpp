@@ -1,6 +1,8 @@
 // The score model: tempo, bars and cells, note bits, volume and openness classes, default settings.
 #include "score/score.h"
-#include "score/settings.h"
+#include "engrave/codes.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Snapshots: payload layout and size, round trips, version-0 bars, and refusal of damaged payloads.
 #include "document_fixture.h"
+#include "engrave/codes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,9 @@ TEST(Snapshot, RoundTripsCompressedAndRaw)
         bars.assign(1, MakeEmptyBar(1));
         annotations.clear();
         strip_width = 150;
-        ASSERT_TRUE(RestoreUndoData(snapshot, false, 1)) << compress;
+        bool layout_values = false;
+        ASSERT_TRUE(RestoreUndoData(snapshot, false, 1, &layout_values)) << compress;
+        ScoreReplaced(layout_values);
         ExpectSameScore(bars, before);
         EXPECT_EQ(bars[3].notes.size(), 7u);
         ASSERT_EQ(annotations.size(), 2u);

@@ -1,5 +1,7 @@
 // The undo history: ten entries, dropping redo entries, saved marks and the title's asterisk.
 #include "document_fixture.h"
+#include "app/edit.h"
+#include "engrave/codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 // The import as a whole: messages in the log, track remapping, tempo, the new document, whole tab files in
 // the styles tabbers use, and input of any kind.
 #include "engrave/notation_key.h"
+#include "engrave/codes.h"
 #include "engrave/page_layout.h"
-#include "score/settings.h"
+#include "app/edit.h"
+#include "app/settings.h"
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
 
@@ -13,6 +15,14 @@
 #include <random>
 
 namespace {
+
+// The import command's steps without its dialogs: read the tab, then open the document it gives.
+ImportResult ImportAndOpen(const std::string& text)
+{
+    ImportResult r = ImportTabText(text);
+    OpenDocument(std::move(r.document), "");
+    return r;
+}
 
 class Import : public ::testing::Test {
 protected:
@@ -39,7 +49,7 @@ protected:
 
 TEST_F(Import, MessagesAreJoinedOncePerLineAfterThePaddedText)
 {
-    const ImportResult r = ImportTabText("HH|x x-|x-x-x-x-x-|\n\nBD|o-o-o-o---\n");
+    const ImportResult r = ImportAndOpen("HH|x x-|x-x-x-x-x-|\n\nBD|o-o-o-o---\n");
     ASSERT_EQ(r.annotated_lines.size(), 3u);
     // The staff test runs twice over each line; its message appears once, after the text padded to the
     // longest line.
@@ -50,7 +60,7 @@ TEST_F(Import, MessagesAreJoinedOncePerLineAfterThePaddedText)
         "Unknown tab symbol ' ' for Hi-Hat, placing a default note for that drum | Bar #2: No time count and "
         "unexpected length (10), discarding the bar. Was there badly formed time couting information?");
     EXPECT_EQ(r.messages, 3);
-    const ImportResult clean = ImportTabText("HH|x-x-|\n");
+    const ImportResult clean = ImportAndOpen("HH|x-x-|\n");
     EXPECT_TRUE(clean.annotated_lines.empty()) << "no log without messages";
     EXPECT_EQ(clean.messages, 0);
 }
@@ -58,7 +68,7 @@ TEST_F(Import, MessagesAreJoinedOncePerLineAfterThePaddedText)
 TEST_F(Import, TracksOffTheGridMoveToTheirAlternates)
 {
     // The default notation key has a Crash row but no China row.
-    ImportResult r = ImportTabText("CC|x-------|\nCh|x---x---|\n");
+    ImportResult r = ImportAndOpen("CC|x-------|\nCh|x---x---|\n");
     EXPECT_EQ(Notes(Codes::China), 0);
     EXPECT_EQ(Notes(Codes::Crash), 2) << "where both had a note, one note with both flags";
     EXPECT_EQ(bars[0].notes[0].note_volumes[Codes::Crash][0], 190);
@@ -69,7 +79,7 @@ TEST_F(Import, TracksOffTheGridMoveToTheirAlternates)
     std::memset(notation_key_grid + 13 * kNotationKeyColumns, 0, kNotationKeyColumns); // Hi-hat Pedal
     std::memset(notation_key_grid + 15 * kNotationKeyColumns, 0, kNotationKeyColumns); // Crash
     UpdateTracksFromNotationKey(false);
-    r = ImportTabText("HF|x-x-|\nCh|x---|\n");
+    r = ImportAndOpen("HF|x-x-|\nCh|x---|\n");
     EXPECT_EQ(Notes(Codes::HihatPedal), 0);
     EXPECT_EQ(Notes(Codes::China) + Notes(Codes::Crash) + Notes(Codes::Crash2), 0);
     EXPECT_NE(r.remap_report.find("Discarded track \"Hi-hat Pedal\".\n"), std::string::npos) << r.remap_report;
@@ -87,7 +97,7 @@ TEST_F(Import, TempoSongInformationAndTheNewDocument)
         { Case { "Tempo: 5\n", "5", 6.0f }, Case { "Tempo: 2000\n", "2000", 0.06f }, Case { "", "100", 0.6f } }) {
         MarkUnsavedChanges("edit");
         CopyString(drx_file_name, sizeof drx_file_name, "/tmp/old.drx");
-        const ImportResult r = ImportTabText(std::string(c.header) + "Title: Song\nHH|x-x-|\n");
+        const ImportResult r = ImportAndOpen(std::string(c.header) + "Title: Song\nHH|x-x-|\n");
         EXPECT_STREQ(tempo, c.text);
         EXPECT_FLOAT_EQ(secs_per_note, c.secs);
         EXPECT_STREQ(title, "Song");
@@ -138,14 +148,14 @@ TEST_F(Import, TabsAsTabbersWriteThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ImportResult r = ImportTabText(c.text);
+        const ImportResult r = ImportAndOpen(c.text);
         EXPECT_EQ(r.bars, c.bars);
         EXPECT_EQ(r.messages, static_cast<int>(c.messages.size())) << (r.annotated_lines.empty() ? "" : Messages(r, 0));
         for (const auto& [line, text] : c.messages)
             EXPECT_EQ(Messages(r, line), text);
     }
     // The groove's header: composer and transcriber from their labels.
-    ImportTabText(cases[0].text);
+    ImportAndOpen(cases[0].text);
     EXPECT_STREQ(composer, "The Band");
     EXPECT_STREQ(transcriber, "me");
     EXPECT_STREQ(tempo, "120");
@@ -167,7 +177,7 @@ TEST_F(Import, AnyInputFinishes)
         latin1, utf8, "HH\t|x-x-|\n\tSD|--o-|\n", long_line, "HH|" + std::string(1 << 20, '-') + "|\n" };
     for (const std::string& text : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const ImportResult r = ImportTabText(text);
+        const ImportResult r = ImportAndOpen(text);
         EXPECT_GE(r.bars, 1);
         EXPECT_LE(r.bars, kMaxSongBars);
         for (const ::Bar& bar : bars)
@@ -175,7 +185,7 @@ TEST_F(Import, AnyInputFinishes)
         (void)start;
     }
     // Line ends of every kind split lines: three systems of one line each.
-    const ImportResult r = ImportTabText("HH|x-x-|\rSD|--o-|\rBD|o---|\r");
+    const ImportResult r = ImportAndOpen("HH|x-x-|\rSD|--o-|\rBD|o---|\r");
     EXPECT_EQ(r.bars, 1);
     EXPECT_EQ(Notes(Codes::Hihat) + Notes(Codes::Snare) + Notes(Codes::Kick), 4);
 }

@@ -1,6 +1,8 @@
 // Line analysis and conversion: systems, bars and bar blocks; time counts, widths, symbols, repeats and
 // endings; drum mapping and song information.
-#include "score/settings.h"
+#include "app/settings.h"
+#include "engrave/codes.h"
+#include "engrave/page_layout.h"
 #include "tabimport/tab_parser.h"
 
 #include <gtest/gtest.h>

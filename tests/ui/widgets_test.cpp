@@ -2,6 +2,7 @@
 // the side panel's geometry, the hints they write, and the embedded icon images.
 #include "ui/widgets.h"
 
+#include "app/hints.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "audio/playback.h"
@@ -40,6 +41,7 @@ protected:
         imgui::mouse_x = imgui::mouse_y = 0;
         imgui::mouse_button = 0;
         imgui::hot_id = imgui::active_id = 0;
+        InstallWidgetHints();
         status_text[0] = 0;
         shortcut_icon = 0;
         shortcut_key = 0;
@@ -224,34 +226,35 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
     for (const Case& c : cases) {
         shortcut_icon = 99, shortcut_key = '?';
         if (c.side_panel)
-            imgui::WriteSidePanelHint(c.icon, c.disabled);
+            WriteSidePanelHint(c.icon, c.disabled);
         else
-            imgui::WriteButtonHint(c.icon, c.disabled);
+            WriteButtonHint(c.icon, c.disabled);
         EXPECT_STREQ(status_text, c.text);
         EXPECT_EQ(shortcut_icon, c.icon_cap) << c.text;
         EXPECT_EQ(shortcut_key, c.key) << c.text;
         EXPECT_EQ(status_disabled, c.disabled) << c.text;
     }
     allow_esc_to_exit = false;
-    imgui::WriteSidePanelHint(icon_exit, false);
+    WriteSidePanelHint(icon_exit, false);
     EXPECT_EQ(shortcut_icon, 0);
     autoscroll.store(false);
-    imgui::WriteButtonHint(icon_stop, false);
+    WriteButtonHint(icon_stop, false);
     EXPECT_EQ(shortcut_key, 'P');
     // The undo hint names the change it would undo.
     undo_head = 1;
     std::strcpy(undo_stack[1].label, "insert bar");
-    imgui::WriteSidePanelHint(icon_undo, false);
+    WriteSidePanelHint(icon_undo, false);
     EXPECT_STREQ(status_text, "Undo insert bar");
     undo_head = 0;
     // Decorations write nothing.
     std::strcpy(status_text, "kept");
-    imgui::WriteButtonHint(icon_arrow_to_layout, false);
+    WriteButtonHint(icon_arrow_to_layout, false);
     EXPECT_STREQ(status_text, "kept");
 }
 
 TEST_F(Widgets, AFrameOfWidgetsAllocatesNothing)
 {
+    if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
     undo_head = 1;
     std::strcpy(undo_stack[1].label, "change ideal staff spacing"); // longer than any small-string buffer
     int value = 5000;

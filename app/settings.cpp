@@ -1,11 +1,12 @@
 // Default preferences and the values derived from them. Called at start-up (and later by "Restore
 // Defaults"); the settings files override single values.
-#include "score/settings.h"
+#include "app/settings.h"
 
 #include "engrave/notation_key.h"
+#include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "score/score.h"
-#include "score/settings_files.h"
+#include "app/settings_files.h"
 
 #include <cstring>
 #include <string>
@@ -13,9 +14,6 @@
 char log_folder[1024];
 bool save_log_file;
 bool auto_open_log_file;
-float page_width, page_height, staves_height;
-int num_pages_per_row = 1;
-int strip_width_slider_val, ideal_staff_spacing_slider_val, blend_slider_val, duration_slider_val;
 
 namespace {
 
@@ -88,15 +86,4 @@ void SetDefaultPrefs()
     UpdateTracksFromNotationKey(false);
     ApplyPageFormatting();
     ComputeAllCodeExtents();
-}
-
-void ApplyPageFormatting()
-{
-    strip_width_slider_val = static_cast<int>((strip_width - 50) / 450 * 10000);
-    ideal_staff_spacing_slider_val = static_cast<int>(ideal_staff_spacing / 20 * 10000);
-    blend_slider_val = static_cast<int>(blend_factor * 10000);
-    duration_slider_val = static_cast<int>(duration_factor * 10000);
-    page_width = strip_width + 2 * horz_margin * strip_width / 200;
-    page_height = page_width * 1.4142857f;
-    staves_height = page_height - 2 * vert_margin * strip_width / 200;
 }

@@ -1,9 +1,9 @@
 // Writing and reading prefs.ini. The writer lays the file out as the reader expects; the reader takes
 // each key it finds, clamps numbers into the ranges the program works with, and keeps notation-key values
 // inside their row's group.
-#include "score/settings_files.h"
+#include "app/settings_files.h"
 
-#include "app/annotations.h"
+#include "engrave/annotations.h"
 #include "audio/sound.h"
 #include "engrave/notation_key.h"
 #include "engrave/page_layout.h"
@@ -11,7 +11,7 @@
 #include "platform/replacing_file.h"
 #include "score/ini_file.h"
 #include "score/score.h"
-#include "score/settings.h"
+#include "app/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +133,7 @@ void Apply(bool apply)
     ApplyPageFormatting();
     ComputeAllCodeExtents();
     if (apply) ComputeLayoutStrips();
-    epass = lpass = 0;
+    RequestRedraw(kBothPanes);
 }
 
 } // namespace

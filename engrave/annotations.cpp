@@ -1,10 +1,12 @@
 // Song-information placement and annotation boxes. Called by the new document, the tab import and (later)
 // the preferences; reads the page geometry of the page layout.
-#include "app/annotations.h"
+#include "engrave/annotations.h"
+#include "engrave/codes.h"
 
-#include "score/settings.h"
+#include "engrave/page_layout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 static const char* SongInfoText(Annotation::Flags kind)
@@ -23,10 +25,19 @@ static const char* SongInfoText(Annotation::Flags kind)
     }
 }
 
-void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool autoplace)
+namespace {
+
+// What the automatic placement reads of the page.
+struct SongInfoPage {
+    float page_width, strip_width, vert_margin;
+    bool has_composer; // the transcriber goes below the composer
+};
+
+void PlaceSongInfo(
+    std::vector<Annotation>& list, Annotation::Flags kind, const char* text, bool autoplace, const SongInfoPage& page)
 {
     Annotation* a = nullptr;
-    for (Annotation& candidate : annotations)
+    for (Annotation& candidate : list)
         if (candidate.flags & kind) {
             a = &candidate;
             break;
@@ -36,18 +47,17 @@ void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool aut
         Annotation fresh;
         fresh.height_in_pnts = 0;
         fresh.flags = static_cast<uint8_t>(kind | Annotation::Blocker | Annotation::AutoPlaced);
-        annotations.push_back(fresh);
-        a = &annotations.back();
+        list.push_back(fresh);
+        a = &list.back();
     }
     if (a->lines.empty()) a->lines.emplace_back();
     std::vector<char>& line = a->lines[0];
     line.assign(text, text + std::strlen(text));
     line.push_back('\0');
-    lpass = 0;
     if (autoplace) a->flags |= Annotation::AutoPlaced;
     if (!(a->flags & Annotation::AutoPlaced)) return;
 
-    const float b = page_width / 220, w = strip_width, m = w / 200 * vert_margin;
+    const float b = page.page_width / 220, w = page.strip_width, m = w / 200 * page.vert_margin;
     float size = 3 * b;
     if (kind == Annotation::Title) size = 8 * b;
     if (kind == Annotation::Subtitle) size = 4 * b;
@@ -64,7 +74,7 @@ void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool aut
         a->x = w - t, a->y = m - 28 * b;
         break;
     case Annotation::Transcriber:
-        a->x = w - t, a->y = m - (composer[0] ? 32 : 28) * b;
+        a->x = w - t, a->y = m - (page.has_composer ? 32 : 28) * b;
         break;
     default:
         a->x = 5.64528f * b, a->y = -12 * b;
@@ -72,11 +82,30 @@ void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool aut
     }
 }
 
+constexpr Annotation::Flags kSongInfoKinds[]
+    = { Annotation::Title, Annotation::Subtitle, Annotation::Composer, Annotation::Transcriber, Annotation::Tempo };
+
+} // namespace
+
+void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool autoplace)
+{
+    PlaceSongInfo(annotations, kind, text, autoplace, { page_width, strip_width, vert_margin, composer[0] != '\0' });
+    RequestRedraw(kLayoutPane);
+}
+
 void UpdateAllSongInfoAnnotations()
 {
-    for (Annotation::Flags kind :
-        { Annotation::Title, Annotation::Subtitle, Annotation::Composer, Annotation::Transcriber, Annotation::Tempo })
+    for (Annotation::Flags kind : kSongInfoKinds)
         UpdateSongInfoAnnotation(kind, SongInfoText(kind), true);
+}
+
+void AddSongInfoAnnotations(std::vector<Annotation>& list, const DocumentSettings& s)
+{
+    const SongInfoPage page { PageWidthFor(s.strip_width, s.horz_margin), s.strip_width, s.vert_margin,
+        s.composer[0] != '\0' };
+    const char* texts[] = { s.title, s.subtitle, s.composer, s.transcriber, s.tempo };
+    for (size_t i = 0; i < std::size(kSongInfoKinds); i++)
+        PlaceSongInfo(list, kSongInfoKinds[i], texts[i], true, page);
 }
 
 TextBox AnnotationBox(const Annotation& a)

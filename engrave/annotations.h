@@ -3,6 +3,7 @@
 // importer and ludra-convert use it too.
 #pragma once
 
+#include "score/document.h"
 #include "score/score.h"
 
 // Gives the song-information annotation of one kind (Title ... Tempo) the text, creating it when the
@@ -11,6 +12,9 @@
 void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool autoplace);
 // The five song-information annotations from the song information, in their fixed order.
 void UpdateAllSongInfoAnnotations();
+// The same for a document that is not (yet) the open one: the blocks of its song information, placed on
+// its pages, added to list.
+void AddSongInfoAnnotations(std::vector<Annotation>& list, const DocumentSettings& s);
 
 // The block's box: from its x to x + the widest line, from the last line's descent to the first line's
 // ascent (drawing y).

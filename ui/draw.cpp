@@ -1,5 +1,5 @@
 // Projections and flat rectangles for the shell's own chrome (side panel, splitter band, status line).
-#include "app/draw.h"
+#include "ui/draw.h"
 
 #include <glad/gl.h>
 

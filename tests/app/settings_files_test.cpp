@@ -1,8 +1,9 @@
 // The settings files: the reader's rules, the preferences written and read back, hand-edited values.
 #include "score/ini_file.h"
 #include "score/score.h"
-#include "score/settings.h"
-#include "score/settings_files.h"
+#include "app/settings.h"
+#include "engrave/page_layout.h"
+#include "app/settings_files.h"
 
 #include <gtest/gtest.h>
 
