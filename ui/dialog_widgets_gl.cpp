@@ -12,12 +12,7 @@ namespace {
 void GlRect(float x0, float y0, float x1, float y1, float r, float g, float b, float a)
 {
     glColor4f(r, g, b, a);
-    glBegin(GL_QUADS);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y0);
-    glVertex2f(x1, y1);
-    glVertex2f(x0, y1);
-    glEnd();
+    DrawQuad(x0, y0, x1, y1);
 }
 
 void GlLine(float x0, float y0, float x1, float y1, float r, float g, float b)

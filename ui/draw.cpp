@@ -21,16 +21,21 @@ void SetTopLeftProjection(int w, int h)
     glLoadIdentity();
 }
 
-void FillRect(float x0, float y0, float x1, float y1, int r, int g, int b, int a)
+void DrawQuad(float x0, float y0, float x1, float y1)
 {
-    glDisable(GL_TEXTURE_2D);
-    glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), static_cast<GLubyte>(a));
     glBegin(GL_QUADS);
     glVertex2f(x0, y0);
     glVertex2f(x1, y0);
     glVertex2f(x1, y1);
     glVertex2f(x0, y1);
     glEnd();
+}
+
+void FillRect(float x0, float y0, float x1, float y1, int r, int g, int b, int a)
+{
+    glDisable(GL_TEXTURE_2D);
+    glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), static_cast<GLubyte>(a));
+    DrawQuad(x0, y0, x1, y1);
 }
 
 void HorizontalRule(float x0, float x1, float y, int r, int g, int b)
