@@ -17,41 +17,24 @@
 
 namespace {
 
+// The steps of each scope, in EditScope's order (the table in edit.h).
 struct ScopeSteps {
-    bool stop_playback, relayout, mark_unsaved, undo_only, sequence, clear_selection, measure_all;
+    bool stop_playback, measure_all, relayout, mark_unsaved, undo_only, sequence, clear_selection;
     int panes;
 };
+constexpr ScopeSteps kSteps[] = {
+    // stop_playback, measure_all, relayout, mark_unsaved, undo_only, sequence, clear_selection, panes
+    { true, false, true, true, false, false, false, kBothPanes }, // Notes
+    { true, false, true, true, false, true, true, kBothPanes }, // Bars
+    { false, false, true, true, false, false, true, kLayoutPane }, // LineBreak
+    { false, false, false, false, true, false, true, kEditorPane }, // BarWidth
+    { false, false, true, true, false, false, false, kLayoutPane }, // Annotations
+    { false, true, true, true, false, false, false, kBothPanes }, // PageFormatting
+};
 
-ScopeSteps StepsOf(EditScope scope)
+const ScopeSteps& StepsOf(EditScope scope)
 {
-    switch (scope) {
-    case EditScope::Notes:
-        return { true, true, true, false, false, false, false, kBothPanes };
-    case EditScope::Bars:
-        return { true, true, true, false, true, true, false, kBothPanes };
-    case EditScope::LineBreak:
-        return { false, true, true, false, false, true, false, kLayoutPane };
-    case EditScope::BarWidth:
-        return { false, false, false, true, false, true, false, kEditorPane };
-    case EditScope::Annotations:
-        return { false, true, true, false, false, false, false, kLayoutPane };
-    case EditScope::PageFormatting:
-        return { false, true, true, false, false, false, true, kBothPanes };
-    }
-    return {};
-}
-
-bool SamePageFormatting(const DocumentSettings& s)
-{
-    return s.horz_margin == horz_margin && s.vert_margin == vert_margin && s.strip_width == strip_width
-        && s.min_staff_spacing == min_staff_spacing && s.ideal_staff_spacing == ideal_staff_spacing
-        && s.blend_factor == blend_factor && s.duration_factor == duration_factor;
-}
-
-bool SameAudioSettings(const DocumentSettings& s)
-{
-    return s.song_volume == song_volume_slider_val && s.samples_volume == samples_volume_slider_val
-        && s.click_volume == click_volume_slider_val && std::strcmp(s.song_file_name, song_file_name) == 0;
+    return kSteps[static_cast<int>(scope)];
 }
 
 } // namespace
@@ -65,7 +48,7 @@ void BeginEdit(EditScope scope)
 void CommitEdit(EditScope scope, const char* label)
 {
     AssertMainThread();
-    const ScopeSteps steps = StepsOf(scope);
+    const ScopeSteps& steps = StepsOf(scope);
     assert(!(steps.stop_playback && playing.load()) && "BeginEdit stops playback before such a change");
     if (steps.measure_all) ComputeAllCodeExtents();
     if (steps.relayout) ComputeLayoutStrips();
@@ -89,22 +72,20 @@ void ScoreReplaced(bool layout_values)
 
 void OpenDocument(Document&& doc, const char* path)
 {
-    AssertMainThread();
-    if (playing.load()) StopPlaying();
+    BeginEdit(EditScope::Bars);
     WaitForSaveUndoDataThread();
-    const DocumentSettings& s = doc.settings;
-    const bool new_key = std::memcmp(s.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
-    // A file brings its own settings; a new document or an import carries the open one's, which need no
-    // second application (a song still loading is not waited for).
+    const bool new_key = std::memcmp(doc.settings.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
+    // A file brings its own settings; a new document or an import carries the open one's (NewDocument,
+    // ImportTabText), whose song and pages need no second application (a loading song is not waited for).
     const bool from_file = path[0] != '\0';
-    const bool new_audio = from_file || !SameAudioSettings(s);
-    const bool new_pages = from_file || !SamePageFormatting(s);
     ExchangeSettings(doc.settings, true);
     ComputeSecsPerNote();
-    if (new_audio) ApplyAudioSettings();
+    if (from_file) ApplyAudioSettings();
     if (new_key) UpdateTracksFromNotationKey(false); // the tracks are rebuilt only for a different key
-    if (new_pages) ApplyPageFormatting();
-    if (!from_file) num_pages_per_row = 1;
+    if (from_file)
+        ApplyPageFormatting();
+    else
+        num_pages_per_row = 1;
     ScoreReplaced(SetScoreData(std::move(doc.score)));
 
     CopyString(drx_file_name, sizeof drx_file_name, path);

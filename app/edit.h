@@ -1,6 +1,6 @@
 // The open document's owner: every change of the score goes through here. An edit names what it changed
 // (its scope) and CommitEdit takes the steps that follow from it; a whole new score (new document, open,
-// import, undo, redo) comes in through ApplyScore or OpenDocument. Main thread only.
+// import, undo, redo) comes in through OpenDocument or ScoreReplaced. Main thread only.
 #pragma once
 
 #include "score/document.h"
@@ -34,8 +34,9 @@ void CommitEdit(EditScope scope, const char* label);
 void ScoreReplaced(bool layout_values);
 // Makes doc the open document under path ("" for a new, unnamed one, which also starts with one page per
 // row): its settings, tempo, audio settings, notation key, page formatting and score; saved state and a
-// fresh undo history. New, open, tab import and the tests all come through here. Settings equal to the
-// open document's are not applied again (a new document or an import keeps the song loaded, say).
+// fresh undo history. New, open, tab import and the tests all come through here. A document without a
+// path carries the open document's settings (NewDocument, ImportTabText): its song and page formatting
+// are not applied again (a song still loading is not waited for).
 void OpenDocument(Document&& doc, const char* path);
 // A Document holding the open document's settings, one empty 4/4 bar and the song-information blocks:
 // what "New" opens.

@@ -5,7 +5,6 @@
 #include "ui/dialog_widgets.h"
 #include "ui/icons.h"
 
-#include "engrave/annotations.h"
 #include "app/commands.h"
 #include "app/input.h"
 #include "app/layout_file.h"
@@ -17,7 +16,6 @@
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
-#include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "score/document.h"

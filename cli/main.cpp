@@ -16,7 +16,6 @@
 #include "score/document.h"
 #include "app/edit.h"
 #include "app/settings.h"
-#include "engrave/page_layout.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,24 +6,7 @@
 #include "engrave/page_layout.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
-
-static const char* SongInfoText(Annotation::Flags kind)
-{
-    switch (kind) {
-    case Annotation::Title:
-        return title;
-    case Annotation::Subtitle:
-        return subtitle;
-    case Annotation::Composer:
-        return composer;
-    case Annotation::Transcriber:
-        return transcriber;
-    default:
-        return tempo;
-    }
-}
 
 namespace {
 
@@ -82,8 +65,14 @@ void PlaceSongInfo(
     }
 }
 
-constexpr Annotation::Flags kSongInfoKinds[]
-    = { Annotation::Title, Annotation::Subtitle, Annotation::Composer, Annotation::Transcriber, Annotation::Tempo };
+// The five blocks in their fixed order, from the texts title, subtitle, composer, transcriber, tempo.
+void PlaceAllSongInfo(std::vector<Annotation>& list, const char* const (&texts)[5], const SongInfoPage& page)
+{
+    constexpr Annotation::Flags kinds[]
+        = { Annotation::Title, Annotation::Subtitle, Annotation::Composer, Annotation::Transcriber, Annotation::Tempo };
+    for (int i = 0; i < 5; i++)
+        PlaceSongInfo(list, kinds[i], texts[i], true, page);
+}
 
 } // namespace
 
@@ -95,17 +84,17 @@ void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool aut
 
 void UpdateAllSongInfoAnnotations()
 {
-    for (Annotation::Flags kind : kSongInfoKinds)
-        UpdateSongInfoAnnotation(kind, SongInfoText(kind), true);
+    const char* const texts[] = { title, subtitle, composer, transcriber, tempo };
+    PlaceAllSongInfo(annotations, texts, { page_width, strip_width, vert_margin, composer[0] != '\0' });
+    RequestRedraw(kLayoutPane);
 }
 
 void AddSongInfoAnnotations(std::vector<Annotation>& list, const DocumentSettings& s)
 {
     const SongInfoPage page { PageWidthFor(s.strip_width, s.horz_margin), s.strip_width, s.vert_margin,
         s.composer[0] != '\0' };
-    const char* texts[] = { s.title, s.subtitle, s.composer, s.transcriber, s.tempo };
-    for (size_t i = 0; i < std::size(kSongInfoKinds); i++)
-        PlaceSongInfo(list, kSongInfoKinds[i], texts[i], true, page);
+    const char* const texts[] = { s.title, s.subtitle, s.composer, s.transcriber, s.tempo };
+    PlaceAllSongInfo(list, texts, page);
 }
 
 TextBox AnnotationBox(const Annotation& a)

@@ -31,7 +31,7 @@ extern void (*window_title_sink)(const char* title);
 void AddUndoState(const char* label);
 // Step back or forward; callers check undo_head > 0 or undo_head < undo_tip. Only the score's own data
 // (bars, annotations, layout values) is restored: the open document's owner recomputes what derives from
-// it (DoUndo and DoRedo, through ApplyScore's steps).
+// it (DoUndo and DoRedo call ScoreReplaced).
 void Undo();
 void Redo();
 // The history holds only the current score, marked saved.

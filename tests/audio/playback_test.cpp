@@ -236,9 +236,11 @@ TEST_F(Playback, ATempoEditedWhilePlayingTakesEffectAtTheNextStart)
     CopyString(tempo, sizeof tempo, "120");
     ComputeSecsPerNote();
     StartPlaying(0, 0, 0, 4, false, false);
-    // The mix runs on a thread of its own, as the audio device's callback does, while the main thread
-    // edits the tempo (the tempo text block's path). The ThreadSanitizer build checks that the two share
-    // nothing unsynchronised.
+    // The tempo changes once before the mix starts, so that what playback reads is certain, and once
+    // while the mix runs on a thread of its own, as the audio device's callback does (the tempo text
+    // block's path): the ThreadSanitizer build checks that the two share nothing unsynchronised.
+    CopyString(tempo, sizeof tempo, "60");
+    ComputeSecsPerNote();
     std::thread audio_thread([] {
         float out[512];
         for (int i = 0; i < 200; i++) // 1.16 s
