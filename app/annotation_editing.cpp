@@ -5,18 +5,16 @@
 #include "engrave/codes.h"
 
 #include "engrave/annotations.h"
-#include "ui/draw.h"
 #include "app/input.h"
 #include "app/panes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
+#include "engrave/pane_geometry.h"
 #include "app/settings.h"
 #include "score/undo.h"
-#include "ui/font.h"
 
-#include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -95,9 +93,12 @@ void Modified(bool relayout)
 {
     HandleFocusAnnotationEdit();
     const Annotation* a = Focus();
-    if (relayout && a && (a->flags & Annotation::Blocker)) ComputeLayoutStrips();
-    MarkUnsavedChanges(nullptr);
     annotation_edited = true;
+    if (relayout && a && (a->flags & Annotation::Blocker)) {
+        CommitEdit(EditScope::Annotations, nullptr);
+        return;
+    }
+    MarkUnsavedChanges(nullptr); // the music keeps its place: no relayout
     RequestRedraw(kLayoutPane);
 }
 
@@ -317,22 +318,22 @@ bool PressOnAnnotation(bool left, bool double_click)
     if (left && double_click) {
         focus_anno_idx = i;
         annotation_edited = false;
-        left_double_clicked = false;
+        latched.left_double_clicked = false;
         const float s = a.height_in_pnts, adv = codes.GetTextAdvanceY(s), d = codes.GetTextDescent(s);
         const int k = std::max(1, static_cast<int>(a.lines.size()));
         const float yk = a.y - adv * static_cast<float>(k - 1);
         text_line_pos = std::clamp((k - 1) - static_cast<int>(std::floor((y - (yk + d)) / adv)), 0, k - 1);
         SetTextCursorPos(x);
         Blink();
-        dragging_mode = 0;
+        dragging_mode = DragMode::None;
         return true;
     }
     dragging_anno_idx = i;
     if (left) {
-        dragging_mode = 8;
+        dragging_mode = DragMode::AnnotationMove;
         initial_anno_x = a.x, initial_anno_y = a.y;
     } else {
-        dragging_mode = 9;
+        dragging_mode = DragMode::AnnotationResize;
         initial_anno_height_in_pnts = a.height_in_pnts;
     }
     return true;
@@ -342,12 +343,12 @@ void DragAnnotation()
 {
     if (dragging_anno_idx < 0 || dragging_anno_idx >= static_cast<int>(annotations.size())) return;
     Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
-    const float aspect = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
-    if (dragging_mode == 8) {
-        a.x += (mouse_x - old_mouse_x) * lzoom * aspect;
-        a.y += (old_mouse_y - mouse_y) * lzoom;
-    } else if (dragging_mode == 9) {
-        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse_x - old_mouse_x) * lzoom, 0.5f, 50.0f);
+    const float aspect = PaneAspect(window_width, window_height);
+    if (dragging_mode == DragMode::AnnotationMove) {
+        a.x += (mouse_x - old_mouse_x) * camera.lzoom * aspect;
+        a.y += (old_mouse_y - mouse_y) * camera.lzoom;
+    } else if (dragging_mode == DragMode::AnnotationResize) {
+        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse_x - old_mouse_x) * camera.lzoom, 0.5f, 50.0f);
     } else {
         return;
     }
@@ -359,53 +360,23 @@ void ReleaseAnnotation(bool left)
 {
     if (dragging_anno_idx >= 0 && dragging_anno_idx < static_cast<int>(annotations.size())) {
         const Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
-        if (left && dragging_mode == 8 && (a.x != initial_anno_x || a.y != initial_anno_y))
+        if (left && dragging_mode == DragMode::AnnotationMove && (a.x != initial_anno_x || a.y != initial_anno_y))
             MarkUnsavedChanges("move annotation");
-        if (!left && dragging_mode == 9 && a.height_in_pnts != initial_anno_height_in_pnts)
+        if (!left && dragging_mode == DragMode::AnnotationResize && a.height_in_pnts != initial_anno_height_in_pnts)
             MarkUnsavedChanges("resize annotation");
     }
-    if (dragging_mode == 8 || dragging_mode == 9) dragging_mode = 0;
+    if (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize)
+        dragging_mode = DragMode::None;
     dragging_anno_idx = -1;
 }
 
-void DrawAnnotationOverlays(uint64_t now)
+AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
 {
-    const int w = window_width, h = window_height;
-    const LayoutView v = MakeLayoutView(lpan_x, lpan_y, lzoom, w, h, splitter_y);
-    const auto begin = [&] {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(51, splitter_y + 11, w - 50, h - splitter_y - 9);
-        glViewport(50, 0, w - 50, h);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(v.left, v.right, v.bottom, v.top, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glLineWidth(2);
-    };
-    const auto end = [&] {
-        glLineWidth(1);
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, w, h);
-        SetBottomLeftProjection(w, h);
-    };
-    const auto box = [](float x0, float y0, float x1, float y1, int r, int g, int b) {
-        glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), 32);
-        glRectf(x0, y0, x1, y1);
-        glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), 196);
-        glBegin(GL_LINE_LOOP);
-        glVertex2f(x0, y0);
-        glVertex2f(x1, y0);
-        glVertex2f(x1, y1);
-        glVertex2f(x0, y1);
-        glEnd();
-    };
-
+    AnnotationOverlay o;
     if (const Annotation* a = Focus()) {
         const TextBox b = AnnotationBox(*a);
-        begin();
-        box(b.left - 0.75f, b.bottom, b.right + 0.75f, b.top, 110, 30, 230);
+        o.kind = AnnotationOverlay::Editing;
+        o.box = { b.left - 0.75f, b.right + 0.75f, b.bottom, b.top };
         if (static_cast<int64_t>(now - text_cursor_time) > 250000000) {
             show_text_cursor = !show_text_cursor;
             text_cursor_time = now + 250000000;
@@ -413,47 +384,35 @@ void DrawAnnotationOverlays(uint64_t now)
         if (show_text_cursor) {
             const float s = a->height_in_pnts, asc = codes.GetTextAscent(s), desc = codes.GetTextDescent(s);
             const float base = a->y - static_cast<float>(text_line_pos) * codes.GetTextAdvanceY(s);
-            const float cx = a->x + codes.GetTextWidth(Line(*a, text_line_pos).c_str(), s, text_cursor_pos);
-            glColor4ub(110, 30, 230, 196);
-            glBegin(GL_LINES);
-            glVertex2f(cx, base + desc + 0.1f * (asc - desc));
-            glVertex2f(cx, base + asc - 0.1f * (asc - desc));
-            glEnd();
+            o.cursor = true;
+            o.cursor_x = a->x + codes.GetTextWidth(Line(*a, text_line_pos).c_str(), s, text_cursor_pos);
+            o.cursor_y0 = base + desc + 0.1f * (asc - desc);
+            o.cursor_y1 = base + asc - 0.1f * (asc - desc);
         }
-        end();
         SetStatusText("%s", KindOf(*a) ? KindOf(*a)->status : "Edit annotation text");
-        return;
+        return o;
     }
     float x, y;
     MouseLayoutPoint(x, y);
     int hot = -1;
     for (int i = 0; i < static_cast<int>(annotations.size()) && hot < 0; i++) {
-        const bool dragged = (dragging_mode == 8 || dragging_mode == 9) && i == dragging_anno_idx;
+        const bool dragged = (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize)
+            && i == dragging_anno_idx;
         const TextBox b = AnnotationBox(annotations[static_cast<size_t>(i)]);
         if (dragged || (x >= b.left && x <= b.right && y >= b.bottom && y <= b.top)) hot = i;
     }
+    const int w = window_width, h = window_height;
     const float my = (1 - mouse_y) * static_cast<float>(h);
-    if (hot < 0 || mouse_x * static_cast<float>(w) < 50 || my < static_cast<float>(splitter_y + 10)) return;
+    if (hot < 0 || mouse_x * static_cast<float>(w) < kSidePanelWidth || my < static_cast<float>(splitter_y + 10))
+        return o;
     const Annotation& a = annotations[static_cast<size_t>(hot)];
-    const TextBox b = AnnotationBox(a);
-    const bool blocker = (a.flags & Annotation::Blocker) != 0;
-    begin();
-    if (blocker)
-        box(b.left, b.bottom, b.right, b.top, 220, 200, 30);
-    else
-        box(b.left, b.bottom, b.right, b.top, 80, 200, 120);
-    end();
+    o.kind = AnnotationOverlay::Hot;
+    o.box = AnnotationBox(a);
+    o.blocker = (a.flags & Annotation::Blocker) != 0;
     const KindInfo* k = KindOf(a);
-    const bool changed = (dragging_mode == 8 && (a.x != initial_anno_x || a.y != initial_anno_y))
-        || (dragging_mode == 9 && a.height_in_pnts != initial_anno_height_in_pnts);
-    if (k && font && !changed) {
-        const float px = 50 + (b.left - v.left) / (v.right - v.left) * static_cast<float>(w - 50);
-        const float py = (b.top - v.bottom) / (v.top - v.bottom) * static_cast<float>(h) + 4;
-        if (blocker)
-            glColor4ub(220, 200, 30, 196);
-        else
-            glColor4ub(80, 200, 120, 196);
-        font->Print(px, py, Font::Left, k->label);
-    }
+    const bool changed = (dragging_mode == DragMode::AnnotationMove && (a.x != initial_anno_x || a.y != initial_anno_y))
+        || (dragging_mode == DragMode::AnnotationResize && a.height_in_pnts != initial_anno_height_in_pnts);
+    if (k && !changed) o.label = k->label;
     SetStatusText("Left/right click and drag to move/resize annotation, left double-click to edit");
+    return o;
 }

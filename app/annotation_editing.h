@@ -3,6 +3,8 @@
 // with a blinking cursor. A song-information block mirrors its text into the song information.
 #pragma once
 
+#include "engrave/annotations.h"
+
 #include <cstdint>
 
 // Globals — main thread.
@@ -38,5 +40,14 @@ bool PressOnAnnotation(bool left, bool double_click);
 // Cursor movement during a move or resize (modes 8 and 9), and the release that records the undo state.
 void DragAnnotation();
 void ReleaseAnnotation(bool left);
-// The edit box, the text cursor and the highlight of the block under the mouse (layout camera).
-void DrawAnnotationOverlays(uint64_t now);
+// What the layout overlays show of the blocks this frame: the edited block's box with the blinking text
+// cursor, or the block under the mouse with the name of its kind. Sets the status text that goes with it.
+struct AnnotationOverlay {
+    enum Kind { None, Editing, Hot } kind = None;
+    TextBox box {}; // layout coordinates
+    bool cursor = false; // the text cursor, a vertical line at cursor_x
+    float cursor_x = 0, cursor_y0 = 0, cursor_y1 = 0;
+    bool blocker = false; // the hot block keeps the music away
+    const char* label = nullptr; // the hot block's kind, shown above it until it is moved or resized
+};
+AnnotationOverlay UpdateAnnotationOverlay(uint64_t now);

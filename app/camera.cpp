@@ -1,5 +1,6 @@
 // Camera movement: targets set by commands, drags and the wheel, approached smoothly every frame.
 #include "app/camera.h"
+#include "engrave/pane_geometry.h"
 
 #include "app/editor_interaction.h"
 #include "app/input.h"
@@ -24,9 +25,16 @@ namespace {
 
 bool stopped_epanning, stopped_lpanning, stopped_lzooming;
 
+// Vertical trackpad scrolling over the editor steps the quant or the track once per burst.
+struct TrackpadScroll {
+    uint64_t prev_time = 0; // the last step
+    bool first = true; // no step yet: the first event counts from itself
+    double accum_x = 0, accum_y = 0; // movement since the last step
+} trackpad;
+
 float Aspect()
 {
-    return static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    return PaneAspect(window_width, window_height);
 }
 
 } // namespace
@@ -34,57 +42,57 @@ float Aspect()
 void SmoothCameras(float dt)
 {
     // Editor: at 10 per second, stopping up to 0.03 short (the target then snaps to the camera).
-    const float d = target_epan_x - epan_x;
+    const float d = camera.target_epan_x - camera.epan_x;
     if (std::fabs(d) > 0.03f) {
         stopped_epanning = true;
         const float step = std::fabs(d) * 10 * dt;
         const float m = std::clamp(d, -step, step);
         if (std::fabs(m) > 0.001f) {
-            epan_x += m;
+            camera.epan_x += m;
         } else {
             stopped_epanning = false;
-            target_epan_x = epan_x;
+            camera.target_epan_x = camera.epan_x;
         }
         RequestRedraw(kEditorPane);
     } else if (stopped_epanning) {
         stopped_epanning = false;
-        target_epan_x = epan_x;
+        camera.target_epan_x = camera.epan_x;
         RequestRedraw(kEditorPane);
     }
 
-    const float dx = target_lpan_x - lpan_x, dy = target_lpan_y - lpan_y;
+    const float dx = camera.target_lpan_x - camera.lpan_x, dy = camera.target_lpan_y - camera.lpan_y;
     const float dist = std::sqrt(dx * dx + dy * dy);
-    const float threshold = std::max(std::min(0.3f, 0.006f * lzoom), 0.001f);
+    const float threshold = std::max(std::min(0.3f, 0.006f * camera.lzoom), 0.001f);
     if (dist > threshold) {
         stopped_lpanning = true;
         const float step = 10 * dist * dt;
         const float k = step >= dist ? 1.0f : step / dist;
-        lpan_x += dx * k;
-        lpan_y += dy * k;
+        camera.lpan_x += dx * k;
+        camera.lpan_y += dy * k;
         RequestRedraw(kLayoutPane);
     } else if (stopped_lpanning) {
         stopped_lpanning = false;
-        target_lpan_x = lpan_x;
-        target_lpan_y = lpan_y;
+        camera.target_lpan_x = camera.lpan_x;
+        camera.target_lpan_y = camera.lpan_y;
         RequestRedraw(kLayoutPane);
     }
 
-    const float dz = target_lzoom - lzoom;
-    const float zoom_threshold = std::max(std::min(0.2f, 0.0006f * lzoom), 0.002f);
+    const float dz = camera.target_lzoom - camera.lzoom;
+    const float zoom_threshold = std::max(std::min(0.2f, 0.0006f * camera.lzoom), 0.002f);
     if (std::fabs(dz) > zoom_threshold) {
         stopped_lzooming = true;
         const float step = std::fabs(dz) * 10 * dt;
         const float m = std::clamp(dz, -step, step);
         if (std::fabs(m) > 0.001f) {
-            lzoom += m;
+            camera.lzoom += m;
         } else {
             stopped_lzooming = false;
-            target_lzoom = lzoom;
+            camera.target_lzoom = camera.lzoom;
         }
         RequestRedraw(kLayoutPane);
     } else if (stopped_lzooming) {
         stopped_lzooming = false;
-        target_lzoom = lzoom;
+        camera.target_lzoom = camera.lzoom;
         RequestRedraw(kLayoutPane);
     }
 }
@@ -96,8 +104,8 @@ void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height)
     for (int i = 0; i < bar; i++)
         x0 += ComputeFullBarWidth(i);
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
-    target_epan_x = (x0 + ComputeFullBarWidth(bar) / 2) / a;
-    if (!smooth) epan_x = target_epan_x;
+    camera.target_epan_x = (x0 + ComputeFullBarWidth(bar) / 2) / a;
+    if (!smooth) camera.epan_x = camera.target_epan_x;
     RequestRedraw(kEditorPane);
 }
 
@@ -108,14 +116,15 @@ void ShowEditorBar(int bar)
     for (int i = 0; i <= bar; i++)
         x += ComputeFullBarWidth(i);
     const float a = Aspect();
-    const float visible = ezoom * a;
-    if (x > (epan_x + ezoom / 2) * a || x - ComputeFullBarWidth(bar) < (epan_x - ezoom / 2) * a)
-        target_epan_x = (x - visible / 2) / a;
+    const float visible = camera.ezoom * a;
+    if (x > (camera.epan_x + camera.ezoom / 2) * a
+        || x - ComputeFullBarWidth(bar) < (camera.epan_x - camera.ezoom / 2) * a)
+        camera.target_epan_x = (x - visible / 2) / a;
 }
 
 void ClampEditorPanTarget()
 {
-    target_epan_x = std::clamp(target_epan_x, 0.0f, ComputeEditorTotalWidth() / Aspect());
+    camera.target_epan_x = std::clamp(camera.target_epan_x, 0.0f, ComputeEditorTotalWidth() / Aspect());
 }
 
 void CenterLayoutStripOnBar(int bar)
@@ -123,19 +132,19 @@ void CenterLayoutStripOnBar(int bar)
     const int i = StripOfBar(bar);
     if (i < 0) return;
     const Strip& s = strips[static_cast<size_t>(i)];
-    target_lpan_y = ((s.lower - s.staff_y) + (s.upper - s.staff_y)) / 2
-        - static_cast<float>(splitter_y) / static_cast<float>(window_height) * target_lzoom / 2;
+    camera.target_lpan_y = ((s.lower - s.staff_y) + (s.upper - s.staff_y)) / 2
+        - static_cast<float>(splitter_y) / static_cast<float>(window_height) * camera.target_lzoom / 2;
     RequestRedraw(kLayoutPane);
 }
 
 void CenterLayoutOnBar(int bar)
 {
     if ((1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y - 4)) return;
-    const float x = lpan_x, y = lpan_y, z = lzoom;
-    const bool lock = lock_lpan_x;
-    ResetLayoutCamera(true, window_width - 50, window_height); // the targets of a row of pages
-    lpan_x = x, lpan_y = y, lzoom = z;
-    lock_lpan_x = lock;
+    const float x = camera.lpan_x, y = camera.lpan_y, z = camera.lzoom;
+    const bool lock = camera.lock_lpan_x;
+    ResetLayoutCamera(true, PaneWidth(window_width), window_height); // the targets of a row of pages
+    camera.lpan_x = x, camera.lpan_y = y, camera.lzoom = z;
+    camera.lock_lpan_x = lock;
     CenterLayoutStripOnBar(bar);
 }
 
@@ -144,25 +153,27 @@ void HandleArrowKey(int key)
     if (playing.load() && autoscroll.load()) return;
     const float a = Aspect();
     if (key == GLFW_KEY_LEFT || key == GLFW_KEY_RIGHT) {
-        const float c = ComputeBif(epan_x * a);
+        const float c = ComputeBif(camera.epan_x * a);
         int target = key == GLFW_KEY_LEFT ? static_cast<int>(c + 0.4f) - 1 : static_cast<int>(std::floor(c - 0.4f)) + 1;
         target = std::clamp(target, 0, static_cast<int>(bars.size()) - 1);
-        PanToEditorBar(target, true, window_width - 50, window_height);
+        PanToEditorBar(target, true, PaneWidth(window_width), window_height);
         return;
     }
-    if (std::fabs(target_lpan_x - lpan_x) > 2 || std::fabs(target_lpan_y - lpan_y) > 2) return;
-    const int from
-        = GetLayoutScrollLineIndex(MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y));
+    if (std::fabs(camera.target_lpan_x - camera.lpan_x) > 2 || std::fabs(camera.target_lpan_y - camera.lpan_y) > 2)
+        return;
+    const int from = GetLayoutScrollLineIndex(
+        MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y));
     if (from < 0 || strips.empty()) return;
     const int n = num_pages_per_row, step = key == GLFW_KEY_DOWN ? 1 : -1;
     int to = from + step;
-    if (lock_lpan_x)
+    if (camera.lock_lpan_x)
         while (to >= 0 && to < static_cast<int>(strips.size()) && strips[to].page % n != strips[from].page % n)
             to += step;
     if (to < 0 || to >= static_cast<int>(strips.size())) return;
     const Strip &old_strip = strips[static_cast<size_t>(from)], &new_strip = strips[static_cast<size_t>(to)];
-    target_lpan_x += static_cast<float>(new_strip.page % n - old_strip.page % n) * (page_width + page_width / 110) / a;
-    target_lpan_y += old_strip.staff_y - new_strip.staff_y;
+    camera.target_lpan_x
+        += static_cast<float>(new_strip.page % n - old_strip.page % n) * (page_width + page_width / 110) / a;
+    camera.target_lpan_y += old_strip.staff_y - new_strip.staff_y;
 }
 
 void ToggleEditorPaneCollapsed()
@@ -192,7 +203,7 @@ void ToggleEditorPaneCollapsed()
 bool IsSplitterHot(float x, float y, int w, int h)
 {
     const float e = static_cast<float>(h) - y - 1, s = static_cast<float>(splitter_y);
-    if (x < 50) return false;
+    if (x < kSidePanelWidth) return false;
     if (e >= s - 11 && e <= s - 9) return true;
     if (e >= s + 8 && e <= s + 10) return true;
     const float right = w < 615 ? 447.0f : static_cast<float>(w - 168);
@@ -203,10 +214,11 @@ bool IsScrollRegionHot(float x, float y, int w, int h)
 {
     (void)w;
     const float e = static_cast<float>(h) - y - 1;
-    if (x < 50 || e < 22 || e >= static_cast<float>(splitter_y - 9)) return false;
+    if (x < kSidePanelWidth || e < kStatusLineHeight || e >= static_cast<float>(splitter_y - 9)) return false;
     const float fy = y / static_cast<float>(h);
-    const float world_y = (epan_y + ezoom / 2) - ezoom * fy;
-    const float y_minus_11 = (epan_y + ezoom / 2 + 11) / ezoom * static_cast<float>(h); // pixel y of world -11
+    const float world_y = (camera.epan_y + camera.ezoom / 2) - camera.ezoom * fy;
+    const float y_minus_11
+        = (camera.epan_y + camera.ezoom / 2 + 11) / camera.ezoom * static_cast<float>(h); // pixel y of world -11
     if (y > y_minus_11 + 35) return true;
     return world_y > -11 && (world_y > 4 || world_y < -5.7f);
 }
@@ -215,7 +227,7 @@ void UpdateMouseCursor(float x, float y, int w, int h)
 {
     if (!glfw_window) return;
     int wanted = GLFW_ARROW_CURSOR;
-    if (IsSplitterHot(x, y, w, h) || dragging_mode == 7)
+    if (IsSplitterHot(x, y, w, h) || dragging_mode == DragMode::Splitter)
         wanted = GLFW_VRESIZE_CURSOR;
     else if (IsScrollRegionHot(x, y, w, h) && !(playing.load() && autoscroll.load()))
         wanted = GLFW_HRESIZE_CURSOR;
@@ -258,47 +270,45 @@ void DragSplitter(int dy_pixels)
 
 void HandleScroll(double dx, double dy, uint64_t now)
 {
-    static uint64_t prev_trackpad_time;
-    static bool first = true;
-    static double accum_x, accum_y;
     const float w = static_cast<float>(window_width), h = static_cast<float>(window_height);
     const float px = mouse_x * w, py = mouse_y * h;
-    if (px > 50 && py < h - static_cast<float>(splitter_y) - 11) {
-        if (std::fabs(dx) > 0.00001 && !lock_lpan_x)
-            target_lpan_x -= 0.02f * lzoom * static_cast<float>(dx), layout_panned = true;
-        if (std::fabs(dy) > 0.00001) target_lpan_y += 0.02f * lzoom * static_cast<float>(dy), layout_panned = true;
+    if (px > kSidePanelWidth && py < h - static_cast<float>(splitter_y) - 11) {
+        if (std::fabs(dx) > 0.00001 && !camera.lock_lpan_x)
+            camera.target_lpan_x -= 0.02f * camera.lzoom * static_cast<float>(dx), layout_panned = true;
+        if (std::fabs(dy) > 0.00001)
+            camera.target_lpan_y += 0.02f * camera.lzoom * static_cast<float>(dy), layout_panned = true;
         return;
     }
     if (std::fabs(dy) > std::fabs(dx)) {
-        if (first) {
-            prev_trackpad_time = now - freq; // the first event counts from itself
-            first = false;
+        if (trackpad.first) {
+            trackpad.prev_time = now - freq; // the trackpad.first event counts from itself
+            trackpad.first = false;
         }
-        accum_x += std::fabs(dx);
-        accum_y += std::fabs(dy);
-        if (static_cast<double>(now - prev_trackpad_time) / 1e9 > 0.2 && accum_y > accum_x) {
+        trackpad.accum_x += std::fabs(dx);
+        trackpad.accum_y += std::fabs(dy);
+        if (static_cast<double>(now - trackpad.prev_time) / 1e9 > 0.2 && trackpad.accum_y > trackpad.accum_x) {
             const bool up = dy >= 0;
             if (IsScrollRegionHot(px, py, window_width, window_height)) {
                 static const int prev_quant[9] = { -1, 1, 1, 2, 3, -1, 4, -1, 6 };
                 static const int next_quant[9] = { -1, 2, 3, 4, 6, -1, 8, -1, 8 };
-                const int index = quant < 0 ? 0 : quant > 8 ? 8 : quant;
+                const int index = editor.quant < 0 ? 0 : editor.quant > 8 ? 8 : editor.quant;
                 const int q = up ? prev_quant[index] : next_quant[index];
                 if (q > 0) {
-                    quant = q;
+                    editor.quant = q;
                     RequestRedraw(kEditorPane);
                 }
             } else {
                 AdvanceTrack(up);
             }
-            accum_x = accum_y = 0;
-            prev_trackpad_time = now;
+            trackpad.accum_x = trackpad.accum_y = 0;
+            trackpad.prev_time = now;
         }
         return;
     }
-    if (px >= 50 && py < h - 22 && py > h - static_cast<float>(splitter_y) + 9) {
+    if (px >= kSidePanelWidth && py < h - kStatusLineHeight && py > h - static_cast<float>(splitter_y) + 9) {
         const bool scroll_region = IsScrollRegionHot(px, py, window_width, window_height);
         if (scroll_region || std::fabs(dx) > 0.2) {
-            target_epan_x -= 0.03f * ezoom * static_cast<float>(dx);
+            camera.target_epan_x -= 0.03f * camera.ezoom * static_cast<float>(dx);
             ClampEditorPanTarget();
         }
     }

@@ -1,5 +1,6 @@
 // The commands that ask the user something: the unsaved-changes question, "save as" and the tab import.
 #include "app/commands.h"
+#include "engrave/pane_geometry.h"
 #include "engrave/codes.h"
 
 #include "app/annotation_editing.h"
@@ -65,8 +66,8 @@ void DoImportTab()
     ImportResult result = ImportTab(path.c_str());
     OpenDocument(std::move(result.document), "");
     if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
-    ResetLayoutCamera(false, window_width - 50, window_height);
-    ShowFirstEditorBar(window_width - 50, window_height);
+    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+    ShowFirstEditorBar(PaneWidth(window_width), window_height);
     if (result.annotated_lines.empty()) return;
     if (save_log_file) {
         const std::string log = std::string(log_folder) + "/annotated-tab.txt";
@@ -90,8 +91,8 @@ void DoOpenFile()
     std::string path;
     if (!MacOpenFileDialog("Open", msg::kChooseDrx, { "drx" }, false, path)) return;
     if (OpenDrxFile(path.c_str())) {
-        ResetLayoutCamera(false, window_width - 50, window_height);
-        ShowFirstEditorBar(window_width - 50, window_height);
+        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+        ShowFirstEditorBar(PaneWidth(window_width), window_height);
     }
 }
 
@@ -166,11 +167,8 @@ void DoRandomScore()
             bars[b].begin_repeat = true;
             bars[b + 1 + std::rand() % 3].end_repeat = true;
         }
-    ComputeAllCodeExtents();
-    ComputeLayoutStrips();
-    ComputePlaybackBarSequence();
+    ScoreReplaced(false);
     ResetUndo();
-    ResetLayoutCamera(false, window_width - 50, window_height);
-    ShowFirstEditorBar(window_width - 50, window_height);
-    RequestRedraw(kBothPanes);
+    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+    ShowFirstEditorBar(PaneWidth(window_width), window_height);
 }

@@ -30,7 +30,10 @@ constexpr ScopeSteps kSteps[] = {
     { false, false, false, false, true, false, true, kEditorPane }, // BarWidth
     { false, false, true, true, false, false, false, kLayoutPane }, // Annotations
     { false, true, true, true, false, false, false, kBothPanes }, // PageFormatting
+    { false, false, true, true, false, false, false, kLayoutPane }, // StaffLayout
 };
+static_assert(sizeof kSteps / sizeof kSteps[0] == static_cast<size_t>(EditScope::StaffLayout) + 1,
+    "a row of steps for every scope");
 
 const ScopeSteps& StepsOf(EditScope scope)
 {

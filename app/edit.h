@@ -15,11 +15,13 @@
 //   BarWidth         -        -         -         undo only   -        yes        editor pane
 //   Annotations      -        -         yes       yes         -        -          layout pane
 //   PageFormatting   -        all       yes       yes         -        -          both panes
+//   StaffLayout      -        -         yes       yes         -        -          layout pane
 //
 // Cells whose notes changed are measured by the edit itself (it knows which ones), before CommitEdit.
 // "Stops playback" is done by BeginEdit, before the change: the audio thread reads the bars and their
 // playing order while it plays.
-enum class EditScope { Notes, Bars, LineBreak, BarWidth, Annotations, PageFormatting };
+// StaffLayout: the staff width and spacing, which move the music on the pages only.
+enum class EditScope { Notes, Bars, LineBreak, BarWidth, Annotations, PageFormatting, StaffLayout };
 
 // Call before changing the score: stops playback when the scope touches what the audio thread reads.
 void BeginEdit(EditScope scope);

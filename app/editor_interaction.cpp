@@ -7,6 +7,7 @@
 //   run began on a note:        advances when 0 < k <= 2c + 1 and k != c + 1; at 2c + 1 back to c + 1
 // so an empty cell takes T1, T2, ..., Tc, then empties, and so on; a note is removed, then T2 ... follow.
 #include "app/editor_interaction.h"
+#include "engrave/pane_geometry.h"
 #include "app/edit.h"
 #include "engrave/codes.h"
 
@@ -27,26 +28,7 @@
 #include <cctype>
 #include <cmath>
 
-int quant = 4;
-bool paste_mode;
-bool out_of_bounds = true;
-float guides_alpha;
-bool half_open_hihat_active, open_hihat_active;
-std::vector<Bar> editor_preview;
-int editor_preview_start = -1;
-HotCell hot_cell;
-
-const int subdiv_remap[9][8] = {
-    { -1, -1, -1, -1, -1, -1, -1, -1 },
-    { 0, -1, -1, -1, -1, -1, -1, -1 },
-    { 0, 6, -1, -1, -1, -1, -1, -1 },
-    { 0, 4, 8, -1, -1, -1, -1, -1 },
-    { 0, 3, 6, 9, -1, -1, -1, -1 },
-    { -1, -1, -1, -1, -1, -1, -1, -1 },
-    { 0, 2, 4, 6, 8, 10, -1, -1 },
-    { -1, -1, -1, -1, -1, -1, -1, -1 },
-    { 0, 1, 3, 5, 6, 7, 9, 11 },
-};
+EditorState editor;
 
 namespace {
 
@@ -58,12 +40,12 @@ int old_bar_idx = -1, old_idx_x = -1, old_track_idx = -1;
 
 float Aspect()
 {
-    return static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    return PaneAspect(window_width, window_height);
 }
 
 uint8_t EntryOpenness()
 {
-    return open_hihat_active ? kHihatOpen : half_open_hihat_active ? kHihatHalfOpen : kHihatClosed;
+    return editor.open_hihat_active ? kHihatOpen : editor.half_open_hihat_active ? kHihatHalfOpen : kHihatClosed;
 }
 
 bool SameRow(int a, int b)
@@ -78,7 +60,7 @@ struct Entry {
 };
 Entry NextEntry(int d, bool backward)
 {
-    Entry e { d, half_open_hihat_active, open_hihat_active };
+    Entry e { d, editor.half_open_hihat_active, editor.open_hihat_active };
     if (d == Codes::Hihat) {
         if (!backward) {
             if (!e.half_open && !e.open) return { d, true, false };
@@ -132,22 +114,21 @@ bool HasNoteForEntry(const Codes::BaseQuarterNote& cell, int track, int p)
     if (track != Codes::Hihat) return true;
     const OpennessClass c = ClassifyOpenness(cell.hihat_openness[p]);
     return c
-        == (open_hihat_active            ? OpennessClass::Open
-                : half_open_hihat_active ? OpennessClass::HalfOpen
-                                         : OpennessClass::Closed);
+        == (editor.open_hihat_active            ? OpennessClass::Open
+                : editor.half_open_hihat_active ? OpennessClass::HalfOpen
+                                                : OpennessClass::Closed);
 }
 
 float MouseEditorWorldX()
 {
-    const float w = static_cast<float>(window_width);
-    const float fx = std::clamp((mouse_x - 50 / w) / (1 - 50 / w), 0.0f, 1.0f);
+    const float fx = PaneFraction(mouse_x, window_width);
     const float a = Aspect();
-    return (epan_x - ezoom / 2) * a + fx * ezoom * a;
+    return (camera.epan_x - camera.ezoom / 2) * a + fx * camera.ezoom * a;
 }
 
 float MouseEditorWorldY()
 {
-    return (epan_y + ezoom / 2) - ezoom * mouse_y;
+    return (camera.epan_y + camera.ezoom / 2) - camera.ezoom * mouse_y;
 }
 
 int ComputeSubdivIndexForBar(int bar, float& content_start, float world_x)
@@ -156,7 +137,7 @@ int ComputeSubdivIndexForBar(int bar, float& content_start, float world_x)
     for (int i = 0; i < bar; i++)
         x += ComputeFullBarWidth(i);
     content_start = x + ComputeLeadingSpace(bar);
-    const int n = static_cast<int>(bars[bar].notes.size()), q = quant;
+    const int n = static_cast<int>(bars[bar].notes.size()), q = editor.quant;
     const float f = (world_x - content_start) / (bars[bar].width * (1 - 1.0f / static_cast<float>(q * n)));
     const int s = static_cast<int>(static_cast<float>(q * n - 1) * f + 0.5f);
     return std::clamp(s, 0, q * n - 1);
@@ -177,12 +158,13 @@ int ComputeMouseBarIndex()
 {
     const float px = mouse_x * static_cast<float>(window_width);
     const float py = (1 - mouse_y) * static_cast<float>(window_height); // from the bottom
-    if (px < 50 || bars.empty()) return -1;
+    if (px < kSidePanelWidth || bars.empty()) return -1;
     if (py > static_cast<float>(splitter_y + 4)) {
         float x, y;
         ComputeLayoutMousePos(x, y);
         return FindLayoutBar(
-            MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y), x, y, nullptr);
+            MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y), x, y,
+            nullptr);
     }
     if (py <= static_cast<float>(splitter_y - 4)) return EditorBarAt(MouseEditorWorldX());
     return -1;
@@ -196,9 +178,9 @@ HotCell ComputeHotCell()
     h.bar = wx < 0 ? 0 : EditorBarAt(wx);
     float content_start;
     h.subdivision = ComputeSubdivIndexForBar(h.bar, content_start, wx);
-    h.quarter = h.subdivision / quant;
-    h.sub = h.subdivision % quant;
-    h.position = quant >= 1 && quant <= 8 ? subdiv_remap[quant][h.sub] : -1;
+    h.quarter = h.subdivision / editor.quant;
+    h.sub = h.subdivision % editor.quant;
+    h.position = editor.quant >= 1 && editor.quant <= 8 ? subdiv_remap[editor.quant][h.sub] : -1;
     const float y = MouseEditorWorldY() + 4.5f;
     float best = 1e9f;
     for (int t = 0; t < Codes::kNumTracks; t++) {
@@ -214,7 +196,7 @@ HotCell ComputeHotCell()
 void RefreshGuides()
 {
     mouse_move_time = Now();
-    guides_alpha = 1;
+    editor.guides_alpha = 1;
 }
 
 void UpdateGuides(uint64_t now)
@@ -222,17 +204,18 @@ void UpdateGuides(uint64_t now)
     const float y = MouseEditorWorldY();
     const float px = mouse_x * static_cast<float>(window_width);
     const float py = (1 - mouse_y) * static_cast<float>(window_height);
-    const bool outside = y > 4 || y < -5.7f || px < 50 || dragging_mode != 0 || py > static_cast<float>(splitter_y - 4);
-    if (outside && !out_of_bounds) mouse_move_time = now - 2 * freq;
-    out_of_bounds = outside;
+    const bool outside = y > 4 || y < -5.7f || px < kSidePanelWidth || dragging_mode != DragMode::None
+        || py > static_cast<float>(splitter_y - 4);
+    if (outside && !editor.out_of_bounds) mouse_move_time = now - 2 * freq;
+    editor.out_of_bounds = outside;
     const float t = static_cast<float>(static_cast<double>(static_cast<int64_t>(now - mouse_move_time)) / 1e9);
-    if (t > 2) guides_alpha = std::clamp(1 - (t - 2) / 0.4f, 0.0f, 1.0f);
+    if (t > 2) editor.guides_alpha = std::clamp(1 - (t - 2) / 0.4f, 0.0f, 1.0f);
 }
 
 bool EditingAllowed()
 {
-    return !playing.load() && guides_alpha > 0.999f && dragging_mode != 3 && dragging_mode != 4
-        && !editor_pane_collapsed;
+    return !playing.load() && editor.guides_alpha > 0.999f && dragging_mode != DragMode::Selection
+        && dragging_mode != DragMode::BarWidth && !editor_pane_collapsed;
 }
 
 void AdvanceTrack(bool backward)
@@ -241,22 +224,22 @@ void AdvanceTrack(bool backward)
     const HotCell h = ComputeHotCell();
     if (h.row < 0) return;
     const Entry e = NextEntry(track_remap[h.row], backward);
-    if (e.half_open != half_open_hihat_active || e.open != open_hihat_active) RequestRedraw(kEditorPane);
+    if (e.half_open != editor.half_open_hihat_active || e.open != editor.open_hihat_active) RequestRedraw(kEditorPane);
     track_remap[h.row] = e.track;
-    half_open_hihat_active = e.half_open;
-    open_hihat_active = e.open;
+    editor.half_open_hihat_active = e.half_open;
+    editor.open_hihat_active = e.open;
 }
 
 void EditorFrameStep()
 {
     const bool had_preview = will_draw_candidate_note;
-    editor_preview.clear();
-    editor_preview_start = -1;
+    editor.editor_preview.clear();
+    editor.editor_preview_start = -1;
     will_draw_candidate_note = false;
-    commit_change |= key_space;
+    latched.commit_change |= latched.key_space;
     HotCell h = ComputeHotCell();
-    hot_cell = h;
-    const bool can_edit = EditingAllowed() && !out_of_bounds && h.bar >= 0 && h.track >= 0 && h.position >= 0
+    editor.hot_cell = h;
+    const bool can_edit = EditingAllowed() && !editor.out_of_bounds && h.bar >= 0 && h.track >= 0 && h.position >= 0
         && bars[h.bar].simile == 0;
     const bool moved = h.bar != old_bar_idx || h.subdivision != old_idx_x || h.track != old_track_idx;
     old_bar_idx = h.bar, old_idx_x = h.subdivision, old_track_idx = h.track;
@@ -266,41 +249,41 @@ void EditorFrameStep()
         return;
     }
     const bool new_cell = h.bar != last_click_bar_idx || h.subdivision != last_click_idx_x || h.row != last_click_idx_y;
-    if (new_cell && !commit_change) {
+    if (new_cell && !latched.commit_change) {
         last_click_bar_idx = last_click_idx_x = last_click_idx_y = -1; // moving away ends a run
         erased = false;
     }
 
     // Paste mode: Control held (or Control+V) with notes on the clipboard shows them at the mouse and a
     // click pastes them.
-    const bool paste = !sel_notes.empty() && (key_ctrl_v || MacIsCmdPressed());
+    const bool paste = !sel_notes.empty() && (latched.key_ctrl_v || MacIsCmdPressed());
     if (paste) {
-        commit_change |= key_ctrl_v;
-        const bool committed = PasteNotes(h.bar, h.quarter, h.position, commit_change, editor_preview);
-        editor_preview_start = h.bar;
-        if (committed) PasteNotes(h.bar, h.quarter, h.position, false, editor_preview);
-        paste_mode = true;
+        latched.commit_change |= latched.key_ctrl_v;
+        const bool committed = PasteNotes(h.bar, h.quarter, h.position, latched.commit_change, editor.editor_preview);
+        editor.editor_preview_start = h.bar;
+        if (committed) PasteNotes(h.bar, h.quarter, h.position, false, editor.editor_preview);
+        editor.paste_mode = true;
         will_draw_candidate_note = true;
         RequestRedraw(kEditorPane);
         return;
     }
-    if (paste_mode) {
-        paste_mode = false;
+    if (editor.paste_mode) {
+        editor.paste_mode = false;
         paste_markers.clear();
         RequestRedraw(kEditorPane);
     }
 
     Codes::QuarterNote& real = bars[h.bar].notes[h.quarter];
     const int p = h.position;
-    editor_preview.push_back(bars[h.bar]);
-    editor_preview_start = h.bar;
-    Codes::QuarterNote& preview = editor_preview[0].notes[h.quarter];
+    editor.editor_preview.push_back(bars[h.bar]);
+    editor.editor_preview_start = h.bar;
+    Codes::QuarterNote& preview = editor.editor_preview[0].notes[h.quarter];
 
     const char* label = nullptr;
     // Changes of an existing note: the first that applies.
-    const bool volume = commit_volume_change || key_a || key_n || key_g;
-    const bool grace = commit_grace_notes_change || key_f || key_d;
-    const bool sticking = key_y || key_u;
+    const bool volume = latched.commit_volume_change || latched.key_a || latched.key_n || latched.key_g;
+    const bool grace = latched.commit_grace_notes_change || latched.key_f || latched.key_d;
+    const bool sticking = latched.key_y || latched.key_u;
     if (volume || grace || sticking) {
         int target = -1;
         for (int u = 0; u < Codes::kNumTracks && target < 0; u++)
@@ -309,18 +292,18 @@ void EditorFrameStep()
             uint8_t& flags = real.note_flags[target][p];
             uint8_t& vol = real.note_volumes[target][p];
             if (volume) {
-                if (commit_volume_change) {
+                if (latched.commit_volume_change) {
                     vol = NextVolume(vol);
                     label = "change note volume";
-                } else if (key_a) {
+                } else if (latched.key_a) {
                     vol = kAccentVolume, label = "set accent volume";
-                } else if (key_n) {
+                } else if (latched.key_n) {
                     vol = kNormalVolume, label = "set normal volume";
                 } else {
                     vol = kGhostVolume, label = "set ghost volume";
                 }
             } else if (grace) {
-                if (commit_grace_notes_change) {
+                if (latched.commit_grace_notes_change) {
                     if (flags & NOTE_FLAM)
                         flags = static_cast<uint8_t>((flags & ~NOTE_FLAM) | NOTE_DRAG);
                     else if (flags & NOTE_DRAG)
@@ -328,24 +311,24 @@ void EditorFrameStep()
                     else
                         flags = static_cast<uint8_t>(flags | NOTE_FLAM);
                     label = "change grace notes";
-                } else if (key_f) {
+                } else if (latched.key_f) {
                     ToggleGraceNote(real, target, p, NOTE_FLAM);
                     label = "toggle flam";
                 } else {
                     ToggleGraceNote(real, target, p, NOTE_DRAG);
                     label = "toggle drag";
                 }
-            } else if (ToggleSticking(real, target, p, key_y ? NOTE_LEFT : NOTE_RIGHT)) {
-                label = key_y ? "toggle left" : "toggle right";
+            } else if (ToggleSticking(real, target, p, latched.key_y ? NOTE_LEFT : NOTE_RIGHT)) {
+                label = latched.key_y ? "toggle left" : "toggle right";
                 color_sticks = true;
             }
         }
-    } else if (commit_remove_note || commit_change) {
+    } else if (latched.commit_remove_note || latched.commit_change) {
         bool remove;
         int t = h.track;
-        Entry advanced { t, half_open_hihat_active, open_hihat_active };
+        Entry advanced { t, editor.half_open_hihat_active, editor.open_hihat_active };
         bool advance = false;
-        if (commit_remove_note) {
+        if (latched.commit_remove_note) {
             remove = false;
             for (int u = 0; u < Codes::kNumTracks; u++)
                 remove |= SameRow(u, h.row) && (real.note_flags[u][p] & NOTE_PRESENT);
@@ -368,8 +351,8 @@ void EditorFrameStep()
             if (advance) {
                 advanced = NextEntry(t, false);
                 track_remap[h.row] = advanced.track;
-                half_open_hihat_active = advanced.half_open;
-                open_hihat_active = advanced.open;
+                editor.half_open_hihat_active = advanced.half_open;
+                editor.open_hihat_active = advanced.open;
                 t = advanced.track;
             }
             remove = !advance && HasNoteForEntry(real, t, p);
@@ -397,7 +380,7 @@ done:
     if (label) {
         codes.ComputeCodeExtents(real, blend_factor, duration_factor);
         CommitEdit(EditScope::Notes, label);
-        editor_preview[0] = bars[h.bar];
+        editor.editor_preview[0] = bars[h.bar];
         return;
     }
     // The preview shows what a click would do here.
@@ -413,7 +396,7 @@ done:
 
 std::string HotNoteDescription()
 {
-    const HotCell& h = hot_cell;
+    const HotCell& h = editor.hot_cell;
     if (h.bar < 0 || h.bar >= static_cast<int>(bars.size()) || h.track < 0 || h.position < 0) return "N/A";
     const Bar& bar = bars[static_cast<size_t>(h.bar)];
     if (bar.simile != 0 || h.quarter < 0 || h.quarter >= static_cast<int>(bar.notes.size())) return "N/A";
@@ -422,9 +405,13 @@ std::string HotNoteDescription()
         if (!SameRow(t, h.track)) continue;
         const int volume = cell.note_volumes[t][h.position];
         if (volume == 0) continue;
-        const char* loudness = volume < 51 ? "Ghosted " : volume > 203 ? "Accented " : "";
-        const int open = cell.hihat_openness[h.position];
-        const char* openness = t != Codes::Hihat ? "" : open > 169 ? "open " : open >= 85 ? "half open " : "";
+        const VolumeClass v = ClassifyVolume(volume);
+        const char* loudness = v == VolumeClass::Ghost ? "Ghosted " : v == VolumeClass::Accent ? "Accented " : "";
+        const OpennessClass o = ClassifyOpenness(cell.hihat_openness[h.position]);
+        const char* openness = t != Codes::Hihat ? ""
+            : o == OpennessClass::Open           ? "open "
+            : o == OpennessClass::HalfOpen       ? "half open "
+                                                 : "";
         std::string text = std::string(loudness) + openness + codes.tracks[t].name;
         // "Accented snare", "Half open hi-hat": one capital, at the front.
         const size_t name_at = std::string(loudness).size() + std::string(openness).size();
@@ -438,16 +425,17 @@ std::string HotNoteDescription()
 
 std::string EditorHoverText()
 {
-    if (paste_mode) return "Left click to paste";
-    if (out_of_bounds || hot_cell.track < 0) return "";
+    if (editor.paste_mode) return "Left click to paste";
+    if (editor.out_of_bounds || editor.hot_cell.track < 0) return "";
     const auto hihat_name = [](bool half, bool open) {
         return std::string(open ? "Open hi-hat" : half ? "Half open hi-hat" : "Hi-hat");
     };
     const auto name = [](int t) { return std::string(codes.tracks[t].name); };
-    const int t = hot_cell.track;
-    std::string text = t == Codes::Hihat ? hihat_name(half_open_hihat_active, open_hihat_active) : name(t);
+    const int t = editor.hot_cell.track;
+    std::string text
+        = t == Codes::Hihat ? hihat_name(editor.half_open_hihat_active, editor.open_hihat_active) : name(t);
     std::vector<std::string> others;
-    if (t == Codes::Hihat && half_open_hihat_active) others.push_back("Open hi-hat");
+    if (t == Codes::Hihat && editor.half_open_hihat_active) others.push_back("Open hi-hat");
     for (int s = 1; s < Codes::kNumTracks; s++) {
         const int g = (t + s) % Codes::kNumTracks;
         if (!SameRow(g, t) || g == t) continue;
@@ -459,10 +447,10 @@ std::string EditorHoverText()
             others.push_back(name(g));
         }
     }
-    if (t == Codes::Hihat && open_hihat_active) {
+    if (t == Codes::Hihat && editor.open_hihat_active) {
         others.push_back("Hi-hat");
         others.push_back("Half open hi-hat");
-    } else if (t == Codes::Hihat && half_open_hihat_active) {
+    } else if (t == Codes::Hihat && editor.half_open_hihat_active) {
         others.push_back("Hi-hat");
     } else if (t == Codes::Hihat) {
         others.insert(others.begin(), { "Half open hi-hat", "Open hi-hat" });

@@ -11,15 +11,6 @@
 #include <string>
 #include <vector>
 
-// Globals — main thread.
-extern int quant; // subdivisions of a quarter note for entry: 1, 2, 3, 4, 6 or 8
-extern bool out_of_bounds; // the mouse is outside the editor's note area
-extern float guides_alpha; // opacity of the hot-cell guides and grid lines
-extern bool half_open_hihat_active, open_hihat_active; // the Hi-hat entry mode (closed when both false)
-extern bool paste_mode; // the clipboard's notes are previewed at the mouse this frame
-// The positions of each quant's subdivisions in a cell; -1 after the set.
-extern const int subdiv_remap[9][8];
-
 // The hot cell under the mouse.
 struct HotCell {
     int bar = -1;
@@ -46,9 +37,20 @@ bool EditingAllowed();
 // The frame's editing step: the preview copy and the latched edits. The preview replaces bars
 // preview_start.. in the editor drawing.
 void EditorFrameStep();
-extern std::vector<Bar> editor_preview;
-extern int editor_preview_start;
-extern HotCell hot_cell; // this frame's hot cell
+
+// Globals — main thread. The editor's entry state and this frame's hot cell with its preview.
+struct EditorState {
+    int quant = 4; // subdivisions of a quarter note for entry: 1, 2, 3, 4, 6 or 8
+    bool out_of_bounds = true; // the mouse is outside the editor's note area
+    float guides_alpha = 0; // opacity of the hot-cell guides and grid lines
+    bool half_open_hihat_active = false, open_hihat_active = false; // the Hi-hat entry mode (closed when both false)
+    bool paste_mode = false; // the clipboard's notes are previewed at the mouse this frame
+    // The preview replaces bars editor_preview_start.. in the editor drawing.
+    std::vector<Bar> editor_preview;
+    int editor_preview_start = -1;
+    HotCell hot_cell; // this frame's hot cell
+};
+extern EditorState editor;
 
 // Cycles the hot line's entry track (X forward, Z backward).
 void AdvanceTrack(bool backward);

@@ -1,39 +1,44 @@
-// Editor overlays, drawn every frame over the accumulated picture: the grid lines and guides darken the
-// pane (multiplied in), the count labels name the subdivisions above the staff.
+// Editor overlays, drawn every frame over the accumulated picture through the pane painter: the grid lines
+// and guides darken the pane (multiplied in), the count labels name the subdivisions above the staff; the
+// selection rectangle, the clipboard's paste markers and the playback marker follow.
 #include "app/editor_overlays.h"
 #include "engrave/codes.h"
 
-#include "ui/draw.h"
 #include "app/editor_interaction.h"
+#include "app/note_clipboard.h"
+#include "app/playback_view.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "audio/playback.h"
 #include "engrave/editor_pane.h"
-#include "ui/font.h"
-
-#include <glad/gl.h>
+#include "engrave/pane_geometry.h"
+#include "ui/pane_painter.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-void DarkLine(float x0, float y0, float x1, float y1, float a)
+PaneVertex Dark(float x, float y, float a)
 {
-    glColor3f(1 - a + 0.9f * a, 1 - a + 0.8f * a, 1 - a + 0.7f * a);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y1);
+    return { x, y, { 1 - a + 0.9f * a, 1 - a + 0.8f * a, 1 - a + 0.7f * a, 1 } };
 }
 
+void DarkLine(std::vector<PaneVertex>& v, float x0, float y0, float x1, float y1, float a)
+{
+    v.push_back(Dark(x0, y0, a));
+    v.push_back(Dark(x1, y1, a));
+}
 // The subdivision steps of a quarter note and their grid intensities for the current quant.
 int Steps()
 {
-    return quant == 3 || quant == 6 ? 6 : 8;
+    return editor.quant == 3 || editor.quant == 6 ? 6 : 8;
 }
 
 bool StepShown(int step)
 {
-    if (Steps() == 6) return quant == 6 || step % 2 == 0;
-    const int every = quant == 1 ? 8 : quant == 2 ? 4 : quant == 4 ? 2 : 1;
+    if (Steps() == 6) return editor.quant == 6 || step % 2 == 0;
+    const int every = editor.quant == 1 ? 8 : editor.quant == 2 ? 4 : editor.quant == 4 ? 2 : 1;
     return step % every == 0;
 }
 
@@ -45,33 +50,22 @@ float StepIntensity(int step)
     return step % 2 == 0 ? 0.126f : 0.09f;
 }
 
-} // namespace
-
-void DrawEditorOverlays(int w, int h)
+void BeginEditorPane(int w, int h)
 {
-    if (editor_pane_collapsed || splitter_y - 30 <= 0) return;
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
-    const float left = (epan_x - ezoom / 2) * a, right = (epan_x + ezoom / 2) * a;
-    const float top = epan_y + ezoom / 2, bottom = epan_y - ezoom / 2;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(51, 22, w - 50, splitter_y - 30);
-    glViewport(50, 0, w - 50, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(left, right, bottom, top, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    glLineWidth(2);
-    glBegin(GL_LINES);
+    BeginPane(EditorPaneScissor(w, splitter_y), PaneViewport(w, h),
+        CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h));
+}
+
+void DrawGridAndGuides(const PaneView& v)
+{
+    std::vector<PaneVertex> lines;
     // Grid lines at the subdivisions of every bar.
     const int steps = Steps();
     float x = 0;
-    for (int i = 0; i < static_cast<int>(bars.size()) && x <= right; i++) {
+    for (int i = 0; i < static_cast<int>(bars.size()) && x <= v.right; i++) {
         const Bar& bar = bars[i];
         const float lead = ComputeLeadingSpace(i), full = ComputeFullBarWidth(i);
-        if (draw_grid_lines && bar.simile == 0 && x + full >= left) {
+        if (draw_grid_lines && bar.simile == 0 && x + full >= v.left) {
             const int n = static_cast<int>(bar.notes.size());
             const float q = bar.width / static_cast<float>(n);
             for (int k = 0; k < n; k++)
@@ -79,72 +73,62 @@ void DrawEditorOverlays(int w, int h)
                     if (StepShown(s)) {
                         const float gx = x + lead + static_cast<float>(k) * q
                             + q * static_cast<float>(s) / static_cast<float>(steps);
-                        DarkLine(gx, 8.5f, gx, -13.5f, StepIntensity(s) * guides_alpha);
+                        DarkLine(lines, gx, 8.5f, gx, -13.5f, StepIntensity(s) * editor.guides_alpha);
                     }
         }
         x += full;
     }
     // Guides at the hot cell.
-    const HotCell& hc = hot_cell;
-    if (hc.bar >= 0 && guides_alpha > 0 && !(playing.load() && autoscroll.load())) {
+    const HotCell& hc = editor.hot_cell;
+    if (hc.bar >= 0 && editor.guides_alpha > 0 && !(playing.load() && autoscroll.load())) {
         float start;
         if (bars[hc.bar].simile == 0) {
             ComputeSubdivIndexForBar(hc.bar, start, 0);
             const int n = static_cast<int>(bars[hc.bar].notes.size());
-            const float gx
-                = start + static_cast<float>(hc.subdivision) * bars[hc.bar].width / static_cast<float>(n * quant);
-            DarkLine(gx, 10, gx, -15, guides_alpha);
+            const float gx = start
+                + static_cast<float>(hc.subdivision) * bars[hc.bar].width / static_cast<float>(n * editor.quant);
+            DarkLine(lines, gx, 10, gx, -15, editor.guides_alpha);
         }
         if (!playing.load() && hc.track >= 0) {
             const float y = codes.tracks[hc.track].line - 4.5f;
-            DarkLine(-5, y, ComputeEditorTotalWidth() + 5, y, guides_alpha);
+            DarkLine(lines, -5, y, ComputeEditorTotalWidth() + 5, y, editor.guides_alpha);
         }
     }
-    glEnd();
-    glLineWidth(1);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (pane_painter.blend) pane_painter.blend(PaneBlend::Multiply);
+    if (pane_painter.lines && !lines.empty()) pane_painter.lines(lines.data(), static_cast<int>(lines.size()), 2);
+    if (pane_painter.blend) pane_painter.blend(PaneBlend::Over);
+}
 
-    // The line-break mark: a crossed box just inside the right end of a bar that ends its staff line.
-    glDisable(GL_BLEND);
-    glColor3f(0.7f, 0.7f, 0.7f);
-    x = 0;
-    for (int i = 0; i < static_cast<int>(bars.size()) && x <= right; i++) {
+// The line-break mark: a crossed box just inside the right end of a bar that ends its staff line.
+void DrawLineBreakMarks(const PaneView& v)
+{
+    const Rgba grey { 0.7f, 0.7f, 0.7f, 1 };
+    float x = 0;
+    for (int i = 0; i < static_cast<int>(bars.size()) && x <= v.right; i++) {
         x += ComputeFullBarWidth(i);
-        if (!bars[i].line_break || x < left) continue;
-        glBegin(GL_LINE_LOOP);
-        glVertex2f(x - 1, 1.5f);
-        glVertex2f(x, 1.5f);
-        glVertex2f(x, 2.5f);
-        glVertex2f(x - 1, 2.5f);
-        glEnd();
-        glBegin(GL_LINES);
-        glVertex2f(x - 1, 1.5f);
-        glVertex2f(x, 2.5f);
-        glVertex2f(x - 1, 2.5f);
-        glVertex2f(x, 1.5f);
-        glEnd();
+        if (!bars[i].line_break || x < v.left) continue;
+        if (pane_painter.outline) pane_painter.outline(x - 1, 1.5f, x, 2.5f, grey, 1);
+        const PaneVertex cross[4]
+            = { { x - 1, 1.5f, grey }, { x, 2.5f, grey }, { x - 1, 2.5f, grey }, { x, 1.5f, grey } };
+        if (pane_painter.lines) pane_painter.lines(cross, 4, 1);
     }
-    glEnable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
-    SetBottomLeftProjection(w, h);
+}
 
-    // Count labels above the grid, in window pixels.
-    if (!font) return;
-    const float label_y = (10.5f - bottom) / (top - bottom) * static_cast<float>(h);
+// Count labels above the grid, in window pixels.
+void DrawCountLabels(const PaneView& v, int w, int h)
+{
+    if (!pane_painter.text) return;
+    const int steps = Steps();
+    const float label_y = WindowYOf(v, 10.5f, h);
     const char* eight[8] = { "", ".", "e", ".", "+", ".", "a", "." };
     const char* six[6] = { "", ".", "t", "+", "l", "." };
-    glColor4f(0, 0, 0, 1);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(51, 22, w - 50, splitter_y - 30);
-    x = 0;
+    if (pane_painter.clip) pane_painter.clip(EditorPaneScissor(w, splitter_y));
+    float x = 0;
     for (int i = 0; i < static_cast<int>(bars.size()); i++) {
         const Bar& bar = bars[i];
         const float full = ComputeFullBarWidth(i);
-        const float px_left = 50 + (x - left) / (right - left) * static_cast<float>(w - 50);
-        if (px_left > static_cast<float>(w)) break;
-        const float px_right = 50 + (x + full - left) / (right - left) * static_cast<float>(w - 50);
-        if (bar.simile == 0 && px_right > 100) {
+        if (WindowXOf(v, x, w) > static_cast<float>(w)) break;
+        if (bar.simile == 0 && WindowXOf(v, x + full, w) > 100) {
             const int n = static_cast<int>(bar.notes.size());
             const float q = bar.width / static_cast<float>(n);
             for (int k = 0; k < n; k++)
@@ -157,11 +141,68 @@ void DrawEditorOverlays(int w, int h)
                         std::snprintf(text, sizeof text, "%s", steps == 6 ? six[s] : eight[s]);
                     const float wx = x + ComputeLeadingSpace(i) + static_cast<float>(k) * q
                         + q * static_cast<float>(s) / static_cast<float>(steps);
-                    const float px = 50 + (wx - left) / (right - left) * static_cast<float>(w - 50);
-                    font->Print(px, label_y, Font::Centered, text);
+                    pane_painter.text(WindowXOf(v, wx, w), label_y, text, { 0, 0, 0, 1 }, true);
                 }
         }
         x += full;
     }
-    glDisable(GL_SCISSOR_TEST);
+    if (pane_painter.clip) pane_painter.clip({ 0, 0, 0, 0 });
+}
+
+} // namespace
+
+void DrawEditorOverlays(int w, int h)
+{
+    if (editor_pane_collapsed || splitter_y - 30 <= 0) return;
+    const PaneView v = CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h);
+    BeginEditorPane(w, h);
+    DrawGridAndGuides(v);
+    DrawLineBreakMarks(v);
+    EndPane(w, h);
+    DrawCountLabels(v, w, h);
+}
+
+void DrawSelectionDrag(int w, int h)
+{
+    if (dragging_mode != DragMode::Selection) return;
+    float x0, x1, y0, y1;
+    codes.GetSelectionBox(x0, x1, y0, y1);
+    BeginEditorPane(w, h);
+    PaneBox(x0, -y0, x1, -y1, RgbaBytes(51, 153, 255, 24), RgbaBytes(51, 153, 255, 128), 2);
+    EndPane(w, h);
+}
+
+void DrawPasteMarkers(int w, int h)
+{
+    if (paste_markers.empty()) return;
+    std::vector<PaneVertex> lines;
+    for (float x : paste_markers) {
+        lines.push_back({ x, 2, { 1, 0, 0, 1 } });
+        lines.push_back({ x, -6, { 1, 0, 0, 1 } });
+    }
+    BeginEditorPane(w, h);
+    if (pane_painter.lines) pane_painter.lines(lines.data(), static_cast<int>(lines.size()), 3);
+    EndPane(w, h);
+}
+
+void DrawEditorPlaybackMarker(int w, int h)
+{
+    PlaybackMark m;
+    if (editor_pane_collapsed || !GetPlaybackMark(m)) return;
+    BeginEditorPane(w, h);
+    if (m.simile >= 0) {
+        float sx = 0;
+        for (int i = 0; i < m.simile; i++)
+            sx += ComputeFullBarWidth(i);
+        PaneBox(sx, 0, sx + ComputeFullBarWidth(m.simile), -4, { 0, 0, 1, 0.08f }, { 0, 0, 0, 0 }, 1);
+    } else {
+        float x = 0;
+        for (int i = 0; i < m.bar; i++)
+            x += ComputeFullBarWidth(i);
+        const float qw = bars[m.bar].width / static_cast<float>(bars[m.bar].notes.size());
+        const float x0 = x + ComputeLeadingSpace(m.bar) + static_cast<float>(m.note) * qw - 1, x1 = x0 + qw;
+        const float k = m.ended ? 0.25f : 1.0f;
+        PaneBox(x0, 7, x1, -10, { 0, 0, 1, 0.05f * k }, { 0, 0, 1, 0.4f * k }, 2);
+    }
+    EndPane(w, h);
 }

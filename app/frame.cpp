@@ -11,6 +11,8 @@
 #include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/editor_overlays.h"
+#include "app/layout_overlays.h"
+#include "engrave/pane_geometry.h"
 #include "app/annotation_editing.h"
 #include "app/camera.h"
 #include "app/note_clipboard.h"
@@ -76,12 +78,17 @@ static void Sleep1ms()
     usleep(1000);
 }
 
+// The frame loop's clock readings.
+static struct FrameTimes {
+    uint64_t previous_frame = 0; // when the last frame started; 0 before the first
+    uint64_t prev_end_of_frame_time = 0; // when the frame-rate cap let the last frame end
+} frame_times;
+
 static void CapFrameRate()
 {
-    static uint64_t prev_end_of_frame_time = 0;
     if (max_frame_rate <= 0) return;
     const uint32_t period = static_cast<uint32_t>(static_cast<int32_t>(freq) / max_frame_rate);
-    prev_end_of_frame_time = WaitForFrameEnd(prev_end_of_frame_time, period, Now, Sleep1ms);
+    frame_times.prev_end_of_frame_time = WaitForFrameEnd(frame_times.prev_end_of_frame_time, period, Now, Sleep1ms);
 }
 
 // The start-up notice near the top-left corner, over the layout pane.
@@ -105,9 +112,35 @@ static void WritePlaybackTime(uint64_t now)
     (void)now;
     const double t = std::max(0.0, static_cast<double>(steady - playback_start_time) / 1e9 + display_time_offset);
     const int ms = static_cast<int>(t * 1000);
-    const bool invite = guides_alpha >= 1 && !autoscroll.load() && !editor_pane_collapsed;
+    const bool invite = editor.guides_alpha >= 1 && !autoscroll.load() && !editor_pane_collapsed;
     SetStatusText(
         "%02d:%02d.%03d%s", ms / 60000, ms / 1000 % 60, ms % 1000, invite ? "  - left click to play from here" : "");
+}
+
+// What the status line says during a drag.
+static const char* DragStatusText(DragMode mode)
+{
+    switch (mode) {
+    case DragMode::EditorScroll:
+        return "Drag left/right to scroll";
+    case DragMode::Selection:
+        return "Drag out a region to select notes";
+    case DragMode::BarWidth:
+        return "Drag left/right to resize bar";
+    case DragMode::LayoutPan:
+        return "Drag to pan";
+    case DragMode::LayoutZoom:
+        return "Drag up/down to zoom";
+    case DragMode::Splitter:
+        return "Drag up/down to move splitter";
+    case DragMode::AnnotationMove:
+        return "Drag to move annotation";
+    case DragMode::AnnotationResize:
+        return "Drag left/right to resize annotation";
+    case DragMode::None:
+        break;
+    }
+    return nullptr;
 }
 
 // The bar, note and subdivision under the mouse, at the right of the status line.
@@ -115,17 +148,17 @@ static void DrawIndicator(int w, int h)
 {
     const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
     const bool following = playing.load() && autoscroll.load();
-    const bool over_layout = splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10);
-    std::string bar_text = BarIndicatorText(-1, -1, -1, quant), note_text = "N/A";
+    const bool over_layout = splitter_frac != 1.0f && mx > kSidePanelWidth && my > static_cast<float>(splitter_y + 10);
+    std::string bar_text = BarIndicatorText(-1, -1, -1, editor.quant), note_text = "N/A";
     if (following) {
     } else if (over_layout) {
         float lx, ly;
         ComputeLayoutMousePos(lx, ly);
-        const int bar = ComputeHotAnnotationIndex(lx, ly) >= 0 ? -1 : ComputeHotLayoutBarIndex(false);
-        if (bar >= 0) bar_text = BarIndicatorText(bar, -1, -1, quant);
-    } else if (!out_of_bounds && hot_cell.bar >= 0) {
-        bar_text = BarIndicatorText(hot_cell.bar, hot_cell.quarter, hot_cell.sub, quant);
-        if (hot_cell.track >= 0 && guides_alpha >= 1) note_text = HotNoteDescription();
+        const int bar = ComputeHotAnnotationIndex(lx, ly) >= 0 ? -1 : ComputeHotLayoutBarIndex();
+        if (bar >= 0) bar_text = BarIndicatorText(bar, -1, -1, editor.quant);
+    } else if (!editor.out_of_bounds && editor.hot_cell.bar >= 0) {
+        bar_text = BarIndicatorText(editor.hot_cell.bar, editor.hot_cell.quarter, editor.hot_cell.sub, editor.quant);
+        if (editor.hot_cell.track >= 0 && editor.guides_alpha >= 1) note_text = HotNoteDescription();
     }
     DrawStatusIndicator(w, bar_text, note_text);
 }
@@ -147,9 +180,9 @@ void main_loop()
     const uint64_t now = Now();
 
     // Playback position, the cameras, the hot cell and the edits latched since the last frame.
-    static uint64_t previous_frame = now;
-    const float dt = std::min(static_cast<float>(static_cast<double>(now - previous_frame) / 1e9), 0.1f);
-    previous_frame = now;
+    if (frame_times.previous_frame == 0) frame_times.previous_frame = now;
+    const float dt = std::min(static_cast<float>(static_cast<double>(now - frame_times.previous_frame) / 1e9), 0.1f);
+    frame_times.previous_frame = now;
     UpdatePlayback(now - static_cast<uint64_t>(clock_offset_ns));
     SmoothCameras(dt);
     UpdateGuides(now);
@@ -162,11 +195,13 @@ void main_loop()
     // The panes, each accumulated in its own part of the targets (the scissor) and shown every frame.
     glEnable(GL_SCISSOR_TEST);
     if (!editor_pane_collapsed && splitter_y - 30 > 0) {
-        glScissor(51, 22, w - 50, splitter_y - 30);
+        const PixelRect r = EditorPaneScissor(w, splitter_y);
+        glScissor(r.x, r.y, r.w, r.h);
         DrawEditorPane(w, h);
     }
     if (splitter_frac != 1.0f && h - splitter_y - 9 > 0) {
-        glScissor(51, splitter_y + 11, w - 50, h - splitter_y - 9);
+        const PixelRect r = LayoutPaneScissor(w, h, splitter_y);
+        glScissor(r.x, r.y, r.w, r.h);
         DrawLayoutPane(w, h);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -177,51 +212,46 @@ void main_loop()
     WritePlaybackTime(now);
     DrawEditorOverlays(w, h);
     DrawSelectionDrag(w, h);
-    DrawPasteMarkers();
-    SetBottomLeftProjection(w, h);
+    DrawPasteMarkers(w, h);
     DrawEditorPlaybackMarker(w, h);
-    DrawLayoutPlaybackMarker();
-    if (!out_of_bounds) {
+    DrawLayoutPlaybackMarker(w, h);
+    if (!editor.out_of_bounds) {
         const std::string hover = EditorHoverText();
         if (!hover.empty()) SetStatusText("%s", hover.c_str());
     }
 
     // Layout overlays: the bar under the mouse while it is over the layout pane.
     const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
-    if (splitter_frac != 1.0f) DrawAnnotationOverlays(now);
+    if (splitter_frac != 1.0f) DrawAnnotationOverlay(UpdateAnnotationOverlay(now), w, h);
     const bool annotation_busy = focus_anno_idx != -1 || status_text[0] != '\0';
-    if (splitter_frac != 1.0f && mx > 50 && my > static_cast<float>(splitter_y + 10) && !annotation_busy) {
-        const int bar = playing.load() && autoscroll.load() ? -1 : ComputeHotLayoutBarIndex(true);
-        if (bar >= 0 && left_double_clicked && !editor_pane_collapsed) PanToEditorBar(bar, true, w - 50, h);
+    if (splitter_frac != 1.0f && mx > kSidePanelWidth && my > static_cast<float>(splitter_y + 10) && !annotation_busy) {
+        LayoutBox box;
+        const int bar = playing.load() && autoscroll.load() ? -1 : ComputeHotLayoutBarIndex(&box);
+        if (bar >= 0) DrawHotLayoutBar(box, w, h);
+        if (bar >= 0 && latched.left_double_clicked && !editor_pane_collapsed)
+            PanToEditorBar(bar, true, PaneWidth(w), h);
         SetStatusText("%s",
             bar >= 0 ? "Left/right click and drag to pan/zoom, left double-click to scroll to this bar"
                      : "Left/right click and drag to pan/zoom");
-    } else if (!out_of_bounds && hot_cell.bar >= 0 && guides_alpha > 0) {
+    } else if (!editor.out_of_bounds && editor.hot_cell.bar >= 0 && editor.guides_alpha > 0) {
         // The editor's hot cell echoed on the page.
-        HighlightLayoutQuarterNote(hot_cell.bar, hot_cell.quarter, 0.84f, 0.75f, 0.6f, guides_alpha);
+        HighlightLayoutQuarterNote(
+            editor.hot_cell.bar, editor.hot_cell.quarter, 0.84f, 0.75f, 0.6f, editor.guides_alpha, w, h);
     }
 
     // Chrome in a full-window projection.
     SetBottomLeftProjection(w, h);
     glEnable(GL_BLEND);
     DrawSplitterBand(w, h);
-    FillRect(0, 0, 50, static_cast<float>(h), 221, 221, 204);
-    VerticalRule(50, 0, static_cast<float>(splitter_y - 8), 184, 185, 191);
-    VerticalRule(50, static_cast<float>(splitter_y + 10), static_cast<float>(h), 184, 185, 191);
+    FillRect(0, 0, kSidePanelWidth, static_cast<float>(h), 221, 221, 204);
+    VerticalRule(kSidePanelWidth, 0, static_cast<float>(splitter_y - 8), 184, 185, 191);
+    VerticalRule(kSidePanelWidth, static_cast<float>(splitter_y + 10), static_cast<float>(h), 184, 185, 191);
 
-    commit_change = commit_volume_change = commit_grace_notes_change = commit_remove_note = false;
-    left_double_clicked = false;
-    key_space = key_ctrl_v = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
+    latched = FrameLatches {};
 
     // Widgets: the toolbar in the band, the side panel, the bar buttons (top-left pixel projection).
     DrawToolbarAndPanels(w, h);
-    if (dragging_mode != 0) {
-        static const char* const kDragTexts[10] = { nullptr, "Drag left/right to scroll", nullptr,
-            "Drag out a region to select notes", "Drag left/right to resize bar", "Drag to pan", "Drag up/down to zoom",
-            "Drag up/down to move splitter", "Drag to move annotation", "Drag left/right to resize annotation" };
-        if (dragging_mode > 0 && dragging_mode < 10 && kDragTexts[dragging_mode])
-            OverwriteStatusText(kDragTexts[dragging_mode]);
-    }
+    if (const char* text = DragStatusText(dragging_mode)) OverwriteStatusText(text);
 
     SetBottomLeftProjection(w, h);
     DrawStatusLine(w, h);

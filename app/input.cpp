@@ -2,6 +2,7 @@
 // file drops and the close button. Callbacks never draw; edits at the hot cell are latched for the next
 // frame, bar operations and commands run at once.
 #include "app/input.h"
+#include "engrave/pane_geometry.h"
 #include "app/edit.h"
 #include "engrave/codes.h"
 
@@ -45,19 +46,19 @@ namespace {
 
 bool InNoteArea()
 {
-    return !out_of_bounds;
+    return !editor.out_of_bounds;
 }
 
 bool OverEditorPane()
 {
     return (1 - mouse_y) * static_cast<float>(window_height) <= static_cast<float>(splitter_y - 4)
-        && mouse_x * static_cast<float>(window_width) >= 50;
+        && mouse_x * static_cast<float>(window_width) >= kSidePanelWidth;
 }
 
 bool OverLayoutPane()
 {
     return (1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y + 4)
-        && mouse_x * static_cast<float>(window_width) >= 50;
+        && mouse_x * static_cast<float>(window_width) >= kSidePanelWidth;
 }
 
 // Keys while the preferences are shown: the navigation keys are held or released, others pressed.
@@ -80,8 +81,8 @@ void DialogKey(int key, int action, int mods)
 // The stop button that replaces the bar buttons while playing (pixels, top-left origin).
 bool OnStopButton(float px, float py)
 {
-    const int x = stop_button_x >= 0 ? stop_button_x : (window_width - 50) / 2 + 42;
-    const float top = (epan_y + ezoom / 2 + 12) / ezoom * static_cast<float>(window_height);
+    const int x = stop_button_x >= 0 ? stop_button_x : PaneWidth(window_width) / 2 + 42;
+    const float top = (camera.epan_y + camera.ezoom / 2 + 12) / camera.ezoom * static_cast<float>(window_height);
     return px >= static_cast<float>(x) && px < static_cast<float>(x + 16) && py >= top && py < top + 16;
 }
 
@@ -135,7 +136,7 @@ void KeyWithCommand(int key)
         if (OverLayoutPane() && !sel_layout_bar.notes.empty() && ComputeMouseBarIndex() >= 0)
             PasteBar(ComputeMouseBarIndex());
         else
-            key_ctrl_v = true;
+            latched.key_ctrl_v = true;
         break;
     default:
         break;
@@ -149,7 +150,7 @@ void PlainKey(int key)
     const bool on_bar = bar >= 0;
     switch (key) {
     case GLFW_KEY_SPACE:
-        key_space = true;
+        latched.key_space = true;
         break;
     case GLFW_KEY_1:
     case GLFW_KEY_2:
@@ -157,30 +158,30 @@ void PlainKey(int key)
     case GLFW_KEY_4:
     case GLFW_KEY_6:
     case GLFW_KEY_8:
-        quant = key - GLFW_KEY_0;
+        editor.quant = key - GLFW_KEY_0;
         RefreshGuides();
         RequestRedraw(kEditorPane);
         break;
     case GLFW_KEY_A:
-        key_a = true;
+        latched.key_a = true;
         break;
     case GLFW_KEY_N:
-        key_n = true;
+        latched.key_n = true;
         break;
     case GLFW_KEY_G:
-        key_g = true;
+        latched.key_g = true;
         break;
     case GLFW_KEY_F:
-        key_f = true;
+        latched.key_f = true;
         break;
     case GLFW_KEY_D:
-        key_d = true;
+        latched.key_d = true;
         break;
     case GLFW_KEY_Y:
-        key_y = true;
+        latched.key_y = true;
         break;
     case GLFW_KEY_U:
-        key_u = true;
+        latched.key_u = true;
         break;
     case GLFW_KEY_X:
         AdvanceTrack(false);
@@ -236,8 +237,8 @@ void PlainKey(int key)
         if (on_bar) ResetBarSize(bar);
         break;
     case GLFW_KEY_Q:
-        if (dragging_mode == 0 && on_bar) {
-            dragging_mode = 4;
+        if (dragging_mode == DragMode::None && on_bar) {
+            dragging_mode = DragMode::BarWidth;
             resize_bar_idx = bar;
             initial_editor_width = bars[bar].width;
         }
@@ -258,13 +259,13 @@ void PlainKey(int key)
         ToggleEditorPaneCollapsed();
         break;
     case GLFW_KEY_0:
-        SetNumPagesPerRow(num_pages_per_row, window_width - 50, window_height);
+        SetNumPagesPerRow(num_pages_per_row, PaneWidth(window_width), window_height);
         break;
     case GLFW_KEY_EQUAL:
-        SetNumPagesPerRow(num_pages_per_row + 1, window_width - 50, window_height);
+        SetNumPagesPerRow(num_pages_per_row + 1, PaneWidth(window_width), window_height);
         break;
     case GLFW_KEY_MINUS:
-        SetNumPagesPerRow(num_pages_per_row - 1, window_width - 50, window_height);
+        SetNumPagesPerRow(num_pages_per_row - 1, PaneWidth(window_width), window_height);
         break;
     case GLFW_KEY_LEFT:
     case GLFW_KEY_RIGHT:
@@ -294,7 +295,7 @@ void PlainKey(int key)
             if (idle) DeleteSelection();
             break;
         }
-        commit_remove_note = true;
+        latched.commit_remove_note = true;
         break;
     default:
         break;
@@ -312,8 +313,8 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
         return;
     }
     if (action == GLFW_RELEASE) {
-        if (key == GLFW_KEY_Q && dragging_mode == 4) {
-            dragging_mode = 0;
+        if (key == GLFW_KEY_Q && dragging_mode == DragMode::BarWidth) {
+            dragging_mode = DragMode::None;
             if (resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())
                 && bars[resize_bar_idx].width != initial_editor_width)
                 AddUndoState("resize bar");
@@ -354,19 +355,20 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
     }
     if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) {
-        commit_volume_change = true;
-        if (OverLayoutPane() && !(playing.load() && autoscroll.load())) dragging_mode = 6; // layout zoom
+        latched.commit_volume_change = true;
+        if (OverLayoutPane() && !(playing.load() && autoscroll.load()))
+            dragging_mode = DragMode::LayoutZoom; // layout zoom
     }
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_RELEASE) {
         ReleaseAnnotation(false);
-        if (dragging_mode == 6) dragging_mode = 0;
+        if (dragging_mode == DragMode::LayoutZoom) dragging_mode = DragMode::None;
         return;
     }
-    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) commit_grace_notes_change = true;
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) latched.commit_grace_notes_change = true;
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS && OverLayoutPane()
         && !(playing.load() && autoscroll.load())) {
         FinishAnnotationEdit();
-        if (PressOnAnnotation(false, false)) commit_volume_change = false;
+        if (PressOnAnnotation(false, false)) latched.commit_volume_change = false;
     }
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     if (action == GLFW_PRESS) {
@@ -374,7 +376,7 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         ClearSelection();
         const uint64_t now = Now();
         if (static_cast<double>(now - last_click_time) / 1e9 < double_click_time) {
-            left_double_clicked = true;
+            latched.left_double_clicked = true;
             last_click_time = now - static_cast<uint64_t>(2 * double_click_time * 1e9);
         } else {
             last_click_time = now;
@@ -385,10 +387,10 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         const bool in_band
             = from_bottom >= static_cast<float>(splitter_y - 9) && from_bottom <= static_cast<float>(splitter_y + 10);
         if (IsSplitterHot(px, py, window_width, window_height)) {
-            dragging_mode = 7;
+            dragging_mode = DragMode::Splitter;
             unclamped_splitter_y = splitter_y;
             if (splitter_y != 30) saved_splitter_frac = splitter_frac;
-        } else if (in_band || px < 51) {
+        } else if (in_band || px <= kSidePanelWidth) {
             // The toolbar and the side panel: their widgets take the press.
         } else if (playing.load() && !following && OverEditorPane() && InNoteArea()) {
             if (!OnStopButton(px, py)) RestartPlaybackAtMouse();
@@ -396,19 +398,19 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
             sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
             sel_prepped_x = px, sel_prepped_y = py;
         } else if (!following && OverEditorPane() && !InNoteArea()) {
-            dragging_mode = 1; // editor scroll
+            dragging_mode = DragMode::EditorScroll; // editor scroll
         } else if (!following && OverLayoutPane()) {
-            if (!PressOnAnnotation(true, left_double_clicked)) {
-                dragging_mode = 5; // layout pan
+            if (!PressOnAnnotation(true, latched.left_double_clicked)) {
+                dragging_mode = DragMode::LayoutPan; // layout pan
                 layout_panned = false;
             }
         }
     } else {
-        if (dragging_mode == 0 && sel_prepped) commit_change = true;
+        if (dragging_mode == DragMode::None && sel_prepped) latched.commit_change = true;
         sel_prepped = false;
-        if (dragging_mode == 3) dragging_mode = 0; // the rectangle stays
+        if (dragging_mode == DragMode::Selection) dragging_mode = DragMode::None; // the rectangle stays
         ReleaseAnnotation(true);
-        dragging_mode = dragging_mode == 4 ? 4 : 0;
+        if (dragging_mode != DragMode::BarWidth) dragging_mode = DragMode::None; // a bar resize lasts while Q is held
     }
 }
 
@@ -438,8 +440,9 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     mouse_y = static_cast<float>(y / h);
     if (InNoteArea() && (std::abs(mouse_x - old_mouse_x) > 0.00001f || std::abs(mouse_y - old_mouse_y) > 0.00001f))
         RefreshGuides();
-    const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
-    const float pane_dx = (mouse_x - old_mouse_x) / (1 - 50.0f / static_cast<float>(window_width));
+    const float a = PaneAspect(window_width, window_height);
+    const float pane_dx
+        = (mouse_x - old_mouse_x) / (1 - static_cast<float>(kSidePanelWidth) / static_cast<float>(window_width));
     const float px = static_cast<float>(x) * static_cast<float>(window_width) / static_cast<float>(w);
     const float py = static_cast<float>(y) * static_cast<float>(window_height) / static_cast<float>(h);
     if (imgui::active_id >= 1) return; // a widget is being pressed or dragged
@@ -448,24 +451,25 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         StartSelectionDrag(sel_prepped_x, sel_prepped_y);
         sel_prepped = false;
     }
-    if (dragging_mode == 1) {
-        target_epan_x += (old_mouse_x - mouse_x) * ezoom * 1.75f;
+    if (dragging_mode == DragMode::EditorScroll) {
+        camera.target_epan_x += (old_mouse_x - mouse_x) * camera.ezoom * 1.75f;
         ClampEditorPanTarget();
-    } else if (dragging_mode == 5) {
-        if (!lock_lpan_x) target_lpan_x += (old_mouse_x - mouse_x) * lzoom * 1.5f;
-        target_lpan_y += (mouse_y - old_mouse_y) * lzoom * 1.5f;
+    } else if (dragging_mode == DragMode::LayoutPan) {
+        if (!camera.lock_lpan_x) camera.target_lpan_x += (old_mouse_x - mouse_x) * camera.lzoom * 1.5f;
+        camera.target_lpan_y += (mouse_y - old_mouse_y) * camera.lzoom * 1.5f;
         layout_panned = true;
-    } else if (dragging_mode == 6) {
-        target_lzoom = std::max(target_lzoom * std::pow(2.5f, 2 * (old_mouse_y - mouse_y)), 0.0000001f);
-        lock_lpan_x = false;
+    } else if (dragging_mode == DragMode::LayoutZoom) {
+        camera.target_lzoom = std::max(camera.target_lzoom * std::pow(2.5f, 2 * (old_mouse_y - mouse_y)), 0.0000001f);
+        camera.lock_lpan_x = false;
         RequestRedraw(kLayoutPane);
-    } else if (dragging_mode == 8 || dragging_mode == 9) {
+    } else if (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize) {
         DragAnnotation();
-    } else if (dragging_mode == 7) {
+    } else if (dragging_mode == DragMode::Splitter) {
         DragSplitter(static_cast<int>(std::lround((old_mouse_y - mouse_y) * static_cast<float>(window_height))));
-    } else if (dragging_mode == 4 && resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())) {
+    } else if (dragging_mode == DragMode::BarWidth && resize_bar_idx >= 0
+        && resize_bar_idx < static_cast<int>(bars.size())) {
         Bar& bar = bars[resize_bar_idx];
-        bar.width = std::max(0.0f, bar.width + pane_dx * 2 * ezoom * a);
+        bar.width = std::max(0.0f, bar.width + pane_dx * 2 * camera.ezoom * a);
         if (pane_dx != 0) {
             codes.SetSelectionBox(0, 0, 0, 0);
             RequestRedraw(kEditorPane);
@@ -479,8 +483,8 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return;
     if (OpenDrxFile(paths[0])) {
-        ResetLayoutCamera(false, window_width - 50, window_height);
-        ShowFirstEditorBar(window_width - 50, window_height);
+        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+        ShowFirstEditorBar(PaneWidth(window_width), window_height);
     }
 }
 

@@ -1,5 +1,6 @@
 // Reading and writing layout.ini.
 #include "app/layout_file.h"
+#include "engrave/pane_geometry.h"
 
 #include "app/camera.h"
 #include "app/shell.h"
@@ -98,6 +99,6 @@ void DoRestoreLayout()
         framebuffer_size_callback(glfw_window, w, h);
     else
         glfwSetWindowSize(glfw_window, window_width, window_height);
-    ShowFirstEditorBar(window_width - 50, window_height);
-    ResetLayoutCamera(true, window_width - 50, window_height);
+    ShowFirstEditorBar(PaneWidth(window_width), window_height);
+    ResetLayoutCamera(true, PaneWidth(window_width), window_height);
 }

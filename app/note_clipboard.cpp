@@ -11,10 +11,9 @@
 #include "app/camera.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
+#include "engrave/pane_geometry.h"
 #include "score/score.h"
 #include "score/undo.h"
-
-#include <glad/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,26 +27,15 @@ namespace {
 
 float sel_start_fx, sel_start_fy;
 
-float Aspect()
-{
-    return static_cast<float>(window_width - 50) / static_cast<float>(window_height);
-}
-
-float PaneFraction(float mx)
-{
-    const float edge = 50.0f / static_cast<float>(window_width);
-    return std::clamp((mx - edge) / (1 - edge), 0.0f, 1.0f);
-}
-
 float WorldXOfFraction(float fx)
 {
-    const float a = Aspect();
-    return (epan_x - ezoom / 2) * a + fx * ezoom * a;
+    const float a = PaneAspect(window_width, window_height);
+    return (camera.epan_x - camera.ezoom / 2) * a + fx * camera.ezoom * a;
 }
 
 float WorldYOfFraction(float fy)
 {
-    return (epan_y + ezoom / 2) - ezoom * fy;
+    return (camera.epan_y + camera.ezoom / 2) - camera.ezoom * fy;
 }
 
 // Whether the note of track t at p is set on the other side of the stem (a second above a lower note).
@@ -84,8 +72,8 @@ void ClearSelection()
 
 void StartSelectionDrag(float press_x, float press_y)
 {
-    dragging_mode = 3;
-    sel_start_fx = PaneFraction(press_x / static_cast<float>(window_width));
+    dragging_mode = DragMode::Selection;
+    sel_start_fx = PaneFraction(press_x / static_cast<float>(window_width), window_width);
     sel_start_fy = press_y / static_cast<float>(window_height);
     sel_start_x = WorldXOfFraction(sel_start_fx);
     sel_start_y = WorldYOfFraction(sel_start_fy);
@@ -93,51 +81,21 @@ void StartSelectionDrag(float press_x, float press_y)
 
 void UpdateSelectionDrag()
 {
-    if (dragging_mode != 3) return;
-    const float fx = PaneFraction(mouse_x);
+    if (dragging_mode != DragMode::Selection) return;
+    const float fx = PaneFraction(mouse_x, window_width);
     const float x = WorldXOfFraction(fx), y = WorldYOfFraction(mouse_y);
     codes.SetSelectionBox(
         std::min(sel_start_x, x), std::max(sel_start_x, x), std::min(-sel_start_y, -y), std::max(-sel_start_y, -y));
     if (fx <= 0.025f)
-        target_epan_x -= 0.64f;
+        camera.target_epan_x -= 0.64f;
     else if (fx <= 0.05f)
-        target_epan_x -= 0.32f;
+        camera.target_epan_x -= 0.32f;
     else if (fx >= 0.975f)
-        target_epan_x += 0.64f;
+        camera.target_epan_x += 0.64f;
     else if (fx >= 0.95f)
-        target_epan_x += 0.32f;
+        camera.target_epan_x += 0.32f;
     ClampEditorPanTarget();
     RequestRedraw(kEditorPane);
-}
-
-void DrawSelectionDrag(int w, int h)
-{
-    if (dragging_mode != 3) return;
-    float x0, x1, y0, y1;
-    codes.GetSelectionBox(x0, x1, y0, y1);
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(51, 22, w - 50, splitter_y - 30);
-    glViewport(50, 0, w - 50, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho((epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y - ezoom / 2, epan_y + ezoom / 2, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glColor4ub(51, 153, 255, 24);
-    glRectf(x0, -y0, x1, -y1);
-    glLineWidth(2);
-    glColor4ub(51, 153, 255, 128);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(x0, -y0);
-    glVertex2f(x1, -y0);
-    glVertex2f(x1, -y1);
-    glVertex2f(x0, -y1);
-    glEnd();
-    glLineWidth(1);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
 }
 
 void SelectBar(int bar)
@@ -295,30 +253,4 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
         codes.ComputeCodeExtents(bars[b].notes[static_cast<size_t>(k)], blend_factor, duration_factor);
     CommitEdit(EditScope::Notes, "paste notes");
     return true;
-}
-
-void DrawPasteMarkers()
-{
-    if (paste_markers.empty()) return;
-    const int w = window_width, h = window_height;
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(51, 22, w - 50, splitter_y - 30);
-    glViewport(50, 0, w - 50, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho((epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y - ezoom / 2, epan_y + ezoom / 2, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glLineWidth(3);
-    glColor3f(1, 0, 0);
-    glBegin(GL_LINES);
-    for (float x : paste_markers) {
-        glVertex2f(x, 2);
-        glVertex2f(x, -6);
-    }
-    glEnd();
-    glLineWidth(1);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
 }

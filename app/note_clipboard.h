@@ -19,9 +19,9 @@ bool HasSelection();
 void ClearSelection();
 // Starts the drag at the armed press position (pixels from the top-left).
 void StartSelectionDrag(float press_x, float press_y);
-// Every frame during the drag: the rectangle follows the mouse and the editor scrolls at the edges.
+// Every frame during the drag: the rectangle follows the mouse and the editor scrolls at the edges (the
+// rectangle is drawn with the editor overlays).
 void UpdateSelectionDrag();
-void DrawSelectionDrag(int w, int h);
 // Control+A: the bar under the mouse.
 void SelectBar(int bar);
 // Copies and/or removes the notes inside the rectangle; true when it removed anything.
@@ -32,4 +32,3 @@ void DeleteSelection();
 // The paste at the hot cell into the preview and, when committing, into the score; returns whether it
 // committed a change. Called by the editing step in paste mode.
 bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar>& preview);
-void DrawPasteMarkers();

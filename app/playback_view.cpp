@@ -3,7 +3,6 @@
 #include "app/playback_view.h"
 
 #include "app/camera.h"
-#include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
 #include "platform/messages.h"
@@ -15,9 +14,8 @@
 #include "audio/sound.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
+#include "engrave/pane_geometry.h"
 #include "app/settings.h"
-
-#include <glad/gl.h>
 
 #include <algorithm>
 
@@ -30,17 +28,17 @@ int followed_bar = -1;
 
 void SaveViews()
 {
-    saved = { target_epan_x, ezoom, target_lpan_x, target_lpan_y, target_lzoom };
+    saved = { camera.target_epan_x, camera.ezoom, camera.target_lpan_x, camera.target_lpan_y, camera.target_lzoom };
     ComputeLayoutStrips();
     followed_bar = -1;
 }
 
 void RestoreViews()
 {
-    target_epan_x = saved.epan_x;
-    target_lpan_x = saved.lpan_x;
-    target_lpan_y = saved.lpan_y;
-    target_lzoom = saved.lzoom;
+    camera.target_epan_x = saved.epan_x;
+    camera.target_lpan_x = saved.lpan_x;
+    camera.target_lpan_y = saved.lpan_y;
+    camera.target_lzoom = saved.lzoom;
     ComputeLayoutStrips();
     RequestRedraw(kBothPanes);
 }
@@ -48,11 +46,11 @@ void RestoreViews()
 void FollowBar(int bar)
 {
     followed_bar = bar;
-    PanToEditorBar(bar, true, window_width - 50, window_height);
+    PanToEditorBar(bar, true, PaneWidth(window_width), window_height);
     // The layout frames the row of pages and centres the strip being played.
-    const float x = lpan_x, y = lpan_y, z = lzoom;
-    ResetLayoutCamera(true, window_width - 50, window_height);
-    lpan_x = x, lpan_y = y, lzoom = z;
+    const float x = camera.lpan_x, y = camera.lpan_y, z = camera.lzoom;
+    ResetLayoutCamera(true, PaneWidth(window_width), window_height);
+    camera.lpan_x = x, camera.lpan_y = y, camera.lzoom = z;
     CenterLayoutStripOnBar(bar);
 }
 
@@ -83,12 +81,12 @@ void TogglePlaybackByKey(bool follow)
     int bar = ComputeMouseBarIndex();
     int quarter = 0, sub = 0;
     if (bar < 0) bar = 0;
-    if (!out_of_bounds && hot_cell.bar >= 0) {
-        bar = hot_cell.bar;
-        quarter = hot_cell.quarter;
-        sub = hot_cell.sub;
+    if (!editor.out_of_bounds && editor.hot_cell.bar >= 0) {
+        bar = editor.hot_cell.bar;
+        quarter = editor.hot_cell.quarter;
+        sub = editor.hot_cell.sub;
     }
-    StartPlaying(bar, quarter, sub, quant, follow, true);
+    StartPlaying(bar, quarter, sub, editor.quant, follow, true);
     UpdateMouseCursor(mouse_x * static_cast<float>(window_width), mouse_y * static_cast<float>(window_height),
         window_width, window_height);
 }
@@ -98,7 +96,7 @@ void RestartPlaybackAtMouse()
     const HotCell h = ComputeHotCell();
     if (h.bar < 0) return;
     sound.FadeOut();
-    StartPlaying(h.bar, h.quarter, h.sub, quant, false, true);
+    StartPlaying(h.bar, h.quarter, h.sub, editor.quant, false, true);
 }
 
 void UpdatePlayback(uint64_t now_ns)
@@ -114,67 +112,14 @@ void UpdatePlayback(uint64_t now_ns)
     }
 }
 
-void DrawEditorPlaybackMarker(int w, int h)
+bool GetPlaybackMark(PlaybackMark& mark)
 {
-    if (!playing.load() || editor_pane_collapsed || playback_bar_seq.empty()) return;
+    if (!playing.load() || playback_bar_seq.empty()) return false;
     const int seq = playback_seq_idx.load();
-    const bool ended = seq >= static_cast<int>(playback_bar_seq.size());
-    const int bar = PlayingBar();
-    const int note = ended ? static_cast<int>(bars[bar].notes.size()) - 1 : playback_note_idx.load();
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(51, 22, w - 50, splitter_y - 30);
-    glViewport(50, 0, w - 50, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho((epan_x - ezoom / 2) * a, (epan_x + ezoom / 2) * a, epan_y - ezoom / 2, epan_y + ezoom / 2, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    float x = 0;
-    for (int i = 0; i < bar; i++)
-        x += ComputeFullBarWidth(i);
-    const int simile
-        = seq_idx_to_simile_bar_idx.empty() || ended ? -1 : seq_idx_to_simile_bar_idx[static_cast<size_t>(seq)];
-    if (simile >= 0) {
-        float sx = 0;
-        for (int i = 0; i < simile; i++)
-            sx += ComputeFullBarWidth(i);
-        glColor4f(0, 0, 1, 0.08f);
-        glRectf(sx, 0, sx + ComputeFullBarWidth(simile), -4);
-    } else {
-        const float qw = bars[bar].width / static_cast<float>(bars[bar].notes.size());
-        const float x0 = x + ComputeLeadingSpace(bar) + static_cast<float>(note) * qw - 1, x1 = x0 + qw;
-        const float k = ended ? 0.25f : 1.0f;
-        glColor4f(0, 0, 1, 0.05f * k);
-        glRectf(x0, 7, x1, -10);
-        glLineWidth(2);
-        glColor4f(0, 0, 1, 0.4f * k);
-        glBegin(GL_LINE_LOOP);
-        glVertex2f(x0, 7);
-        glVertex2f(x1, 7);
-        glVertex2f(x1, -10);
-        glVertex2f(x0, -10);
-        glEnd();
-        glLineWidth(1);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
-    SetBottomLeftProjection(w, h);
-}
-
-void DrawLayoutPlaybackMarker()
-{
-    if (!playing.load() || playback_bar_seq.empty()) return;
-    const int seq = playback_seq_idx.load();
-    const bool ended = seq >= static_cast<int>(playback_bar_seq.size());
-    const int simile
-        = seq_idx_to_simile_bar_idx.empty() || ended ? -1 : seq_idx_to_simile_bar_idx[static_cast<size_t>(seq)];
-    if (simile >= 0) {
-        HighlightSimileBar(simile, 0, 0, 1);
-        return;
-    }
-    const int bar = PlayingBar();
-    const int note = ended ? static_cast<int>(bars[bar].notes.size()) - 1 : playback_note_idx.load();
-    HighlightLayoutQuarterNote(bar, note, 0, 0, 1, ended ? 0.25f : 1.0f);
+    mark.ended = seq >= static_cast<int>(playback_bar_seq.size());
+    mark.simile
+        = seq_idx_to_simile_bar_idx.empty() || mark.ended ? -1 : seq_idx_to_simile_bar_idx[static_cast<size_t>(seq)];
+    mark.bar = PlayingBar();
+    mark.note = mark.ended ? static_cast<int>(bars[mark.bar].notes.size()) - 1 : playback_note_idx.load();
+    return true;
 }

@@ -12,6 +12,10 @@ void TogglePlaybackByKey(bool follow);
 void RestartPlaybackAtMouse();
 // Every frame: silent mixing without a device, following the bar being played, ending the following.
 void UpdatePlayback(uint64_t now_ns);
-// The playback markers over the editor pane (editor camera) and the pages (layout camera).
-void DrawEditorPlaybackMarker(int w, int h);
-void DrawLayoutPlaybackMarker();
+// Where the playback markers stand: the bar and cell being played (the last cell once playback has passed
+// its last bar), or the simile bar whose pattern is being repeated (-1 none). False when not playing.
+struct PlaybackMark {
+    int bar, note, simile;
+    bool ended;
+};
+bool GetPlaybackMark(PlaybackMark& mark);

@@ -87,7 +87,7 @@ static void CommitPendingFolderEdit()
 {
     if (!have_last_samples_folder_name) return;
     have_last_samples_folder_name = false;
-    const int k = prefs_editbox_id - 10000;
+    const int k = prefs_editbox_id - kSampleFolderBoxIds;
     if (k < 0 || k >= kNumSampleKeys) return;
     if (strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0) ReloadSamples(k);
 }
@@ -242,37 +242,37 @@ static void DoGeneralPrefs(int x, int y)
         { "Transcriber:", -133, -114, transcriber, Annotation::Transcriber },
         { "Tempo:", -167, -148, tempo, Annotation::Tempo },
     };
-    int id = 100;
+    int id = kSongInfoBoxIds;
     for (const Field& f : fields) {
         Label(x + 105, y + f.label_y, f.label);
         if (ui().DoEditBox(id++, x + 110, y + f.box_y, 340, 27, f.text, 63)) SongInfoChanged(f.kind, f.text);
     }
-    if (ui().DoButton(110, x + 110, y - 183, 175, 27, "Reformat Annotations")) {
+    if (ui().DoButton(kReformatAnnotationsId, x + 110, y - 183, 175, 27, "Reformat Annotations")) {
         FinishAnnotationEdit();
-        dragging_mode = 0;
+        dragging_mode = DragMode::None;
         UpdateAllSongInfoAnnotations();
         CommitEdit(EditScope::Annotations, "reformat annotations");
     }
 
     Heading(x, y - 250, "Tab Import");
     Label(x + 105, y - 282, "Log file location:");
-    if (ui().DoButton(111, x + 453, y - 263, 30, 22, "...")) {
+    if (ui().DoButton(kLogFolderBrowseId, x + 453, y - 263, 30, 22, "...")) {
         char previous[1024];
         std::memcpy(previous, log_folder, sizeof previous);
         if (!BrowseForFolder(log_folder, "Please select a directory to save the log file in"))
             std::memcpy(log_folder, previous, sizeof previous);
     }
-    ui().DoEditBox(112, x + 110, y - 262, 340, 27, log_folder, 1023);
+    ui().DoEditBox(kLogFolderBoxId, x + 110, y - 262, 340, 27, log_folder, 1023);
     Label(x + 320, y - 313, "Save log file (annotated-tab.txt):");
-    CheckBox(113, x + 325, y - 296, save_log_file);
+    CheckBox(kSaveLogFileId, x + 325, y - 296, save_log_file);
     Label(x + 320, y - 343, "Automatically open log file after import:");
-    CheckBox(114, x + 325, y - 326, auto_open_log_file);
+    CheckBox(kAutoOpenLogFileId, x + 325, y - 326, auto_open_log_file);
 
     Heading(x, y - 390, "Display");
     Label(x + 320, y - 415, "Show grid lines in editor pane:");
-    if (CheckBox(115, x + 325, y - 398, draw_grid_lines)) MarkUnsavedChanges(nullptr);
+    if (CheckBox(kDrawGridLinesId, x + 325, y - 398, draw_grid_lines)) MarkUnsavedChanges(nullptr);
     Label(x + 320, y - 445, "Number bars in editor pane:");
-    if (CheckBox(116, x + 325, y - 428, number_editor_bars)) {
+    if (CheckBox(kNumberEditorBarsId, x + 325, y - 428, number_editor_bars)) {
         RequestRedraw(kEditorPane);
         MarkUnsavedChanges(nullptr);
     }
@@ -291,7 +291,7 @@ static void DoAudioPrefs(int x, int y)
 {
     Heading(x, y, "Song");
     Label(x + 105, y - 32, "Song file:");
-    if (ui().DoButton(200, x + 453, y - 13, 30, 22, "...")) {
+    if (ui().DoButton(kSongFileBrowseId, x + 453, y - 13, 30, 22, "...")) {
         std::string path;
         if (MacOpenFileDialog("Open", "Choose a song file (*.mp3, *.mp4, *.m4a, *.aac, *.aiff, *.ogg)",
                 { "mp3", "mp4", "m4a", "aac", "aiff", "ogg" }, true, path)) {
@@ -302,27 +302,27 @@ static void DoAudioPrefs(int x, int y)
             }
         }
     }
-    ui().DoEditBox(201, x + 110, y - 12, 340, 27, song_file_name, 1023);
+    ui().DoEditBox(kSongFileBoxId, x + 110, y - 12, 340, 27, song_file_name, 1023);
     Label(x + 105, y - 64, "Start offset (ms):");
-    ui().DoEditBox(202, x + 110, y - 46, 340, 27, prefs_song_start_offset_str, 15);
+    ui().DoEditBox(kSongStartOffsetBoxId, x + 110, y - 46, 340, 27, prefs_song_start_offset_str, 15);
     Label(x + 105, y - 90, "Volume:");
-    if (VolumeSlider(203, x + 110, y - 80, song_volume_slider_val)) {
+    if (VolumeSlider(kSongVolumeId, x + 110, y - 80, song_volume_slider_val)) {
         sound.song_volume.store(static_cast<float>(song_volume_slider_val) * 0.001f);
         MarkUnsavedChanges(nullptr);
     }
 
     Heading(x, y - 135, "Drum Samples");
     Label(x + 105, y - 163, "Volume:");
-    if (VolumeSlider(204, x + 110, y - 153, samples_volume_slider_val)) {
+    if (VolumeSlider(kSamplesVolumeId, x + 110, y - 153, samples_volume_slider_val)) {
         sound.samples_volume.store(static_cast<float>(samples_volume_slider_val) * 0.001f);
         MarkUnsavedChanges(nullptr);
     }
 
     Heading(x, y - 205, "Click Track");
     Label(x + 105, y - 233, "Enabled:");
-    if (CheckBox(205, x + 110, y - 216, click_enabled)) MarkUnsavedChanges(nullptr);
+    if (CheckBox(kClickEnabledId, x + 110, y - 216, click_enabled)) MarkUnsavedChanges(nullptr);
     Label(x + 105, y - 259, "Volume:");
-    if (VolumeSlider(206, x + 110, y - 249, click_volume_slider_val)) {
+    if (VolumeSlider(kClickVolumeId, x + 110, y - 249, click_volume_slider_val)) {
         sound.click_volume.store(static_cast<float>(click_volume_slider_val) * 0.001f);
         MarkUnsavedChanges(nullptr);
     }
@@ -348,8 +348,9 @@ void TrackSampleFolderFocus(int focus_id)
 {
     if (focus_id == prefs_editbox_id) return;
     CommitPendingFolderEdit();
-    if (focus_id >= 10000 && focus_id < 10000 + kNumSampleKeys) {
-        std::memcpy(last_samples_folder_name, samples_folder_edits[focus_id - 10000], sizeof last_samples_folder_name);
+    if (focus_id >= kSampleFolderBoxIds && focus_id < kSampleFolderBoxIds + kNumSampleKeys) {
+        std::memcpy(last_samples_folder_name, samples_folder_edits[focus_id - kSampleFolderBoxIds],
+            sizeof last_samples_folder_name);
         have_last_samples_folder_name = true;
     }
     prefs_editbox_id = focus_id;
@@ -357,7 +358,7 @@ void TrackSampleFolderFocus(int focus_id)
 
 static void BrowseSampleFolder(int k)
 {
-    const bool own_pending = have_last_samples_folder_name && prefs_editbox_id - 10000 == k;
+    const bool own_pending = have_last_samples_folder_name && prefs_editbox_id - kSampleFolderBoxIds == k;
     const bool own_changed = own_pending && strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0;
     if (!own_pending) CommitPendingFolderEdit();
     have_last_samples_folder_name = false;
@@ -379,7 +380,7 @@ static void DoDrumSamplesPrefs(int x, int y)
         ui().DoText(lx, y - 4 + static_cast<int>(ui().font_height), "%s", kCategories[c]);
         const int w = ui().font ? static_cast<int>(ui().font->GetWidth(kCategories[c])) : 50;
         bool shown = samples_category == c;
-        if (CheckBox(400 + c, lx + w + 5, y + 13, shown)) samples_category = c;
+        if (CheckBox(kSampleCategoryIds + c, lx + w + 5, y + 13, shown)) samples_category = c;
     }
     static const char* const kDrums[5][5] = {
         { "Kick", "Kick 2", "Snare", "Rimshot", "Cross Stick" },
@@ -399,8 +400,8 @@ static void DoDrumSamplesPrefs(int x, int y)
     for (int i = 0; i < 10; i++) {
         const int k = 10 * c + i;
         const int r = y - 75 - 30 * (i + i / 2);
-        if (ui().DoButton(10100 + k, x + 448, r + 24, 30, 22, "...")) BrowseSampleFolder(k);
-        ui().DoEditBox(10000 + k, x + 105, r + 25, 340, 27, samples_folder_edits[k], 1023);
+        if (ui().DoButton(kSampleFolderBrowseIds + k, x + 448, r + 24, 30, 22, "...")) BrowseSampleFolder(k);
+        ui().DoEditBox(kSampleFolderBoxIds + k, x + 105, r + 25, 340, 27, samples_folder_edits[k], 1023);
     }
     TrackSampleFolderFocus(ui().focus_id);
 }
@@ -552,7 +553,7 @@ static void DoPageFormattingPrefs(int x, int y)
         { "Number bars in layout pane:", -62, -45, &number_layout_bars },
         { "Number first bar of each staff only:", -92, -75, &number_once_per_strip },
     };
-    int id = 300;
+    int id = kPageFormattingIds;
     for (const Check& c : checks) {
         Label(x + 320, y + c.label_y, c.label);
         if (CheckBox(id++, x + 325, y + c.box_y, *c.value)) {
@@ -601,18 +602,18 @@ void DrawPreferences(int w, int h)
     g.Begin(false);
     static const char* const kTabs[5] = { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting" };
     for (int k = 0; k < 5; k++)
-        if (g.DoPrefsTabButton(1 + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_page)
+        if (g.DoPrefsTabButton(kPrefsTabIds + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_page)
             && k != prefs_page) {
             CommitPreferencesPage(prefs_page, true);
             prefs_page = k;
             prefs_editbox_id = -1;
             have_last_samples_folder_name = false;
         }
-    if (g.DoButton(6, cx - 357, cy - 138, 126, 27, "Save")) {
+    if (g.DoButton(kPrefsSaveId, cx - 357, cy - 138, 126, 27, "Save")) {
         CommitPreferencesPage(prefs_page, true);
         if (!SavePrefs()) MacMessageBox(msg::kPrefsSaveFailed);
     }
-    if (g.DoButton(7, cx - 357, cy - 171, 126, 27, "Restore Saved")) {
+    if (g.DoButton(kPrefsRestoreSavedId, cx - 357, cy - 171, 126, 27, "Restore Saved")) {
         if (FILE* f = std::fopen(MacGetLudraPath("prefs.ini", false).c_str(), "rb")) {
             std::fclose(f);
             RestorePrefs(false, true);
@@ -623,13 +624,13 @@ void DrawPreferences(int w, int h)
             MacMessageBox(msg::kNoSavedPrefs);
         }
     }
-    if (g.DoButton(8, cx - 357, cy - 204, 126, 27, "Restore Defaults")) {
+    if (g.DoButton(kPrefsRestoreDefaultsId, cx - 357, cy - 204, 126, 27, "Restore Defaults")) {
         RestorePrefs(true, true);
         FillPreferenceEditStrings();
         MarkUnsavedChanges(nullptr);
         RequestRedraw(kBothPanes);
     }
-    if (g.DoButton(9, cx - 357, cy - 237, 126, 27, "Close")) CloseDialog();
+    if (g.DoButton(kPrefsCloseId, cx - 357, cy - 237, 126, 27, "Close")) CloseDialog();
     const int px = cx - 179, py = cy + 227;
     switch (prefs_page) {
     case 0:

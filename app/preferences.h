@@ -9,6 +9,38 @@
 
 #include <cstdint>
 
+// Widget ids of the dialog, a block per page: the keyboard focus and an edit in progress belong to an id.
+enum PrefsWidgetId : int {
+    kPrefsTabIds = 1, // one per page
+    kPrefsSaveId = 6,
+    kPrefsRestoreSavedId,
+    kPrefsRestoreDefaultsId,
+    kPrefsCloseId,
+    // General
+    kSongInfoBoxIds = 100, // one per song-information field
+    kReformatAnnotationsId = 110,
+    kLogFolderBrowseId,
+    kLogFolderBoxId,
+    kSaveLogFileId,
+    kAutoOpenLogFileId,
+    kDrawGridLinesId,
+    kNumberEditorBarsId,
+    // Audio
+    kSongFileBrowseId = 200,
+    kSongFileBoxId,
+    kSongStartOffsetBoxId,
+    kSongVolumeId,
+    kSamplesVolumeId,
+    kClickEnabledId,
+    kClickVolumeId,
+    // Notation Key and Page Formatting
+    kPageFormattingIds = 300, // the check boxes, then the edit boxes
+    // Drum Samples
+    kSampleCategoryIds = 400, // one per category
+    kSampleFolderBoxIds = 10000, // one per sample key
+    kSampleFolderBrowseIds = 10100,
+};
+
 // Globals — main thread; live while the program runs (the page survives closing the dialog).
 extern int prefs_page; // 0 General, 1 Audio, 2 Drum Samples, 3 Notation Key, 4 Page Formatting
 extern int prefs_editbox_id; // the widget that had the keyboard focus in the previous frame, -1 none

@@ -1,8 +1,10 @@
 // Start-up, new document, resize and shutdown of the window program. The order of the start-up and
 // shut-down steps is fixed here and nowhere else.
 #include "app/shell.h"
+#include "engrave/pane_geometry.h"
 
 #include "ui/dialog_widgets.h"
+#include "ui/pane_painter.h"
 #include "ui/icons.h"
 
 #include "app/commands.h"
@@ -49,10 +51,8 @@ uint64_t mouse_move_time;
 GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
 int glfw_active_cursor = GLFW_ARROW_CURSOR;
 int old_w = -1, old_h = -1;
-bool key_space, key_ctrl_v, key_a, key_n, key_g, key_f, key_d, key_y, key_u;
-bool commit_change, commit_volume_change, commit_grace_notes_change, commit_remove_note;
-bool left_double_clicked;
-int dragging_mode;
+FrameLatches latched;
+DragMode dragging_mode;
 int show_preferences, dialog_icon;
 bool drop_queued_input;
 
@@ -161,8 +161,8 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     codes.Init();
     if (gl_ready) InitIcons();
     if (document_path && OpenDrxFile(document_path)) {
-        ResetLayoutCamera(false, window_width - 50, window_height);
-        ShowFirstEditorBar(window_width - 50, window_height);
+        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+        ShowFirstEditorBar(PaneWidth(window_width), window_height);
     } else {
         DoNewFile();
     }
@@ -181,6 +181,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     dialog_params.bold_font = bold_font;
     prefs_imgui.Init(dialog_params, window_width, window_height);
     if (gl_ready) InstallDialogPainter(prefs_imgui);
+    if (gl_ready) InstallPanePainter();
 
     glfw_hresize_cursor = glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
     glfw_vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
@@ -201,8 +202,8 @@ bool DoNewFile()
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return false;
     OpenDocument(NewDocument(), "");
-    ResetLayoutCamera(false, window_width - 50, window_height);
-    ShowFirstEditorBar(window_width - 50, window_height);
+    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+    ShowFirstEditorBar(PaneWidth(window_width), window_height);
     color_sticks = false;
     return true;
 }
@@ -213,12 +214,11 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
     if (width == 0 || height == 0) return; // minimised
     if (old_w != -1) {
         // Keep the horizontal view where it was, scaled by the change of the panes' aspect.
-        const float r = (static_cast<float>(old_w - 50) / static_cast<float>(old_h))
-            / (static_cast<float>(width - 50) / static_cast<float>(height));
-        lpan_x *= r;
-        epan_x *= r;
-        target_lpan_x = lpan_x;
-        target_epan_x = epan_x;
+        const float r = PaneAspect(old_w, old_h) / PaneAspect(width, height);
+        camera.lpan_x *= r;
+        camera.epan_x *= r;
+        camera.target_lpan_x = camera.lpan_x;
+        camera.target_epan_x = camera.epan_x;
     }
     old_w = width;
     old_h = height;
@@ -242,6 +242,7 @@ void CleanUp()
     }
     prefs_imgui.CleanUp();
     prefs_imgui.painter = {};
+    RemovePanePainter();
     for (Font** f : { &font, &bold_font, &keys_font }) {
         delete *f;
         *f = nullptr;

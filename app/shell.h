@@ -30,10 +30,25 @@ extern int old_w, old_h; // last framebuffer size seen by the resize handler; -1
 //   commit_volume_change   change the hot note's volume
 //   commit_grace_notes_change, commit_remove_note
 //   left_double_clicked    a left double click happened since the last frame
-extern bool key_space, key_ctrl_v, key_a, key_n, key_g, key_f, key_d, key_y, key_u;
-extern bool commit_change, commit_volume_change, commit_grace_notes_change, commit_remove_note;
-extern bool left_double_clicked;
-extern int dragging_mode; // the mouse drag in progress, 0 none
+struct FrameLatches {
+    bool key_space, key_ctrl_v, key_a, key_n, key_g, key_f, key_d, key_y, key_u;
+    bool commit_change, commit_volume_change, commit_grace_notes_change, commit_remove_note;
+    bool left_double_clicked;
+};
+extern FrameLatches latched;
+// The mouse drag in progress.
+enum class DragMode {
+    None = 0,
+    EditorScroll = 1, // left drag on the editor's scroll region
+    Selection = 3, // the selection rectangle in the editor
+    BarWidth = 4, // the width of the bar under the mouse while Q is held
+    LayoutPan = 5,
+    LayoutZoom = 6, // right drag over the pages
+    Splitter = 7,
+    AnnotationMove = 8,
+    AnnotationResize = 9,
+};
+extern DragMode dragging_mode;
 extern int show_preferences, dialog_icon; // a modal dialog is shown, and which picture
 // Set after a chooser or message box returns, cleared when the next frame starts: input that queued up
 // while the dialog was open is dropped instead of reaching the score.

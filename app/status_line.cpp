@@ -1,6 +1,7 @@
 // The status line: its background and rules, the message (or "Ready") with its key-cap hint, the
 // first-writer-wins rule, and the bar/note indicator at the right.
 #include "app/status_line.h"
+#include "engrave/pane_geometry.h"
 
 #include "ui/draw.h"
 #include "platform/messages.h"
@@ -103,7 +104,7 @@ void DrawStatusLine(int w, int h)
     FillRect(0, 0, fw, 20, 220, 220, 220);
     HorizontalRule(0, fw, 20, 184, 185, 191);
     HorizontalRule(0, fw, 21, 88, 88, 81);
-    HorizontalRule(50, fw, 22, 246, 246, 238);
+    HorizontalRule(kSidePanelWidth, fw, kStatusLineHeight, 246, 246, 238);
     if (font) {
         const char* text = status_text[0] ? status_text : msg::kReady;
         glColor4ub(0, 0, 0, status_disabled ? 128 : 255);

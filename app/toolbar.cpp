@@ -3,6 +3,7 @@
 // (drawing, hit testing, hints) are ui/widgets.cpp; this file says where each one is, when it is
 // disabled and what a click does. Called by the frame loop (app/frame.cpp) once per frame.
 #include "app/toolbar.h"
+#include "engrave/pane_geometry.h"
 #include "app/edit.h"
 
 #include "app/annotation_editing.h"
@@ -63,50 +64,49 @@ static bool FollowingPlayback()
 void ApplyLayoutSlider(int id)
 {
     const float old_page_width = page_width;
-    if (id == 1) lock_lpan_x = false;
-    if (id == 1 || id == 2) {
+    if (id == kStaffWidthSliderId) camera.lock_lpan_x = false;
+    if (id == kStaffWidthSliderId || id == kStaffSpacingSliderId) {
         strip_width = static_cast<float>(strip_width_slider_val) * 0.045f + 50;
         ideal_staff_spacing = static_cast<float>(ideal_staff_spacing_slider_val) * 0.002f;
     } else {
         blend_factor = static_cast<float>(blend_slider_val) * 0.0001f;
         duration_factor = static_cast<float>(duration_slider_val) * 0.0001f;
-        ComputeAllCodeExtents();
-        RequestRedraw(kEditorPane);
     }
     const float m = horz_margin * strip_width / 200;
     page_width = 2 * m + strip_width;
     page_height = 1.4142857f * page_width;
     staves_height = page_height - 2 * strip_width / 200 * vert_margin;
-    if (id == 1 && old_page_width > 0) {
+    if (id == kStaffWidthSliderId && old_page_width > 0) {
         // Page, margins and gaps all scale with the staff width: the view and the text blocks keep their
         // places on the page when every layout coordinate scales by the same ratio.
         const float r = page_width / old_page_width;
-        lpan_x *= r, lpan_y *= r, lzoom *= r;
-        target_lpan_x *= r, target_lpan_y *= r, target_lzoom *= r;
+        camera.lpan_x *= r, camera.lpan_y *= r, camera.lzoom *= r;
+        camera.target_lpan_x *= r, camera.target_lpan_y *= r, camera.target_lzoom *= r;
         for (Annotation& a : annotations) {
             a.x *= r;
             a.y *= r;
             a.height_in_pnts *= r;
         }
     }
-    ComputeLayoutStrips();
-    MarkUnsavedChanges(nullptr);
+    // The note spacing changes the cells' widths: every cell is measured again (the page formatting scope).
+    const bool staff = id == kStaffWidthSliderId || id == kStaffSpacingSliderId;
+    CommitEdit(staff ? EditScope::StaffLayout : EditScope::PageFormatting, nullptr);
     if (FollowingPlayback() && !playback_bar_seq.empty()) {
         const int seq = std::clamp(playback_seq_idx.load(), 0, static_cast<int>(playback_bar_seq.size()) - 1);
         CenterLayoutStripOnBar(playback_bar_seq[static_cast<size_t>(seq)]);
     }
-    RequestRedraw(kLayoutPane);
 }
 
 void FinishLayoutSliderDrag(int active_id)
 {
     static const char* const kLabels[5] = { nullptr, "change staff width", "change ideal staff spacing",
         "change blend factor", "change duration factor" };
-    if (active_slider_id >= 1 && active_slider_id <= 4 && active_id != active_slider_id) {
+    if (active_slider_id >= kStaffWidthSliderId && active_slider_id <= kDurationSliderId
+        && active_id != active_slider_id) {
         MarkUnsavedChanges(kLabels[active_slider_id]);
         active_slider_id = -1;
     }
-    if (active_id >= 1 && active_id <= 4) active_slider_id = active_id;
+    if (active_id >= kStaffWidthSliderId && active_id <= kDurationSliderId) active_slider_id = active_id;
 }
 
 // [SECTION] Splitter band
@@ -121,60 +121,63 @@ static void DrawBand(int w, int h)
     static const char* const kHints[4]
         = { "Change staff width", "Change ideal staff spacing", "Change blend factor", "Change duration factor" };
     for (int i = 0; i < 4; i++)
-        if (imgui::DoSlider(i + 1, 186 + 62 * i, b - 4, 54, 7, *values[i], 10000, kHints[i], locked))
-            ApplyLayoutSlider(i + 1);
+        if (imgui::DoSlider(kStaffWidthSliderId + i, 186 + 62 * i, b - 4, 54, 7, *values[i], 10000, kHints[i], locked))
+            ApplyLayoutSlider(kStaffWidthSliderId + i);
 
-    const int pane_w = w - 50;
-    if (imgui::DoButton(
-            5, 55, b - 8, 14, 15, following ? icon_frame_pages_disabled : icon_frame_pages, 2, 1, following))
+    const int pane_w = PaneWidth(w);
+    if (imgui::DoButton(kFramePagesId, 55, b - 8, 14, 15, following ? icon_frame_pages_disabled : icon_frame_pages, 2,
+            1, following))
         SetNumPagesPerRow(num_pages_per_row, pane_w, h);
     const int last_page = strips.empty() ? 0 : strips.back().page;
     const bool more_disabled = num_pages_per_row >= std::min(last_page, 7) + 1;
-    if (imgui::DoButton(6, 74, b - 8, 23, 15, more_disabled ? icon_increase_pages_disabled : icon_increase_pages, 2, 1,
-            more_disabled))
+    if (imgui::DoButton(kMorePagesId, 74, b - 8, 23, 15,
+            more_disabled ? icon_increase_pages_disabled : icon_increase_pages, 2, 1, more_disabled))
         SetNumPagesPerRow(num_pages_per_row + 1, pane_w, h);
     const bool fewer_disabled = num_pages_per_row < 2;
-    if (imgui::DoButton(7, 102, b - 8, 23, 15, fewer_disabled ? icon_decrease_pages_disabled : icon_decrease_pages, 2,
-            1, fewer_disabled))
+    if (imgui::DoButton(kFewerPagesId, 102, b - 8, 23, 15,
+            fewer_disabled ? icon_decrease_pages_disabled : icon_decrease_pages, 2, 1, fewer_disabled))
         SetNumPagesPerRow(num_pages_per_row - 1, pane_w, h);
-    if (imgui::DoButton(8, 166, b - 8, 16, 16, locked ? icon_lock_closed : icon_lock_open, 1, 1, false))
+    if (imgui::DoButton(kSliderLockId, 166, b - 8, 16, 16, locked ? icon_lock_closed : icon_lock_open, 1, 1, false))
         scrollbars_locked = !scrollbars_locked;
-    if (imgui::DoButton(9, w - 20, b - 8, 16, 16, editor_pane_collapsed ? icon_box_closed : icon_box_open, 3, 1, false))
+    if (imgui::DoButton(kEditorPaneBoxId, w - 20, b - 8, 16, 16,
+            editor_pane_collapsed ? icon_box_closed : icon_box_open, 3, 1, false))
         ToggleEditorPaneCollapsed();
     static const int kQuants[6] = { 1, 2, 3, 4, 6, 8 };
     for (int i = 0; i < 6; i++) {
         const int x = w - 150 + 13 * i;
         // The grid in use is marked under its button.
-        if (quant == kQuants[i])
+        if (editor.quant == kQuants[i])
             FillRect(static_cast<float>(x), static_cast<float>(b + 7), static_cast<float>(x + 8),
                 static_cast<float>(b + 8), 49, 106, 197);
-        if (imgui::DoButton(10 + i, x, b - 7, 8, 13, static_cast<Icon>(icon_quant_1 + i), 3, 2, false)) {
-            quant = kQuants[i];
+        if (imgui::DoButton(
+                kFirstQuantButtonId + i, x, b - 7, 8, 13, static_cast<Icon>(icon_quant_1 + i), 3, 2, false)) {
+            editor.quant = kQuants[i];
             RefreshGuides();
             RequestRedraw(kEditorPane);
         }
     }
-    if (imgui::DoButton(
-            16, w - 65, b - 8, 16, 16, following ? icon_editor_left_disabled : icon_editor_left, 2, 1, following))
+    if (imgui::DoButton(kEditorLeftId, w - 65, b - 8, 16, 16, following ? icon_editor_left_disabled : icon_editor_left,
+            2, 1, following))
         HandleArrowKey(GLFW_KEY_LEFT);
-    if (imgui::DoButton(
-            17, w - 46, b - 8, 16, 16, following ? icon_editor_right_disabled : icon_editor_right, 2, 1, following))
+    if (imgui::DoButton(kEditorRightId, w - 46, b - 8, 16, 16,
+            following ? icon_editor_right_disabled : icon_editor_right, 2, 1, following))
         HandleArrowKey(GLFW_KEY_RIGHT);
-    if (imgui::DoButton(
-            18, 132, b - 8, 16, 16, following ? icon_layout_down_disabled : icon_layout_down, 0, 1, following))
+    if (imgui::DoButton(kLayoutDownId, 132, b - 8, 16, 16, following ? icon_layout_down_disabled : icon_layout_down, 0,
+            1, following))
         HandleArrowKey(GLFW_KEY_DOWN);
-    if (imgui::DoButton(19, 145, b - 8, 16, 16, following ? icon_layout_up_disabled : icon_layout_up, 0, 1, following))
+    if (imgui::DoButton(
+            kLayoutUpId, 145, b - 8, 16, 16, following ? icon_layout_up_disabled : icon_layout_up, 0, 1, following))
         HandleArrowKey(GLFW_KEY_UP);
 
     // Decorations: the arrows that say which pane each group acts on, and the separators.
     const float fb = static_cast<float>(b), fw = static_cast<float>(w);
     DrawIcon(icon_arrow_to_layout, 435, fb - 8, 446, fb + 3);
     DrawIcon(icon_arrow_to_editor, fw - 168, fb - 3, fw - 157, fb + 8);
-    FillRect(50, fb - 6, 51, fb + 4, 184, 185, 191);
+    FillRect(kSidePanelWidth, fb - 6, kSidePanelWidth + 1, fb + 4, 184, 185, 191);
     for (const float x : { 131.0f, 163.0f, 433.0f, fw - 25, fw - 69, fw - 154 })
         FillRect(x, fb - 9, x + 1, fb + 7, 184, 185, 191);
     const int mx = imgui::mouse_x, my = imgui::mouse_y;
-    if (my >= b - 11 && my <= b + 10 && ((mx >= 50 && mx <= 414) || (mx >= w - 154 && mx <= w)))
+    if (my >= b - 11 && my <= b + 10 && ((mx >= kSidePanelWidth && mx <= 414) || (mx >= w - 154 && mx <= w)))
         preserve_status_text = true;
 }
 
@@ -182,8 +185,9 @@ static void DrawBand(int w, int h)
 
 static void ResetHotCellAfterNewScore()
 {
-    hot_cell = HotCell();
-    hot_cell.bar = hot_cell.subdivision = hot_cell.quarter = hot_cell.sub = hot_cell.track = 0;
+    editor.hot_cell = HotCell();
+    editor.hot_cell.bar = editor.hot_cell.subdivision = editor.hot_cell.quarter = editor.hot_cell.sub
+        = editor.hot_cell.track = 0;
 }
 
 static void DrawSidePanel()
@@ -192,32 +196,33 @@ static void DrawSidePanel()
     const bool loading = AudioDataLoading();
     const bool can_undo = undo_head > 0 || (focus_anno_idx != -1 && annotation_edited);
     const bool can_redo = undo_head < undo_tip;
-    if (imgui::DoSidePanelButton(20, 0, icon_new_file, false) && DoNewFile()) ResetHotCellAfterNewScore();
-    if (imgui::DoSidePanelButton(21, 1, icon_open_file, false)) {
+    const auto slot = [](int index, Icon icon, bool disabled) {
+        return imgui::DoSidePanelButton(kFirstSidePanelId + index, index, icon, disabled);
+    };
+    if (slot(0, icon_new_file, false) && DoNewFile()) ResetHotCellAfterNewScore();
+    if (slot(1, icon_open_file, false)) {
         DoOpenFile();
         ResetHotCellAfterNewScore();
     }
-    if (imgui::DoSidePanelButton(
-            22, 2, has_changes_to_save ? icon_save_file : icon_save_file_disabled, !has_changes_to_save))
+    if (slot(2, has_changes_to_save ? icon_save_file : icon_save_file_disabled, !has_changes_to_save))
         SaveDrxFile(drx_file_name);
-    if (imgui::DoSidePanelButton(23, 3, icon_save_as_file, false)) DoSaveAsFile();
-    if (imgui::DoSidePanelButton(24, 4, icon_import_tab, false)) {
+    if (slot(3, icon_save_as_file, false)) DoSaveAsFile();
+    if (slot(4, icon_import_tab, false)) {
         DoImportTab();
         ResetHotCellAfterNewScore();
     }
-    if (imgui::DoSidePanelButton(25, 5, icon_export_pdf, false)) DoExportPdf();
-    if (imgui::DoSidePanelButton(26, 6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWav();
-    if (imgui::DoSidePanelButton(27, 7, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
-    if (imgui::DoSidePanelButton(28, 8, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
-    if (imgui::DoSidePanelButton(29, 9, icon_save_layout, false)) DoSaveLayout();
-    if (imgui::DoSidePanelButton(
-            30, 10, layout_ini_exists ? icon_restore_layout : icon_restore_layout_disabled, !layout_ini_exists))
+    if (slot(5, icon_export_pdf, false)) DoExportPdf();
+    if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWav();
+    if (slot(7, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
+    if (slot(8, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
+    if (slot(9, icon_save_layout, false)) DoSaveLayout();
+    if (slot(10, layout_ini_exists ? icon_restore_layout : icon_restore_layout_disabled, !layout_ini_exists))
         DoRestoreLayout();
-    if (imgui::DoSidePanelButton(31, 11, icon_preferences, false)) DoPreferences();
-    if (imgui::DoSidePanelButton(32, 12, icon_help, false)) DoHelp();
-    if (imgui::DoSidePanelButton(33, 13, icon_about, false)) ActivateDialog(about_2);
-    if (imgui::DoSidePanelButton(34, 14, icon_exit, false)) DoExit();
-    if (imgui::mouse_x <= 50 && imgui::mouse_y <= 628) preserve_status_text = true;
+    if (slot(11, icon_preferences, false)) DoPreferences();
+    if (slot(12, icon_help, false)) DoHelp();
+    if (slot(13, icon_about, false)) ActivateDialog(about_2);
+    if (slot(14, icon_exit, false)) DoExit();
+    if (imgui::mouse_x <= kSidePanelWidth && imgui::mouse_y <= 628) preserve_status_text = true;
 }
 
 // [SECTION] Bar buttons
@@ -225,14 +230,14 @@ static void DrawSidePanel()
 // Window pixels (top-left origin) of editor world points.
 static float EditorPixelX(float wx, int w, int h)
 {
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h);
-    const float left = (epan_x - ezoom / 2) * a;
-    return 50 + static_cast<float>(w - 50) * (wx - left) / (ezoom * a);
+    const float a = PaneAspect(w, h);
+    const float left = (camera.epan_x - camera.ezoom / 2) * a;
+    return static_cast<float>(kSidePanelWidth) + static_cast<float>(PaneWidth(w)) * (wx - left) / (camera.ezoom * a);
 }
 
 static float EditorPixelY(float wy, int h)
 {
-    return (epan_y + ezoom / 2 - wy) / ezoom * static_cast<float>(h);
+    return (camera.epan_y + camera.ezoom / 2 - wy) / camera.ezoom * static_cast<float>(h);
 }
 
 static void DrawBarButtons(int w, int h)
@@ -240,18 +245,18 @@ static void DrawBarButtons(int w, int h)
     if (editor_pane_collapsed) return;
     const int row = static_cast<int>(EditorPixelY(-12, h));
     if (playing.load()) {
-        const int x = stop_button_x >= 0 ? stop_button_x : (w - 50) / 2 + 42;
-        if (imgui::DoButton(35, x, row, 16, 16, icon_stop, 3, 3, false)) StopPlaying();
+        const int x = stop_button_x >= 0 ? stop_button_x : PaneWidth(w) / 2 + 42;
+        if (imgui::DoButton(kStopButtonId, x, row, 16, 16, icon_stop, 3, 3, false)) StopPlaying();
         return;
     }
     const bool loading = AudioDataLoading();
     const int top_of_edge = static_cast<int>(EditorPixelY(-4, h)) + 8;
     int remove = -1;
     float bar_left = 0;
-    int id = 35;
+    int id = kStopButtonId;
     for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
         const int x0 = static_cast<int>(EditorPixelX(bar_left, w, h));
-        if (x0 + 223 + 16 <= 50) continue;
+        if (x0 + 223 + 16 <= kSidePanelWidth) continue;
         if (x0 > w) break;
         const float fx0 = static_cast<float>(x0), frow = static_cast<float>(row);
         FillRect(fx0, frow - 4, fx0 + 239, frow + 20, 246, 246, 238);
@@ -298,15 +303,15 @@ static void DrawBarButtons(int w, int h)
         if (button(147, icon_begin_repeat, icon_begin_repeat, false, 0)) ToggleBeginRepeat(i);
         if (button(161, icon_end_repeat, icon_end_repeat, false, 0)) ToggleEndRepeat(i);
         if (button(180, icon_play, icon_play_disabled, loading)) {
-            StartPlaying(i, 0, 0, quant, false, true);
+            StartPlaying(i, 0, 0, editor.quant, false, true);
             stop_button_x = x0 + 180;
         }
         if (button(200, icon_play_autoscroll, icon_play_autoscroll_disabled, loading)) {
-            StartPlaying(i, 0, 0, quant, true, true);
+            StartPlaying(i, 0, 0, editor.quant, true, true);
             stop_button_x = x0 + 200;
         }
         if (button(223, icon_eye, icon_eye, false)) CenterLayoutOnBar(i);
-        if (imgui::mouse_x >= std::max(x0, 50) && imgui::mouse_x <= x0 + 239 && imgui::mouse_y >= row - 4
+        if (imgui::mouse_x >= std::max(x0, kSidePanelWidth) && imgui::mouse_x <= x0 + 239 && imgui::mouse_y >= row - 4
             && imgui::mouse_y <= row + 20)
             preserve_status_text = true;
         if (i + 1 >= static_cast<int>(bars.size())) break;
@@ -359,7 +364,7 @@ void DrawHelpOverlays(int w, int h)
         const float row_top = fh - EditorPixelY(-12, h);
         for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
             const float x0 = EditorPixelX(bar_left, w, h);
-            if (x0 + 239 <= 50) continue;
+            if (x0 + 239 <= kSidePanelWidth) continue;
             if (x0 > fw) break;
             DrawImage(overlay_bar_buttons, x0 - 31, row_top - 128);
             break;
@@ -474,7 +479,7 @@ void DrawDialog(int w, int h, uint64_t now)
     // The OK button of the About page, a dialog widget (its y is its top edge, counted from the bottom).
     prefs_imgui.SetFramebufferSize(w, h);
     prefs_imgui.Begin(false);
-    if (prefs_imgui.DoButton(1, w / 2 - 180, h / 2 - 198, 66, 27, "OK")) CloseDialog();
+    if (prefs_imgui.DoButton(kAboutOkId, w / 2 - 180, h / 2 - 198, 66, 27, "OK")) CloseDialog();
     prefs_imgui.End();
     glDisable(GL_TEXTURE_2D);
 }

@@ -7,6 +7,29 @@
 
 // Globals — main thread.
 extern int scrollbars_locked; // the four layout sliders are locked (drawn disabled); 1 at start
+// Widget ids of the band, the side panel and the bar buttons (0 is none).
+enum ToolbarWidgetId : int {
+    kStaffWidthSliderId = 1, // the four layout sliders, 1..4, in this order
+    kStaffSpacingSliderId,
+    kBlendSliderId,
+    kDurationSliderId,
+    kFramePagesId,
+    kMorePagesId,
+    kFewerPagesId,
+    kSliderLockId,
+    kEditorPaneBoxId,
+    kFirstQuantButtonId, // six, one per quant
+    kEditorLeftId = kFirstQuantButtonId + 6,
+    kEditorRightId,
+    kLayoutDownId,
+    kLayoutUpId,
+    kFirstSidePanelId, // fifteen, one per slot from the top
+    kStopButtonId = kFirstSidePanelId + 15, // then the bar buttons, numbered on from here
+};
+// The About page's OK button, a dialog widget of its own.
+constexpr int kAboutOkId = 1;
+static_assert(kLayoutUpId == 19 && kStopButtonId == 35, "the ids are the widgets' order in the band");
+
 extern int active_slider_id; // the layout slider being dragged (its undo entry follows the release), -1 none
 extern int stop_button_x; // where the stop button replaces the bar buttons; -1 centre of the pane
 extern bool draw_help_overlays; // F2

@@ -1,5 +1,6 @@
 // Camera and splitter state, the editor zoom that follows the splitter, and the band's appearance.
 #include "app/views.h"
+#include "engrave/pane_geometry.h"
 
 #include "ui/draw.h"
 #include "app/shell.h"
@@ -12,12 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-float epan_x, target_epan_x;
-float epan_y;
-float ezoom = 74.13224f;
-float lpan_x, lpan_y, lzoom = 1;
-float target_lpan_x, target_lpan_y, target_lzoom = 1;
-bool lock_lpan_x;
+Cameras camera;
 float splitter_frac = 0.5f;
 int splitter_y;
 float saved_splitter_frac = 0.5f;
@@ -26,13 +22,13 @@ bool editor_pane_collapsed;
 void SetEditorZoomFromSplitter()
 {
     const float b = std::clamp((splitter_frac - 0.234375f) / 0.265625f, 0.0f, 1.0f);
-    ezoom = 185.0f - 110.86776f * (1.0f - std::pow(1.0f - b, 2.5f));
+    camera.ezoom = 185.0f - 110.86776f * (1.0f - std::pow(1.0f - b, 2.5f));
 }
 
 void CenterEditorVertically(int h)
 {
     const float fh = static_cast<float>(h);
-    epan_y = ezoom * ((fh - static_cast<float>(splitter_y / 2)) / fh - 0.5f) - 2.0f;
+    camera.epan_y = camera.ezoom * ((fh - static_cast<float>(splitter_y / 2)) / fh - 0.5f) - 2.0f;
 }
 
 void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
@@ -43,18 +39,20 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
     const float left2 = left - (right - left) * f / (1 - f);
     const float right2 = right + (right - left2) * f / (1 - f);
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
-    target_lpan_x = (left2 + right2) / 2 / a;
-    target_lzoom = (right2 - left2) / a;
-    target_lpan_y = a * f * target_lzoom + (w / 200 * vert_margin - target_lzoom / 2);
-    lock_lpan_x = allow_layout_pan_lock;
+    camera.target_lpan_x = (left2 + right2) / 2 / a;
+    camera.target_lzoom = (right2 - left2) / a;
+    camera.target_lpan_y = a * f * camera.target_lzoom + (w / 200 * vert_margin - camera.target_lzoom / 2);
+    camera.lock_lpan_x = allow_layout_pan_lock;
     RequestRedraw(kLayoutPane);
-    if (!smooth) lpan_x = target_lpan_x, lpan_y = target_lpan_y, lzoom = target_lzoom;
+    if (!smooth)
+        camera.lpan_x = camera.target_lpan_x, camera.lpan_y = camera.target_lpan_y, camera.lzoom = camera.target_lzoom;
 }
 
 void ShowFirstEditorBar(int pane_width, int pane_height)
 {
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
-    target_epan_x = epan_x = ezoom / 2 - 1.0f / a; // the view's left edge one unit before the first bar
+    camera.target_epan_x = camera.epan_x
+        = camera.ezoom / 2 - 1.0f / a; // the view's left edge one unit before the first bar
     RequestRedraw(kEditorPane);
 }
 
@@ -70,25 +68,26 @@ static void StippledRow(float x0, float x1, float y, int r, int g, int b)
 void DrawSplitterBand(int w, int h)
 {
     const float s = static_cast<float>(splitter_y), fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float x0 = kSidePanelWidth; // the band runs from the side panel to the right edge
     // The layout paper's soft edge above the band.
-    FillRect(50, s + 11, fw, s + 16, 238, 238, 221);
+    FillRect(x0, s + 11, fw, s + 16, 238, 238, 221);
     glBegin(GL_QUADS);
     glColor4ub(238, 238, 221, 255);
-    glVertex2f(50, s + 16);
+    glVertex2f(x0, s + 16);
     glVertex2f(fw, s + 16);
     glColor4ub(238, 238, 221, 0);
     glVertex2f(fw, s + 30);
-    glVertex2f(50, s + 30);
+    glVertex2f(x0, s + 30);
     glEnd();
-    FillRect(50, s - 7, fw, s + 9, 221, 221, 204);
-    HorizontalRule(50, fw, s - 9, 184, 185, 191);
-    HorizontalRule(50, fw, s + 10, 184, 185, 191);
-    HorizontalRule(50, fw, s + 11, 238, 238, 221);
-    HorizontalRule(50, fw, s - 8, 216, 218, 225);
-    HorizontalRule(50, fw, s + 9, 255, 255, 255);
-    HorizontalRule(50, fw, s - 10, 154, 154, 142);
-    VerticalRule(51, s + 10, fh, 255, 255, 255);
-    VerticalRule(51, 0, s - 10, 255, 255, 255);
+    FillRect(x0, s - 7, fw, s + 9, 221, 221, 204);
+    HorizontalRule(x0, fw, s - 9, 184, 185, 191);
+    HorizontalRule(x0, fw, s + 10, 184, 185, 191);
+    HorizontalRule(x0, fw, s + 11, 238, 238, 221);
+    HorizontalRule(x0, fw, s - 8, 216, 218, 225);
+    HorizontalRule(x0, fw, s + 9, 255, 255, 255);
+    HorizontalRule(x0, fw, s - 10, 154, 154, 142);
+    VerticalRule(x0 + 1, s + 10, fh, 255, 255, 255);
+    VerticalRule(x0 + 1, 0, s - 10, 255, 255, 255);
 
     // The grip: two embossed dotted ridges in the band's free middle.
     const int v = std::max(w, 615);

@@ -3,20 +3,23 @@
 
 // Globals — main thread. The editor camera scrolls along the row of bars; the layout camera pans and
 // zooms over the pages. Targets are approached smoothly by the frame loop.
-extern float epan_x, target_epan_x; // editor centre in units of the pane height
-extern float epan_y; // editor centre y, world units
-extern float ezoom; // world height of the whole window in the editor camera; follows the splitter
-extern float lpan_x, lpan_y, lzoom;
-extern float target_lpan_x, target_lpan_y, target_lzoom;
-extern bool lock_lpan_x; // the layout camera's horizontal pan is locked
+struct Cameras {
+    float epan_x = 0, target_epan_x = 0; // editor centre in units of the pane height
+    float epan_y = 0; // editor centre y, world units
+    float ezoom = 74.13224f; // world height of the whole window in the editor camera; follows the splitter
+    float lpan_x = 0, lpan_y = 0, lzoom = 1;
+    float target_lpan_x = 0, target_lpan_y = 0, target_lzoom = 1;
+    bool lock_lpan_x = false; // the layout camera's horizontal pan is locked
+};
+extern Cameras camera;
 extern float splitter_frac; // splitter position as a fraction of the height; 0 collapsed editor, 1 no layout pane
 extern int splitter_y; // splitter position in pixels from the bottom
 extern float saved_splitter_frac; // where a collapsed editor returns to
 extern bool editor_pane_collapsed;
 
-// ezoom from splitter_frac: 185 units while the editor pane is small, 74.13224 from half the window on.
+// The editor zoom from splitter_frac: 185 units while the editor pane is small, 74.13224 from half the window on.
 void SetEditorZoomFromSplitter();
-// epan_y that puts the editor's world y = -2 in the middle of the editor pane.
+// The editor pan (y) that puts the editor's world y = -2 in the middle of the editor pane.
 void CenterEditorVertically(int h);
 // Fits one row of pages to the pane's width with the first page's top just below the window's top, and
 // locks the horizontal pan as the layout setting says; unless smooth, the camera jumps there.

@@ -233,29 +233,38 @@ void StopPlaying()
     EndFollowing();
 }
 
+namespace {
+
+// Mixing by the clock while no device stream runs (the mix is thrown away; the position advances).
+struct DevicelessMixing {
+    uint64_t start_ns = 0, mixed_frames = 0; // the clock at the start of the count, and the frames mixed since
+    uint64_t started_at = 0; // the playback_start_time the count belongs to
+    Audio::MixCallback running = nullptr; // the callback being run, null none
+} deviceless;
+
+} // namespace
+
 void MixWithoutDevice(uint64_t now_ns)
 {
-    static uint64_t start_ns, mixed_frames, started_at;
-    static Audio::MixCallback running = nullptr;
     if (sound.HasStream() || !sound.GetMixCallback()) {
-        running = nullptr;
+        deviceless.running = nullptr;
         return;
     }
     // A new playback (or a clock that went back) starts the count again.
-    if (running == nullptr || now_ns < start_ns || started_at != playback_start_time) {
-        running = sound.GetMixCallback();
-        start_ns = now_ns;
-        started_at = playback_start_time;
-        mixed_frames = 0;
+    if (deviceless.running == nullptr || now_ns < deviceless.start_ns || deviceless.started_at != playback_start_time) {
+        deviceless.running = sound.GetMixCallback();
+        deviceless.start_ns = now_ns;
+        deviceless.started_at = playback_start_time;
+        deviceless.mixed_frames = 0;
     }
-    const uint64_t due = (now_ns - start_ns) * Audio::kSampleRate / 1000000000u;
+    const uint64_t due = (now_ns - deviceless.start_ns) * Audio::kSampleRate / 1000000000u;
     float out[512];
     int buffers = 0;
-    while (mixed_frames + 256 <= due && buffers++ < 4096) {
-        mixed_frames += 256;
+    while (deviceless.mixed_frames + 256 <= due && buffers++ < 4096) {
+        deviceless.mixed_frames += 256;
         if (sound.Mix(out, 256)) {
             sound.SetMixCallback(nullptr);
-            running = nullptr;
+            deviceless.running = nullptr;
             break;
         }
     }

@@ -37,16 +37,16 @@ void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
     float start;
     ComputeSubdivIndexForBar(500, start, 0);
     const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
-    epan_x = target_epan_x = start / a;
-    const float left = (epan_x - ezoom / 2) * a, edge = 50.0f / static_cast<float>(window_width);
-    mouse_x = edge + (start + 0.01f - left) / (ezoom * a) * (1 - edge);
-    mouse_y = (epan_y + ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) / ezoom;
+    camera.epan_x = camera.target_epan_x = start / a;
+    const float left = (camera.epan_x - camera.ezoom / 2) * a, edge = 50.0f / static_cast<float>(window_width);
+    mouse_x = edge + (start + 0.01f - left) / (camera.ezoom * a) * (1 - edge);
+    mouse_y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) / camera.ezoom;
     for (auto _ : state) {
         RefreshGuides();
         UpdateGuides(Now());
-        commit_change = true;
+        latched.commit_change = true;
         EditorFrameStep();
-        commit_change = false;
+        latched.commit_change = false;
         state.PauseTiming();
         WaitForSaveUndoDataThread();
         state.ResumeTiming();

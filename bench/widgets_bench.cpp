@@ -33,12 +33,13 @@ BENCHMARK(BM_ToolbarWidgetsFrame);
 
 static void BM_PreferencesPageFrame(benchmark::State& state)
 {
-    Font font;
+    Font dialog_font;
     std::vector<uint8_t> bitmap;
-    if (!font.Bake("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 15, 512, &bitmap)) state.SkipWithError("no font");
+    if (!dialog_font.Bake("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 15, 512, &bitmap))
+        state.SkipWithError("no font");
     Imgui ui;
     Imgui::InitParams params;
-    params.font = &font;
+    params.font = &dialog_font;
     ui.Init(params, 1280, 800);
     char fields[8][64];
     for (auto& f : fields)

@@ -1,5 +1,6 @@
 // The accumulation targets, the scaling shader and the passes of the anti-aliasing.
 #include "engrave/accumulation.h"
+#include "engrave/pane_geometry.h"
 
 #include "engrave/codes.h"
 
@@ -24,13 +25,13 @@ void MakeTarget(GLuint& fbo, GLuint& tex, GLint internal_format, GLenum type, in
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
 }
 
-// Draws a texture of the window's size over the pane area (x from 50) through the scaling shader.
+// Draws a texture of the window's size over the pane area (right of the side panel) through the scaling shader.
 void DrawScaled(GLuint tex, float scale)
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(50, fb_width, 0, fb_height, -1, 1);
+    glOrtho(kSidePanelWidth, fb_width, 0, fb_height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -39,12 +40,12 @@ void DrawScaled(GLuint tex, float scale)
     glUniform1i(glGetUniformLocation(fbo_shader, "tex"), 0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, tex);
-    const float w = static_cast<float>(fb_width), h = static_cast<float>(fb_height), s0 = 50 / w;
+    const float w = static_cast<float>(fb_width), h = static_cast<float>(fb_height), s0 = kSidePanelWidth / w;
     glBegin(GL_QUADS);
-    glTexCoord2f(s0, 0), glVertex2f(50, 0);
+    glTexCoord2f(s0, 0), glVertex2f(kSidePanelWidth, 0);
     glTexCoord2f(1, 0), glVertex2f(w, 0);
     glTexCoord2f(1, 1), glVertex2f(w, h);
-    glTexCoord2f(s0, 1), glVertex2f(50, h);
+    glTexCoord2f(s0, 1), glVertex2f(kSidePanelWidth, h);
     glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
@@ -100,7 +101,7 @@ void CleanUpAccumBufferShader()
 
 void SetProjectionMatrix(float pan_x, float pan_y, float zoom, int pass, bool clear)
 {
-    const ProjectionBounds b = JitteredBounds(pan_x, pan_y, zoom, pass, fb_width - 50, fb_height);
+    const ProjectionBounds b = JitteredBounds(pan_x, pan_y, zoom, pass, PaneWidth(fb_width), fb_height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(b.left, b.right, b.bottom, b.top, -1, 1);
@@ -111,7 +112,7 @@ void SetProjectionMatrix(float pan_x, float pan_y, float zoom, int pass, bool cl
 
 void AccumulatePass(int pass, float pan_x, float pan_y, float zoom, const uint8_t background[3], bool low_quality)
 {
-    glViewport(50, 0, fb_width - 50, fb_height);
+    glViewport(kSidePanelWidth, 0, PaneWidth(fb_width), fb_height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_rgb);
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1);
     SetProjectionMatrix(pan_x, pan_y, zoom, pass, true);
@@ -133,7 +134,7 @@ void AccumulatePass(int pass, float pan_x, float pan_y, float zoom, const uint8_
 void CompositeAccumulation(int passes)
 {
     if (passes <= 0) return;
-    glViewport(50, 0, fb_width - 50, fb_height);
+    glViewport(kSidePanelWidth, 0, PaneWidth(fb_width), fb_height);
     glDisable(GL_BLEND);
     DrawScaled(fbo_float_tex, static_cast<float>(num_samples) / static_cast<float>(passes));
 }

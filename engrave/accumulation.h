@@ -33,7 +33,7 @@ void InitAccumBuffer(int w, int h);
 void CleanUpAccumBuffer();
 void InitAccumBufferShader();
 void CleanUpAccumBufferShader();
-// The jittered projection of one pass (viewport: the pane area, x from 50); with clear, the view is filled
+// The jittered projection of one pass (viewport: the pane area right of the side panel); with clear, the view is filled
 // with the current clear colour.
 void SetProjectionMatrix(float pan_x, float pan_y, float zoom, int pass, bool clear);
 // One pass into the accumulation: background, the engraver's buffers, then added with weight 1/samples

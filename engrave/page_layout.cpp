@@ -2,6 +2,7 @@
 // with sticking rows, text blockers, page breaks, justification and spacing. Reads bars, annotations, the
 // notation key and the page settings; called after every change that moves music on the pages.
 #include "engrave/page_layout.h"
+#include "engrave/pane_geometry.h"
 #include "engrave/codes.h"
 
 #include "engrave/editor_pane.h"
@@ -231,14 +232,14 @@ int ComputeLayoutStrips()
 
 LayoutView MakeLayoutView(float pan_x, float pan_y, float zoom, int w, int h, int splitter_y)
 {
-    const float a = static_cast<float>(w - 50) / static_cast<float>(h), half = zoom / 2;
+    const float a = PaneAspect(w, h), half = zoom / 2;
     LayoutView v;
     v.left = (pan_x - half) * a;
     v.right = (pan_x + half) * a;
     v.top = pan_y + half;
     v.bottom = pan_y - half;
     v.visible_bottom = v.bottom + static_cast<float>(splitter_y) / static_cast<float>(h) * (v.top - v.bottom);
-    v.width_px = w - 50;
+    v.width_px = PaneWidth(w);
     v.height_px = h;
     return v;
 }

@@ -83,35 +83,26 @@ const int subdiv_indices[48] = {
     -1,
 };
 
+const int subdiv_remap[9][8] = {
+    { -1, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, 6, -1, -1, -1, -1, -1, -1 },
+    { 0, 4, 8, -1, -1, -1, -1, -1 },
+    { 0, 3, 6, 9, -1, -1, -1, -1 },
+    { -1, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, 2, 4, 6, 8, 10, -1, -1 },
+    { -1, -1, -1, -1, -1, -1, -1, -1 },
+    { 0, 1, 3, 5, 6, 7, 9, 11 },
+};
+
 int SubdivisionPositions(int k, int out[8])
 {
-    static const int k1[] = { 0 }, k2[] = { 0, 6 }, k3[] = { 0, 4, 8 }, k4[] = { 0, 3, 6, 9 },
-                     k6[] = { 0, 2, 4, 6, 8, 10 }, k8[] = { 0, 1, 3, 5, 6, 7, 9, 11 };
-    const int* src = nullptr;
+    if (k < 1 || k > 8 || subdiv_remap[k][0] < 0) return 0;
     int n = 0;
-    switch (k) {
-    case 1:
-        src = k1, n = 1;
-        break;
-    case 2:
-        src = k2, n = 2;
-        break;
-    case 3:
-        src = k3, n = 3;
-        break;
-    case 4:
-        src = k4, n = 4;
-        break;
-    case 6:
-        src = k6, n = 6;
-        break;
-    case 8:
-        src = k8, n = 8;
-        break;
-    default:
-        return 0;
+    while (n < 8 && subdiv_remap[k][n] >= 0) {
+        out[n] = subdiv_remap[k][n];
+        n++;
     }
-    std::memcpy(out, src, sizeof(int) * n);
     return n;
 }
 

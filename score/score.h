@@ -39,8 +39,10 @@ OpennessClass ClassifyOpenness(int openness);
 // offset (0..47) back to its position, or -1.
 extern const int subdivs[Cells::kNumPositions];
 extern const int subdiv_indices[48];
-// The positions of a regular division into k parts, for the k the editor offers (1, 2, 3, 4, 6, 8).
-// Returns the number of positions written to out (0 for any other k).
+// The positions of a regular division of a cell into k parts, by k, for the k the editor offers (1, 2, 3,
+// 4, 6, 8); -1 after the set and for every other k.
+extern const int subdiv_remap[9][8];
+// The same positions copied to out; returns how many (0 for any other k).
 int SubdivisionPositions(int k, int out[8]);
 
 extern const char* const track_names[Cells::kNumTracks];

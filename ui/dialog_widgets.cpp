@@ -6,6 +6,7 @@
 // Index: [SECTION] Set-up and frame · [SECTION] Labels and drawing helpers · [SECTION] Buttons and tabs ·
 // [SECTION] Slider · [SECTION] Edit box · [SECTION] Auto-layout
 #include "ui/dialog_widgets.h"
+#include "ui/widget_mouse.h"
 
 #include "ui/font.h"
 
@@ -84,15 +85,7 @@ void Imgui::ResetInput()
 
 void Imgui::MouseButtonEvent(bool down)
 {
-    if (down) {
-        mouse_button = true;
-        press_unseen_ = true;
-        release_waiting_ = false;
-    } else if (press_unseen_) {
-        release_waiting_ = true;
-    } else {
-        mouse_button = false;
-    }
+    latch_.Event(down, mouse_button);
 }
 
 void Imgui::QueueKey(int key_code, int modifiers)
@@ -150,13 +143,11 @@ void Imgui::End()
         const int bottom = top - static_cast<int>(len + 0.5f);
         const bool in_bar = mouse_x >= 0 && mouse_x < scrollbar_width;
         if (in_bar && mouse_y >= bottom && mouse_y < top) {
-            hot_id = 1000000;
-            if (active_id == 0 && mouse_button) {
-                active_id = 1000000;
+            if (TakeMouse(kScrollThumbId, mouse_button, hot_id, active_id)) {
                 scroll_drag_y = mouse_y;
             }
         }
-        const float grey = active_id == 1000000 || (active_id == 0 && hot_id == 1000000) ? 0.796f : 0.75f;
+        const float grey = active_id == kScrollThumbId || (active_id == 0 && hot_id == kScrollThumbId) ? 0.796f : 0.75f;
         const float sw = static_cast<float>(scrollbar_width), ft = static_cast<float>(top),
                     fb = static_cast<float>(bottom);
         Rect(0, fb + 1, sw - 1, ft + 1, grey, grey, grey);
@@ -167,23 +158,19 @@ void Imgui::End()
         Rect(0, fb + 1, sw - 1, fb + 2, lo, lo, lo);
         Rect(sw - 3, fb + 2, sw - 2, ft, mid, mid, mid);
         Rect(1, fb + 2, sw - 2, fb + 3, mid, mid, mid);
-        if (active_id == 1000000) {
+        if (active_id == kScrollThumbId) {
             scroll_pos = std::clamp(scroll_pos + static_cast<float>(mouse_y - scroll_drag_y), len, fh);
             scroll_drag_y = mouse_y;
         }
         cursor_y = static_cast<int>(static_cast<float>(h - margin)
             - (1 - (scroll_pos - len) / (fh - len)) * static_cast<float>(h - content_height));
         if (in_bar && mouse_y >= top) {
-            hot_id = 1000001;
-            if (active_id == 0 && mouse_button) {
-                active_id = 1000001;
+            if (TakeMouse(kScrollPageUpId, mouse_button, hot_id, active_id)) {
                 scroll_pos = std::min(fh, scroll_pos + len);
             }
         }
         if (in_bar && mouse_y < bottom) {
-            hot_id = 1000002;
-            if (active_id == 0 && mouse_button) {
-                active_id = 1000002;
+            if (TakeMouse(kScrollPageDownId, mouse_button, hot_id, active_id)) {
                 scroll_pos = std::max(len, scroll_pos - len);
             }
         }
@@ -205,18 +192,11 @@ void Imgui::End()
         sel_start = sel_end = 0;
         caret = 0;
     }
-    if (!mouse_button)
-        active_id = 0;
-    else if (active_id == 0)
-        active_id = -1;
+    SettleActive(mouse_button, active_id);
     if (key == kTab) focus_id = 0;
     key = 0;
     character = 255;
-    press_unseen_ = false;
-    if (release_waiting_) {
-        mouse_button = false;
-        release_waiting_ = false;
-    }
+    latch_.FrameSeen(mouse_button);
     if (painter.end) painter.end();
 }
 
@@ -344,9 +324,7 @@ bool Imgui::DoButton(int id, int x, int y, int w, int h, const char* label)
     const bool fits = Fits(label, w);
     const int hit_w = steady && !fits ? static_cast<int>(tw + pad) : w;
     if (mouse_x >= x && mouse_x < x + hit_w && mouse_y >= y - h && mouse_y < y) {
-        hot_id = id;
-        if (active_id == 0 && mouse_button) {
-            active_id = id;
+        if (TakeMouse(id, mouse_button, hot_id, active_id)) {
             if (!steady) hover_start = now_ms;
         } else if (hover_start == -1) {
             hover_start = now_ms;
@@ -375,7 +353,7 @@ bool Imgui::DoButton(int id, int x, int y, int w, int h, const char* label)
         HandleTab(id);
     }
     last_id = id;
-    if (!mouse_button && hot_id == id && active_id == id) {
+    if (Clicked(id, mouse_button, hot_id, active_id)) {
         focus_id = id;
         if (!steady) hover_start = now_ms;
         return true;
@@ -389,9 +367,7 @@ bool Imgui::DoPrefsTabButton(int id, int x, int y, int w, int h, const char* lab
     const bool steady = LongHover() && prev_hot_id == id;
     const int hit_w = steady && !Fits(label, w) ? static_cast<int>(tw + pad) : w;
     if (mouse_x >= x && mouse_x < x + hit_w && mouse_y >= y - h && mouse_y < y) {
-        hot_id = id;
-        if (active_id == 0 && mouse_button) {
-            active_id = id;
+        if (TakeMouse(id, mouse_button, hot_id, active_id)) {
             if (!steady) hover_start = now_ms;
         } else if (hover_start == -1) {
             hover_start = now_ms;
@@ -429,8 +405,7 @@ bool Imgui::DoPrefsTabButton(int id, int x, int y, int w, int h, const char* lab
 bool Imgui::DoSlider(int id, int x, int y, int w, int h, int& value, int max, int step)
 {
     if (mouse_x >= x && mouse_x < x + w && mouse_y >= y - h && mouse_y < y) {
-        hot_id = id;
-        if (active_id == 0 && mouse_button) active_id = id;
+        TakeMouse(id, mouse_button, hot_id, active_id);
     }
     if (focus_id == 0 || active_id == id) focus_id = id;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
@@ -500,65 +475,10 @@ int Imgui::IndexUnderMouse(const char* text, float text_x) const
     return std::min(count, n);
 }
 
-bool Imgui::DoEditBox(int id, int x, int y, int w, int h, char* text, int max_len)
+// The sunken box, the text with the selection, and the blinking caret.
+void Imgui::DrawEditBox(
+    int id, int x, int y, int w, int h, const char* text, int n, const char* shown, float text_x, bool editing)
 {
-    int n = static_cast<int>(std::strlen(text));
-    if (edit_id == id) {
-        caret = std::min(caret, n);
-        sel_start = std::min(sel_start, n);
-        sel_end = std::min(sel_end, n);
-    }
-    const float pad = Pad(), tw = TextWidth(font, text), full = tw + pad;
-    const bool fits = Fits(text, w);
-    const bool long_hot = LongHover() && prev_hot_id == id;
-    int hit_w = w;
-    if (long_hot)
-        hit_w = fits ? w : static_cast<int>(full);
-    else if (focus_id == id && edit_id == id && !fits)
-        hit_w = static_cast<int>(full);
-    const float text_x = static_cast<float>(x) + static_cast<float>(static_cast<int>(pad / 2));
-    const bool inside = mouse_x >= x && mouse_x < x + hit_w && mouse_y >= y - h && mouse_y < y;
-    bool pressed_now = false;
-    if (inside) {
-        hot_id = id;
-        if (active_id == 0 && mouse_button) {
-            active_id = id;
-            sel_anchor = IndexUnderMouse(text, text_x);
-            hover_start = 500;
-            edit_id = id;
-            focus_id = id;
-            caret_visible = true;
-            blink_time = now_ms + 400;
-            pressed_now = true;
-        } else if (hover_start == -1) {
-            hover_start = now_ms;
-        }
-    }
-    const bool shown_full = (inside && pressed_now) || long_hot;
-    TakeFocusIfNone(id);
-    if (active_id == id) {
-        caret = IndexUnderMouse(text, text_x);
-        sel_start = std::min(caret, sel_anchor);
-        sel_end = std::max(caret, sel_anchor);
-    }
-    bool began_by_key = false;
-    if (edit_id == -1 && focus_id == id
-        && (key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 126) || Held(SpecialKey::Left)
-            || Held(SpecialKey::Right) || Held(SpecialKey::Home) || Held(SpecialKey::End))) {
-        edit_id = id;
-        caret_visible = true;
-        blink_time = now_ms + 400;
-        began_by_key = true;
-    }
-    const bool editing = edit_id == id;
-    const char* shown = text;
-    if (!fits) {
-        if ((shown_full && hot_id == id) || (focus_id == id && editing))
-            w = static_cast<int>(full);
-        else
-            shown = CutLabel(text, w);
-    }
-
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
                 fh = static_cast<float>(h);
     const float face = editing || (active_id == 0 && hot_id == id) ? 0.796f : 0.75f;
@@ -603,104 +523,186 @@ bool Imgui::DoEditBox(int id, int x, int y, int w, int h, char* text, int max_le
                 Line(cx, fy - 5, cx, fy - fh + 5, 0, 0, 0);
         }
     }
+}
+
+// Backspace and Delete without a selection; returns whether the text changed.
+bool Imgui::DeleteAtCaret(char* text, int& n)
+{
+    bool changed = false;
+    if (key == kBackspace && sel_start == sel_end && caret > 0) {
+        std::memmove(text + caret - 1, text + caret, static_cast<size_t>(n - caret + 1));
+        caret--;
+        n--;
+        changed = true;
+    }
+    if (key == kDelete && sel_start == sel_end && caret < n) {
+        std::memmove(text + caret, text + caret + 1, static_cast<size_t>(n - caret));
+        n--;
+        changed = true;
+    }
+    return changed;
+}
+
+// A selection replaced by Backspace, Delete or a typed character, and typing; returns whether the text
+// changed.
+bool Imgui::TypeAtCaret(char* text, int& n, int max_len)
+{
+    bool changed = false;
+    const bool command = (mods & (kControl | kCommand)) != 0;
+    // A selection is replaced by Backspace, Delete or a typed character.
+    if (sel_start != sel_end && (key == kBackspace || key == kDelete || (key >= 32 && key <= 127 && !command))) {
+        caret = sel_start;
+        std::memmove(text + sel_start, text + sel_end, static_cast<size_t>(n - sel_end + 1));
+        n -= sel_end - sel_start;
+        sel_start = sel_end = 0;
+        changed = true;
+    }
+    // Typing.
+    if (!command && n < max_len && key >= 32 && key <= 126 && character < 128) {
+        std::memmove(text + caret + 1, text + caret, static_cast<size_t>(n - caret + 1));
+        text[caret] = static_cast<char>(character);
+        caret++;
+        n++;
+        changed = true;
+    }
+    return changed;
+}
+
+// The caret keys with their repeat, Shift extending the selection.
+void Imgui::MoveCaret(int n)
+{
+    // Key repeat: at once, after 400 ms, then every 50 ms.
+    const bool shift = (mods & kShift) != 0;
+    const bool selection = sel_start != sel_end;
+    for (const SpecialKey k : { SpecialKey::Left, SpecialKey::Right, SpecialKey::Home, SpecialKey::End }) {
+        if (!Held(k) || (RepeatTime(k) != -1 && now_ms < RepeatTime(k))) continue;
+        const int c = caret;
+        const bool can = (k == SpecialKey::Left || k == SpecialKey::Home) ? c > 0 : c < n;
+        if (!can) {
+            if (!shift) sel_start = sel_end = 0;
+            continue;
+        }
+        if (k == SpecialKey::Left || k == SpecialKey::Right) {
+            const int to = k == SpecialKey::Left ? c - 1 : c + 1;
+            caret = to;
+            if (shift) {
+                if (!selection) {
+                    sel_start = std::min(c, to), sel_end = std::max(c, to);
+                } else if (k == SpecialKey::Left) {
+                    if (sel_start < c)
+                        sel_end = to;
+                    else
+                        sel_start = to;
+                } else {
+                    if (c < sel_end)
+                        sel_start = to;
+                    else
+                        sel_end = to;
+                }
+            } else if (selection) {
+                caret = c;
+                sel_start = sel_end = 0;
+            }
+        } else if (k == SpecialKey::Home) {
+            if (shift) {
+                const int end = c == sel_end ? sel_start : c;
+                sel_start = 0, sel_end = end;
+            } else {
+                sel_start = sel_end = 0;
+            }
+            caret = 0;
+        } else {
+            if (shift) {
+                const int start = c == sel_start ? sel_end : c;
+                sel_start = start, sel_end = n;
+            } else {
+                sel_start = sel_end = 0;
+            }
+            caret = n;
+        }
+        RepeatTime(k) = RepeatTime(k) == -1 ? now_ms + 400 : now_ms + 50;
+        caret_visible = true;
+        blink_time = now_ms + 400;
+    }
+}
+
+bool Imgui::DoEditBox(int id, int x, int y, int w, int h, char* text, int max_len)
+{
+    int n = static_cast<int>(std::strlen(text));
+    if (edit_id == id) {
+        caret = std::min(caret, n);
+        sel_start = std::min(sel_start, n);
+        sel_end = std::min(sel_end, n);
+    }
+    const float pad = Pad(), tw = TextWidth(font, text), full = tw + pad;
+    const bool fits = Fits(text, w);
+    const bool long_hot = LongHover() && prev_hot_id == id;
+    int hit_w = w;
+    if (long_hot)
+        hit_w = fits ? w : static_cast<int>(full);
+    else if (focus_id == id && edit_id == id && !fits)
+        hit_w = static_cast<int>(full);
+    const float text_x = static_cast<float>(x) + static_cast<float>(static_cast<int>(pad / 2));
+    const bool inside = mouse_x >= x && mouse_x < x + hit_w && mouse_y >= y - h && mouse_y < y;
+    bool pressed_now = false;
+    if (inside) {
+        if (TakeMouse(id, mouse_button, hot_id, active_id)) {
+            sel_anchor = IndexUnderMouse(text, text_x);
+            hover_start = 500;
+            edit_id = id;
+            focus_id = id;
+            caret_visible = true;
+            blink_time = now_ms + 400;
+            pressed_now = true;
+        } else if (hover_start == -1) {
+            hover_start = now_ms;
+        }
+    }
+    const bool shown_full = (inside && pressed_now) || long_hot;
+    TakeFocusIfNone(id);
+    if (active_id == id) {
+        caret = IndexUnderMouse(text, text_x);
+        sel_start = std::min(caret, sel_anchor);
+        sel_end = std::max(caret, sel_anchor);
+    }
+    bool began_by_key = false;
+    if (edit_id == -1 && focus_id == id
+        && (key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 126) || Held(SpecialKey::Left)
+            || Held(SpecialKey::Right) || Held(SpecialKey::Home) || Held(SpecialKey::End))) {
+        edit_id = id;
+        caret_visible = true;
+        blink_time = now_ms + 400;
+        began_by_key = true;
+    }
+    const bool editing = edit_id == id;
+    const char* shown = text;
+    if (!fits) {
+        if ((shown_full && hot_id == id) || (focus_id == id && editing))
+            w = static_cast<int>(full);
+        else
+            shown = CutLabel(text, w);
+    }
+
+    DrawEditBox(id, x, y, w, h, text, n, shown, text_x, editing);
     if (focus_id == id) ShowFocus(x, y, w, h);
 
     bool changed = false;
     if (focus_id == id) {
         if (!began_by_key) {
             if (key == kEnter) edit_id = -1;
-            if (key == kBackspace && sel_start == sel_end && caret > 0) {
-                std::memmove(text + caret - 1, text + caret, static_cast<size_t>(n - caret + 1));
-                caret--;
-                n--;
-                changed = true;
-            }
-            if (key == kDelete && sel_start == sel_end && caret < n) {
-                std::memmove(text + caret, text + caret + 1, static_cast<size_t>(n - caret));
-                n--;
-                changed = true;
-            }
+            changed = DeleteAtCaret(text, n);
         }
         HandleTab(id);
         if (began_by_key) {
             for (const SpecialKey k : { SpecialKey::Left, SpecialKey::Right, SpecialKey::Home, SpecialKey::End })
                 if (Held(k)) RepeatTime(k) = now_ms + 400;
         } else {
-            const bool command = (mods & (kControl | kCommand)) != 0;
-            // (a) A selection is replaced by Backspace, Delete or a typed character.
-            if (sel_start != sel_end
-                && (key == kBackspace || key == kDelete || (key >= 32 && key <= 127 && !command))) {
-                caret = sel_start;
-                std::memmove(text + sel_start, text + sel_end, static_cast<size_t>(n - sel_end + 1));
-                n -= sel_end - sel_start;
-                sel_start = sel_end = 0;
-                changed = true;
-            }
-            // (b) Typing.
-            if (!command && n < max_len && key >= 32 && key <= 126 && character < 128) {
-                std::memmove(text + caret + 1, text + caret, static_cast<size_t>(n - caret + 1));
-                text[caret] = static_cast<char>(character);
-                caret++;
-                n++;
-                changed = true;
-            }
-            // (c) Navigation, with key repeat: at once, after 400 ms, then every 50 ms.
-            const bool shift = (mods & kShift) != 0;
-            const bool selection = sel_start != sel_end;
-            for (const SpecialKey k : { SpecialKey::Left, SpecialKey::Right, SpecialKey::Home, SpecialKey::End }) {
-                if (!Held(k) || (RepeatTime(k) != -1 && now_ms < RepeatTime(k))) continue;
-                const int c = caret;
-                const bool can = (k == SpecialKey::Left || k == SpecialKey::Home) ? c > 0 : c < n;
-                if (!can) {
-                    if (!shift) sel_start = sel_end = 0;
-                    continue;
-                }
-                if (k == SpecialKey::Left || k == SpecialKey::Right) {
-                    const int to = k == SpecialKey::Left ? c - 1 : c + 1;
-                    caret = to;
-                    if (shift) {
-                        if (!selection) {
-                            sel_start = std::min(c, to), sel_end = std::max(c, to);
-                        } else if (k == SpecialKey::Left) {
-                            if (sel_start < c)
-                                sel_end = to;
-                            else
-                                sel_start = to;
-                        } else {
-                            if (c < sel_end)
-                                sel_start = to;
-                            else
-                                sel_end = to;
-                        }
-                    } else if (selection) {
-                        caret = c;
-                        sel_start = sel_end = 0;
-                    }
-                } else if (k == SpecialKey::Home) {
-                    if (shift) {
-                        const int end = c == sel_end ? sel_start : c;
-                        sel_start = 0, sel_end = end;
-                    } else {
-                        sel_start = sel_end = 0;
-                    }
-                    caret = 0;
-                } else {
-                    if (shift) {
-                        const int start = c == sel_start ? sel_end : c;
-                        sel_start = start, sel_end = n;
-                    } else {
-                        sel_start = sel_end = 0;
-                    }
-                    caret = n;
-                }
-                RepeatTime(k) = RepeatTime(k) == -1 ? now_ms + 400 : now_ms + 50;
-                caret_visible = true;
-                blink_time = now_ms + 400;
-            }
+            changed |= TypeAtCaret(text, n, max_len);
+            MoveCaret(n);
         }
     }
     last_id = id;
-    if (!mouse_button && hot_id == id && active_id == id) {
+    if (Clicked(id, mouse_button, hot_id, active_id)) {
         focus_id = id;
         if (!shown_full) hover_start = now_ms;
     }

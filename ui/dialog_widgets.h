@@ -12,6 +12,8 @@
 // Drawing goes through a DialogPainter so that the logic runs in tests without a GL context.
 #pragma once
 
+#include "ui/widget_mouse.h"
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -90,7 +92,8 @@ public:
     bool special_keys[kNumSpecialKeys] = {};
     int mods = 0;
 
-    // Widget state.
+    // Widget state. The auto-layout column's scroll bar parts have ids above every dialog widget's.
+    static constexpr int kScrollThumbId = 1000000, kScrollPageUpId = 1000001, kScrollPageDownId = 1000002;
     int hot_id = 0, active_id = 0, focus_id = 0, last_id = 0, prev_hot_id = -1, edit_id = -1;
     int last_height = 0;
     float scroll_pos = 0;
@@ -135,10 +138,15 @@ private:
     int IndexUnderMouse(const char* text, float text_x) const;
     float CharX(const char* text, float text_x, int k) const;
     void Advance(GapSize gap_size, float height);
+    void DrawEditBox(
+        int id, int x, int y, int w, int h, const char* text, int n, const char* shown, float text_x, bool editing);
+    bool DeleteAtCaret(char* text, int& n);
+    bool TypeAtCaret(char* text, int& n, int max_len);
+    void MoveCaret(int n);
 
     int fb_width_ = 0, fb_height_ = 0;
     char buffer_[1024] = {};
-    bool press_unseen_ = false, release_waiting_ = false;
+    ButtonLatch latch_;
     struct Typed {
         int key, character, mods;
     };

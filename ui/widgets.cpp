@@ -1,33 +1,25 @@
 // The widgets' mouse logic and hints. Drawing goes through imgui::painter, so this file needs no GL and
 // the tests drive it without a context.
 #include "ui/widgets.h"
+#include "ui/widget_mouse.h"
 
 #include <cstdio>
 
 namespace imgui {
 
 int mouse_x, mouse_y;
-int mouse_button;
+bool mouse_button;
 int hot_id;
 int active_id;
 Painter painter;
 Hints hints;
 
 static int framebuffer_height;
-static bool press_unseen; // no frame has run since the press
-static bool release_waiting; // the release came before a frame saw the press
+static ButtonLatch latch;
 
 void MouseButtonEvent(bool down)
 {
-    if (down) {
-        mouse_button = 1;
-        press_unseen = true;
-        release_waiting = false;
-    } else if (press_unseen) {
-        release_waiting = true;
-    } else {
-        mouse_button = 0;
-    }
+    latch.Event(down, mouse_button);
 }
 
 static void Rect(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
@@ -49,27 +41,8 @@ void Begin(int framebuffer_width, int height)
 
 void End()
 {
-    if (!mouse_button)
-        active_id = 0;
-    else if (active_id == 0)
-        active_id = -1;
-    press_unseen = false;
-    if (release_waiting) {
-        mouse_button = 0;
-        release_waiting = false;
-    }
-}
-
-// The hot/active rule shared by the three widgets.
-static void TakeMouse(int id)
-{
-    hot_id = id;
-    if (active_id == 0 && mouse_button) active_id = id;
-}
-
-static bool Clicked(int id)
-{
-    return hot_id == id && active_id == id && !mouse_button;
+    SettleActive(mouse_button, active_id);
+    latch.FrameSeen(mouse_button);
 }
 
 bool DoButton(int id, int x, int y, int w, int h, Icon icon, int pad_x, int pad_y, bool disabled)
@@ -82,7 +55,7 @@ bool DoButton(int id, int x, int y, int w, int h, Icon icon, int pad_x, int pad_
         IconQuad(icon, fx0, fy0, fx1, fy1, 0.3f);
         return false;
     }
-    if (over) TakeMouse(id);
+    if (over) TakeMouse(id, mouse_button, hot_id, active_id);
     if (hot_id == id && (active_id == 0 || active_id == id)) {
         const bool pressed = active_id != 0;
         const int x0 = x - pad_x, y0 = y - pad_y, x1 = x + w + pad_x, y1 = y + h + pad_y;
@@ -95,7 +68,7 @@ bool DoButton(int id, int x, int y, int w, int h, Icon icon, int pad_x, int pad_
         }
     }
     IconQuad(icon, fx0, fy0, fx1, fy1, 1);
-    return Clicked(id);
+    return Clicked(id, mouse_button, hot_id, active_id);
 }
 
 bool DoSidePanelButton(int id, int index, Icon icon, bool disabled)
@@ -111,7 +84,7 @@ bool DoSidePanelButton(int id, int index, Icon icon, bool disabled)
             static_cast<float>(bottom), 0.5f);
         return false;
     }
-    if (over) TakeMouse(id);
+    if (over) TakeMouse(id, mouse_button, hot_id, active_id);
     int shift = 0;
     if (hot_id == id && (active_id == 0 || active_id == id)) {
         const bool pressed = active_id != 0;
@@ -122,7 +95,7 @@ bool DoSidePanelButton(int id, int index, Icon icon, bool disabled)
     }
     IconQuad(icon, static_cast<float>(left + shift), static_cast<float>(top + shift), static_cast<float>(right + shift),
         static_cast<float>(bottom + shift), 1);
-    return Clicked(id);
+    return Clicked(id, mouse_button, hot_id, active_id);
 }
 
 bool DoSlider(int id, int x, int y, int w, int h, int& value, int max, const char* hint, bool disabled)
@@ -138,7 +111,7 @@ bool DoSlider(int id, int x, int y, int w, int h, int& value, int max, const cha
         Rect(p, y, p + 1, y + h, 228, 228, 228);
         return false;
     }
-    if (over) TakeMouse(id);
+    if (over) TakeMouse(id, mouse_button, hot_id, active_id);
     Rect(x - 1, y - 1, x + w + 1, y + h + 1, 102, 102, 102);
     const bool bright = active_id == id || (hot_id == id && active_id == 0);
     if (bright)

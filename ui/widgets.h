@@ -20,7 +20,7 @@ namespace imgui {
 // y down); hot_id is rebuilt every frame; active_id carries a press across frames until End sees the
 // button up (0 none, -1 a press that began outside every widget).
 extern int mouse_x, mouse_y;
-extern int mouse_button; // nonzero while the left button is held
+extern bool mouse_button; // the left button is held
 extern int hot_id;
 extern int active_id;
 

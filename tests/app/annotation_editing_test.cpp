@@ -131,17 +131,17 @@ TEST_F(AnnotationEditing, MovingResizingAndRemoving)
 {
     // Move the title: it is no longer placed automatically.
     dragging_anno_idx = 0;
-    dragging_mode = 8;
+    dragging_mode = DragMode::AnnotationMove;
     initial_anno_x = annotations[0].x, initial_anno_y = annotations[0].y;
     old_mouse_x = 0.5f, mouse_x = 0.6f, old_mouse_y = mouse_y = 0.3f;
     DragAnnotation();
     EXPECT_FALSE(annotations[0].flags & Annotation::AutoPlaced);
     ReleaseAnnotation(true);
     EXPECT_STREQ(undo_stack[undo_tip].label, "move annotation");
-    EXPECT_EQ(dragging_mode, 0);
+    EXPECT_EQ(dragging_mode, DragMode::None);
     // Resizing holds between 0.5 and 50.
     dragging_anno_idx = 0;
-    dragging_mode = 9;
+    dragging_mode = DragMode::AnnotationResize;
     old_mouse_x = 0, mouse_x = 1000;
     DragAnnotation();
     EXPECT_FLOAT_EQ(annotations[0].height_in_pnts, 50);
@@ -157,7 +157,8 @@ TEST_F(AnnotationEditing, MovingResizingAndRemoving)
     const TextBox box = AnnotationBox(t);
     // Put the mouse on the block through the layout camera.
     ResetLayoutCamera(false, window_width - 50, window_height);
-    const LayoutView v = MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y);
+    const LayoutView v
+        = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
     const float edge = 50.0f / static_cast<float>(window_width);
     mouse_x = edge + ((box.left + box.right) / 2 - v.left) / (v.right - v.left) * (1 - edge);
     mouse_y = (v.top - (box.bottom + box.top) / 2) / (v.top - v.bottom);

@@ -12,6 +12,8 @@
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
+#include "windowless_shell.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,12 +22,7 @@ class Clipboard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDefaultPrefs();
-        codes.LoadGlyphs();
-        window_width = 1024, window_height = 768, splitter_y = 384;
-        splitter_frac = 0.5f;
-        SetEditorZoomFromSplitter();
-        CenterEditorVertically(window_height);
+        SetUpWindowlessShell();
         bars.assign(4, MakeEmptyBar(4));
         Put(0, 0, Codes::Snare, 0);
         Put(0, 1, Codes::Kick, 6);
@@ -107,17 +104,17 @@ TEST_F(Clipboard, PasteReplacesTheLineAndMarksNotesBetweenPositions)
 
 TEST_F(Clipboard, TheDragScrollsAtThePaneEdges)
 {
-    epan_x = target_epan_x = 20;
+    camera.epan_x = camera.target_epan_x = 20;
     const float edge = 50.0f / static_cast<float>(window_width);
     StartSelectionDrag(400, 600);
     mouse_y = 0.8f;
     mouse_x = edge + 0.96f * (1 - edge);
     UpdateSelectionDrag();
-    EXPECT_FLOAT_EQ(target_epan_x, 20.32f);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, 20.32f);
     mouse_x = edge + 0.99f * (1 - edge);
     UpdateSelectionDrag();
-    EXPECT_FLOAT_EQ(target_epan_x, 20.96f);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, 20.96f);
     EXPECT_TRUE(HasSelection());
-    dragging_mode = 0;
+    dragging_mode = DragMode::None;
     ClearSelection();
 }

@@ -144,9 +144,9 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     splitter_y = h / 2;
     SetEditorZoomFromSplitter();
     CenterEditorVertically(h);
-    const float px_per_unit = static_cast<float>(h) / ezoom;
+    const float px_per_unit = static_cast<float>(h) / camera.ezoom;
     const float x = 50 + (9 + 1) * px_per_unit; // content of bar 0 starts at 9
-    const float y = (epan_y + ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) * px_per_unit;
+    const float y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) * px_per_unit;
     (void)w;
     const std::string at = "mousemove --window " + window + " " + std::to_string(static_cast<int>(x)) + " "
         + std::to_string(static_cast<int>(y));
@@ -178,7 +178,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     EXPECT_NE(info.output.find("\"notes\": {\"Snare\": 1}"), std::string::npos) << info.output;
 
     // The widgets: the duplicate button under bar 0, then Save in the side panel.
-    const float row_top = (epan_y + ezoom / 2 + 12) * px_per_unit;
+    const float row_top = (camera.epan_y + camera.ezoom / 2 + 12) * px_per_unit;
     const float bar0_left = 50 + 1 * px_per_unit;
     Xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(bar0_left + 23 + 8)) + " "
         + std::to_string(static_cast<int>(row_top + 8)));

@@ -37,8 +37,8 @@ protected:
         bars.assign(3, MakeEmptyBar(4));
         ComputeAllCodeExtents();
         ResetUndo();
-        quant = 4;
-        half_open_hihat_active = open_hihat_active = false;
+        editor.quant = 4;
+        editor.half_open_hihat_active = editor.open_hihat_active = false;
         UpdateTracksFromNotationKey(false);
         ShowFirstEditorBar(window_width - 50, window_height);
     }
@@ -48,14 +48,14 @@ protected:
         float start;
         ComputeSubdivIndexForBar(bar, start, 0);
         const int n = static_cast<int>(bars[bar].notes.size());
-        const float x = start + static_cast<float>(s) * bars[bar].width / static_cast<float>(n * quant);
+        const float x = start + static_cast<float>(s) * bars[bar].width / static_cast<float>(n * editor.quant);
         const float y = codes.tracks[track].line - 4.5f;
         const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
-        epan_x = target_epan_x = x / a + 7; // the cell a little left of the pane's middle
-        const float left = (epan_x - ezoom / 2) * a;
-        const float fx = (x - left) / (ezoom * a), edge = 50.0f / static_cast<float>(window_width);
+        camera.epan_x = camera.target_epan_x = x / a + 7; // the cell a little left of the pane's middle
+        const float left = (camera.epan_x - camera.ezoom / 2) * a;
+        const float fx = (x - left) / (camera.ezoom * a), edge = 50.0f / static_cast<float>(window_width);
         mouse_x = edge + fx * (1 - edge);
-        mouse_y = (epan_y + ezoom / 2 - y) / ezoom;
+        mouse_y = (camera.epan_y + camera.ezoom / 2 - y) / camera.ezoom;
     }
     // One frame's editing step with the latches set by the caller.
     static void Frame()
@@ -63,12 +63,14 @@ protected:
         RefreshGuides();
         UpdateGuides(Now());
         EditorFrameStep();
-        commit_change = commit_volume_change = commit_grace_notes_change = commit_remove_note = false;
-        key_space = key_a = key_n = key_g = key_f = key_d = key_y = key_u = false;
+        latched.commit_change = latched.commit_volume_change = latched.commit_grace_notes_change
+            = latched.commit_remove_note = false;
+        latched.key_space = latched.key_a = latched.key_n = latched.key_g = latched.key_f = latched.key_d
+            = latched.key_y = latched.key_u = false;
     }
     static void Click()
     {
-        commit_change = true;
+        latched.commit_change = true;
         Frame();
     }
     static uint8_t Flags(int bar, int quarter, int track, int p)
@@ -100,7 +102,7 @@ TEST_F(Editing, TheMouseFindsBarQuarterSubdivisionAndRow)
         { 8, 0, 7, Codes::Crash, 0, 11 },
     };
     for (const Case& c : cases) {
-        quant = c.quant;
+        editor.quant = c.quant;
         PointAt(c.bar, c.s, c.track);
         const HotCell h = ComputeHotCell();
         SCOPED_TRACE(testing::Message() << "quant " << c.quant << " bar " << c.bar << " s " << c.s);
@@ -190,19 +192,19 @@ TEST_F(Editing, AddingKeepsTheLinesVolumeAndChangesFollowTheirKeys)
         uint8_t want_volume, want_flags;
         const char* label;
     };
-    bool& right = commit_volume_change;
-    bool& middle = commit_grace_notes_change;
+    bool& right = latched.commit_volume_change;
+    bool& middle = latched.commit_grace_notes_change;
     const Case cases[] = {
         { 50, NOTE_PRESENT, &right, 190, NOTE_PRESENT, "change note volume" },
         { 203, NOTE_PRESENT, &right, 230, NOTE_PRESENT, "change note volume" },
         { 204, NOTE_PRESENT, &right, 25, NOTE_PRESENT, "change note volume" },
-        { 190, NOTE_PRESENT, &key_a, 230, NOTE_PRESENT, "set accent volume" },
-        { 190, NOTE_PRESENT, &key_g, 25, NOTE_PRESENT, "set ghost volume" },
-        { 190, NOTE_PRESENT | NOTE_DRAG, &key_f, 190, NOTE_PRESENT | NOTE_FLAM, "toggle flam" },
+        { 190, NOTE_PRESENT, &latched.key_a, 230, NOTE_PRESENT, "set accent volume" },
+        { 190, NOTE_PRESENT, &latched.key_g, 25, NOTE_PRESENT, "set ghost volume" },
+        { 190, NOTE_PRESENT | NOTE_DRAG, &latched.key_f, 190, NOTE_PRESENT | NOTE_FLAM, "toggle flam" },
         { 190, NOTE_PRESENT | NOTE_DRAG, &middle, 190, NOTE_PRESENT, "change grace notes" },
         { 190, NOTE_PRESENT | NOTE_FLAM, &middle, 190, NOTE_PRESENT | NOTE_DRAG, "change grace notes" },
-        { 190, NOTE_PRESENT, &key_y, 190, NOTE_PRESENT | NOTE_LEFT, "toggle left" },
-        { 190, NOTE_PRESENT | NOTE_LEFT, &key_u, 190, NOTE_PRESENT | NOTE_RIGHT, "toggle right" },
+        { 190, NOTE_PRESENT, &latched.key_y, 190, NOTE_PRESENT | NOTE_LEFT, "toggle left" },
+        { 190, NOTE_PRESENT | NOTE_LEFT, &latched.key_u, 190, NOTE_PRESENT | NOTE_RIGHT, "toggle right" },
     };
     for (const Case& c : cases) {
         bars[0].notes[0].note_flags[Codes::CrossStick][0] = c.flags;
@@ -217,12 +219,12 @@ TEST_F(Editing, AddingKeepsTheLinesVolumeAndChangesFollowTheirKeys)
     PointAt(0, 4, Codes::Kick);
     Click();
     const int tip = undo_tip;
-    key_y = true;
+    latched.key_y = true;
     Frame();
     EXPECT_EQ(Flags(0, 1, Codes::Kick, 0), NOTE_PRESENT);
     EXPECT_EQ(undo_tip, tip);
     // Delete removes the note at the hot cell.
-    commit_remove_note = true;
+    latched.commit_remove_note = true;
     Frame();
     EXPECT_EQ(Flags(0, 1, Codes::Kick, 0), 0);
     EXPECT_STREQ(undo_stack[undo_tip].label, "remove note");

@@ -85,12 +85,12 @@ TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
 
 TEST_F(Prefs, FolderBoxReloadsItsKeyWhenTheFocusLeavesAfterAChange)
 {
-    TrackSampleFolderFocus(10000); // KickA's box gets the focus
+    TrackSampleFolderFocus(kSampleFolderBoxIds); // KickA's box gets the focus
     std::strcpy(samples_folder_edits[0], "/nowhere/kicks");
     TrackSampleFolderFocus(10001); // then KickB's
     EXPECT_EQ(samples_folder_names[0], "/nowhere/kicks");
     samples_folder_names[1] = "unchanged marker";
-    TrackSampleFolderFocus(10000); // back without a change in KickB
+    TrackSampleFolderFocus(kSampleFolderBoxIds); // back without a change in KickB
     EXPECT_EQ(samples_folder_names[1], "unchanged marker") << "nothing typed: nothing reloaded";
     std::strcpy(samples_folder_edits[0], "/NOWHERE/KICKS");
     TrackSampleFolderFocus(0);

@@ -81,7 +81,8 @@ TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)
     ComputeLayoutStrips();
     ResetLayoutCamera(false, window_width - 50, window_height);
     // Put the mouse over the middle of the second bar's staff, from the camera's mapping.
-    const LayoutView v = MakeLayoutView(lpan_x, lpan_y, lzoom, window_width, window_height, splitter_y);
+    const LayoutView v
+        = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
     const Strip& s = strips[0];
     const float x = LayoutBarStart(s, 1) + LayoutBarWidth(s, 1) / 2, y = -s.staff_y - 2;
     const float edge = 50.0f / static_cast<float>(window_width);
@@ -91,9 +92,9 @@ TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)
     ComputeLayoutMousePos(mx, my);
     EXPECT_NEAR(mx, x, 1e-3);
     EXPECT_NEAR(my, y, 1e-3);
-    EXPECT_EQ(ComputeHotLayoutBarIndex(false), 1);
+    EXPECT_EQ(ComputeHotLayoutBarIndex(), 1);
     mouse_x = edge / 2; // over the side panel: clamped to the pane's left edge, left of the staff
-    EXPECT_EQ(ComputeHotLayoutBarIndex(false), -1);
+    EXPECT_EQ(ComputeHotLayoutBarIndex(), -1);
 }
 
 TEST(WindowTitle, FourForms)
@@ -110,17 +111,17 @@ TEST(Resize, SplitterClampsAndHorizontalViewScales)
     splitter_frac = 0.5f;
     framebuffer_size_callback(nullptr, 1050, 800);
     EXPECT_EQ(splitter_y, 400);
-    EXPECT_FLOAT_EQ(epan_y, ezoom * ((800 - 200) / 800.0f - 0.5f) - 2);
+    EXPECT_FLOAT_EQ(camera.epan_y, camera.ezoom * ((800 - 200) / 800.0f - 0.5f) - 2);
 
-    epan_x = lpan_x = 10;
+    camera.epan_x = camera.lpan_x = 10;
     framebuffer_size_callback(nullptr, 0, 600); // minimised: nothing changes
     EXPECT_EQ(old_w, 1050);
-    EXPECT_FLOAT_EQ(epan_x, 10);
+    EXPECT_FLOAT_EQ(camera.epan_x, 10);
 
     framebuffer_size_callback(nullptr, 2050, 800); // twice as wide a pane
-    EXPECT_FLOAT_EQ(epan_x, 5);
-    EXPECT_FLOAT_EQ(target_epan_x, 5);
-    EXPECT_FLOAT_EQ(lpan_x, 5);
+    EXPECT_FLOAT_EQ(camera.epan_x, 5);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, 5);
+    EXPECT_FLOAT_EQ(camera.lpan_x, 5);
 
     splitter_frac = 0.01f;
     framebuffer_size_callback(nullptr, 2050, 800);

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Toolbar, StaffWidthSliderScalesPageTextAndView)
 {
-    const float page_w = page_width, lz = lzoom, lx = lpan_x;
+    const float page_w = page_width, lz = camera.lzoom, lx = camera.lpan_x;
     strip_width_slider_val = 10000; // 500 units
     ApplyLayoutSlider(1);
     EXPECT_FLOAT_EQ(strip_width, 500);
@@ -46,9 +46,9 @@ TEST_F(Toolbar, StaffWidthSliderScalesPageTextAndView)
     EXPECT_NEAR(annotations[0].x, 40 * r, 1e-3f);
     EXPECT_NEAR(annotations[0].y, -30 * r, 1e-3f);
     EXPECT_NEAR(annotations[0].height_in_pnts, 4 * r, 1e-3f);
-    EXPECT_NEAR(lzoom, lz * r, 1e-3f);
-    EXPECT_NEAR(lpan_x, lx * r, 1e-3f);
-    EXPECT_FALSE(lock_lpan_x);
+    EXPECT_NEAR(camera.lzoom, lz * r, 1e-3f);
+    EXPECT_NEAR(camera.lpan_x, lx * r, 1e-3f);
+    EXPECT_FALSE(camera.lock_lpan_x);
     EXPECT_TRUE(made_unsaved_changes);
 }
 
@@ -118,11 +118,12 @@ TEST_F(Toolbar, NoteDescriptionNamesVolumeOpennessAndDrum)
         bars[0] = MakeEmptyBar(4);
         bars[0].notes[1].note_volumes[c.track][3] = static_cast<uint8_t>(c.volume);
         bars[0].notes[1].hihat_openness[3] = static_cast<uint8_t>(c.openness);
-        hot_cell = HotCell();
-        hot_cell.bar = 0, hot_cell.quarter = 1, hot_cell.position = 3, hot_cell.track = c.track;
+        editor.hot_cell = HotCell();
+        editor.hot_cell.bar = 0, editor.hot_cell.quarter = 1, editor.hot_cell.position = 3,
+        editor.hot_cell.track = c.track;
         EXPECT_EQ(HotNoteDescription(), c.text);
     }
-    hot_cell.position = 4;
+    editor.hot_cell.position = 4;
     EXPECT_EQ(HotNoteDescription(), "N/A");
 }
 

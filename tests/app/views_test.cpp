@@ -60,20 +60,20 @@ protected:
 
 TEST_F(Views, SmoothingApproachesTheTargetAndTheEditorStaysOnTheScore)
 {
-    target_epan_x = epan_x + 10;
+    camera.target_epan_x = camera.epan_x + 10;
     SmoothCameras(0.01f);
-    EXPECT_NEAR(epan_x, target_epan_x - 9, 1e-4) << "a tenth of the way at 10 per second in 0.01 s";
+    EXPECT_NEAR(camera.epan_x, camera.target_epan_x - 9, 1e-4) << "a tenth of the way at 10 per second in 0.01 s";
     for (int i = 0; i < 400; i++)
         SmoothCameras(0.01f);
-    EXPECT_NEAR(epan_x, target_epan_x, 0.031f);
-    EXPECT_FLOAT_EQ(target_epan_x, epan_x) << "the target snaps to where the camera stopped";
+    EXPECT_NEAR(camera.epan_x, camera.target_epan_x, 0.031f);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, camera.epan_x) << "the target snaps to where the camera stopped";
     SmoothCameras(0.2f);
-    target_epan_x = -50;
+    camera.target_epan_x = -50;
     ClampEditorPanTarget();
-    EXPECT_FLOAT_EQ(target_epan_x, 0);
-    target_epan_x = 1e6f;
+    EXPECT_FLOAT_EQ(camera.target_epan_x, 0);
+    camera.target_epan_x = 1e6f;
     ClampEditorPanTarget();
-    EXPECT_FLOAT_EQ(target_epan_x, ComputeEditorTotalWidth() / A());
+    EXPECT_FLOAT_EQ(camera.target_epan_x, ComputeEditorTotalWidth() / A());
 }
 
 TEST_F(Views, ArrowKeysStepByBarsAndStaffLines)
@@ -89,9 +89,9 @@ TEST_F(Views, ArrowKeysStepByBarsAndStaffLines)
         float x = 0;
         for (int b = 0; b < i; b++)
             x += ComputeFullBarWidth(b);
-        epan_x = target_epan_x = (x + (k.c - static_cast<float>(i)) * ComputeFullBarWidth(i)) / A();
+        camera.epan_x = camera.target_epan_x = (x + (k.c - static_cast<float>(i)) * ComputeFullBarWidth(i)) / A();
         HandleArrowKey(k.key);
-        EXPECT_NEAR(target_epan_x, BarCentre(k.bar) / A(), 1e-4) << k.c;
+        EXPECT_NEAR(camera.target_epan_x, BarCentre(k.bar) / A(), 1e-4) << k.c;
     }
 
     // Down and up move between staff lines, only while the layout camera is near its target.
@@ -99,13 +99,13 @@ TEST_F(Views, ArrowKeysStepByBarsAndStaffLines)
         bar.line_break = true;
     ComputeLayoutStrips();
     ResetLayoutCamera(false, window_width - 50, window_height);
-    const float y = target_lpan_y;
+    const float y = camera.target_lpan_y;
     HandleArrowKey(GLFW_KEY_DOWN);
-    EXPECT_NEAR(target_lpan_y, y - (strips[1].staff_y - strips[0].staff_y), 1e-3);
-    lpan_y = target_lpan_y + 3; // still moving
-    const float moving = target_lpan_y;
+    EXPECT_NEAR(camera.target_lpan_y, y - (strips[1].staff_y - strips[0].staff_y), 1e-3);
+    camera.lpan_y = camera.target_lpan_y + 3; // still moving
+    const float moving = camera.target_lpan_y;
     HandleArrowKey(GLFW_KEY_DOWN);
-    EXPECT_FLOAT_EQ(target_lpan_y, moving);
+    EXPECT_FLOAT_EQ(camera.target_lpan_y, moving);
 }
 
 TEST_F(Views, ThePanLockKeepsThePageColumn)
@@ -116,20 +116,20 @@ TEST_F(Views, ThePanLockKeepsThePageColumn)
     ComputeAllCodeExtents();
     ComputeLayoutStrips();
     SetNumPagesPerRow(2, window_width - 50, window_height);
-    lpan_x = target_lpan_x, lpan_y = target_lpan_y, lzoom = target_lzoom;
-    lock_lpan_x = true;
+    camera.lpan_x = camera.target_lpan_x, camera.lpan_y = camera.target_lpan_y, camera.lzoom = camera.target_lzoom;
+    camera.lock_lpan_x = true;
     // From the last strip of page 0, down goes to the first strip of page 2 (the same column).
     int last0 = 0;
     while (strips[static_cast<size_t>(last0 + 1)].page == 0)
         last0++;
-    lpan_y = target_lpan_y = -strips[static_cast<size_t>(last0)].staff_y + target_lzoom / 2 - 7;
-    const float x = target_lpan_x;
+    camera.lpan_y = camera.target_lpan_y = -strips[static_cast<size_t>(last0)].staff_y + camera.target_lzoom / 2 - 7;
+    const float x = camera.target_lpan_x;
     HandleArrowKey(GLFW_KEY_DOWN);
-    EXPECT_FLOAT_EQ(target_lpan_x, x);
+    EXPECT_FLOAT_EQ(camera.target_lpan_x, x);
     // The wheel does not pan sideways while locked.
     mouse_x = 0.5f, mouse_y = 0.1f;
     HandleScroll(3, 0, Now());
-    EXPECT_FLOAT_EQ(target_lpan_x, x);
+    EXPECT_FLOAT_EQ(camera.target_lpan_x, x);
 }
 
 TEST_F(Views, TheSplitterHoldsTheEditorCollapsesAndClosesTheLayout)
@@ -154,46 +154,47 @@ TEST_F(Views, TheSplitterHoldsTheEditorCollapsesAndClosesTheLayout)
     EXPECT_EQ(splitter_y, 30);
     ToggleEditorPaneCollapsed();
     EXPECT_EQ(splitter_y, 384);
-    EXPECT_FLOAT_EQ(ezoom, 74.13224f);
+    EXPECT_FLOAT_EQ(camera.ezoom, 74.13224f);
 }
 
 TEST_F(Views, ABurstOfWheelEventsStepsOncePerFifthOfASecond)
 {
     // Over the editor's scroll region (below the notes) the wheel changes the subdivision.
     mouse_x = 0.5f;
-    const float y_minus_11 = (epan_y + ezoom / 2 + 11) / ezoom * static_cast<float>(window_height);
+    const float y_minus_11 = (camera.epan_y + camera.ezoom / 2 + 11) / camera.ezoom * static_cast<float>(window_height);
     mouse_y = (y_minus_11 + 60) / static_cast<float>(window_height);
-    quant = 4;
+    editor.quant = 4;
     const uint64_t t0 = Now() + 10 * freq;
     for (int i = 0; i < 10; i++)
         HandleScroll(0, 1, t0 + static_cast<uint64_t>(i) * 10000000u); // 10 events in 0.1 s
-    EXPECT_EQ(quant, 3) << "one step for the whole burst";
+    EXPECT_EQ(editor.quant, 3) << "one step for the whole burst";
     HandleScroll(0, 1, t0 + 250000000u);
-    EXPECT_EQ(quant, 2);
+    EXPECT_EQ(editor.quant, 2);
     HandleScroll(0, -1, t0 + 500000000u);
-    EXPECT_EQ(quant, 3);
+    EXPECT_EQ(editor.quant, 3);
 }
 
 TEST_F(Views, PlaybackStartsWhereAskedAndTheViewsComeBack)
 {
     InitPlaybackViews();
     sound.samples_ready = true;
-    const float e = target_epan_x, lx = target_lpan_x, ly = target_lpan_y, lz = target_lzoom;
+    const float e = camera.target_epan_x, lx = camera.target_lpan_x, ly = camera.target_lpan_y,
+                lz = camera.target_lzoom;
     StartPlaying(3, 2, 1, 4, true, false);
     EXPECT_EQ(playback_seq_idx.load(), 3);
     EXPECT_EQ(playback_note_idx.load(), 2);
     EXPECT_FLOAT_EQ(display_time_offset, (3 * 4 + 2 + 0.25f) * secs_per_note);
-    EXPECT_NEAR(target_epan_x, BarCentre(3) / A(), 1e-4) << "the editor follows to the bar";
+    EXPECT_NEAR(camera.target_epan_x, BarCentre(3) / A(), 1e-4) << "the editor follows to the bar";
     // The frame loop follows the bar being played (the position advanced by the mixer).
     playback_seq_idx = 5;
     UpdatePlayback(0);
-    EXPECT_NEAR(target_epan_x, BarCentre(5) / A(), 1e-4);
+    EXPECT_NEAR(camera.target_epan_x, BarCentre(5) / A(), 1e-4);
     StopPlaying();
     EXPECT_FALSE(autoscroll.load());
-    EXPECT_FLOAT_EQ(target_epan_x, e);
-    EXPECT_FLOAT_EQ(target_lpan_x, lx);
-    EXPECT_FLOAT_EQ(target_lpan_y, ly);
-    EXPECT_FLOAT_EQ(target_lzoom, lz);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, e);
+    EXPECT_FLOAT_EQ(camera.target_lpan_x, lx);
+    EXPECT_FLOAT_EQ(camera.target_lpan_y, ly);
+    EXPECT_FLOAT_EQ(camera.target_lzoom, lz);
 
     // Without an output device the frame loop mixes by the clock: the position moves.
     sound.SetMixCallback(nullptr);

@@ -348,7 +348,7 @@ TEST(Window, EditorPaneShowsTheScore)
     glfwGetFramebufferSize(glfw_window, &w, &h);
     // Centre the view on the end of the third bar, where the triplets, the split cell and the ornaments are.
     const float centre = ComputeFullBarWidth(0) + ComputeFullBarWidth(1) + ComputeFullBarWidth(2);
-    epan_x = target_epan_x = centre / (static_cast<float>(w - 50) / h);
+    camera.epan_x = camera.target_epan_x = centre / (static_cast<float>(w - 50) / h);
     epass = 0;
     clock_offset_ns = 4000000000;
     Frames(30);
