@@ -34,6 +34,11 @@ Bar EmptyLike(int quarters, int simile)
 
 } // namespace
 
+bool CanDuplicateBar(int i)
+{
+    return Valid(i) && bars[i].simile != 2;
+}
+
 bool CanRemoveBar(int i)
 {
     const int n = static_cast<int>(bars.size());

@@ -29,6 +29,7 @@ bool PasteBar(int i);
 void ResetBarSize(int i);
 
 // Guards: whether the operation may act on bar i.
+bool CanDuplicateBar(int i); // not a two-bar repeat
 bool CanRemoveBar(int i);
 bool CanRepeatBar(int i);
 bool CanRepeatTwoBars(int i); // i is the bar under the mouse

@@ -23,6 +23,7 @@
 #include "app/status_line.h"
 #include "app/views.h"
 #include "app/toolbar.h"
+#include "app/help_overlays.h"
 #include "engrave/annotations.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"

@@ -6,6 +6,7 @@
 #include "app/edit.h"
 #include "engrave/codes.h"
 
+#include "app/bindings.h"
 #include "app/toolbar.h"
 #include "ui/dialog_widgets.h"
 #include "ui/widgets.h"
@@ -49,17 +50,21 @@ bool InNoteArea()
     return !editor.out_of_bounds;
 }
 
-bool OverEditorPane()
+} // namespace
+
+bool MouseOverEditorPane()
 {
     return (1 - mouse_y) * static_cast<float>(window_height) <= static_cast<float>(splitter_y - 4)
         && mouse_x * static_cast<float>(window_width) >= kSidePanelWidth;
 }
 
-bool OverLayoutPane()
+bool MouseOverLayoutPane()
 {
     return (1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y + 4)
         && mouse_x * static_cast<float>(window_width) >= kSidePanelWidth;
 }
+
+namespace {
 
 // Keys while the preferences are shown: the navigation keys are held or released, others pressed.
 void DialogKey(int key, int action, int mods)
@@ -84,222 +89,6 @@ bool OnStopButton(float px, float py)
     const int x = stop_button_x >= 0 ? stop_button_x : PaneWidth(window_width) / 2 + 42;
     const float top = (camera.epan_y + camera.ezoom / 2 + 12) / camera.ezoom * static_cast<float>(window_height);
     return px >= static_cast<float>(x) && px < static_cast<float>(x + 16) && py >= top && py < top + 16;
-}
-
-// After a bar was inserted by key: the editor shows the new bar when the mouse is over it.
-void ShowInsertedBar(int bar)
-{
-    if (OverEditorPane()) ShowEditorBar(bar);
-}
-
-void KeyWithCommand(int key)
-{
-    const bool idle = !playing.load();
-    switch (key) {
-    case GLFW_KEY_N:
-        DoNewFile();
-        break;
-    case GLFW_KEY_O:
-        DoOpenFile();
-        break;
-    case GLFW_KEY_S:
-        DoSave();
-        break;
-    case GLFW_KEY_R:
-        DoRandomScore();
-        break;
-    case GLFW_KEY_Z:
-        DoUndo();
-        break;
-    case GLFW_KEY_Y:
-        DoRedo();
-        break;
-    case GLFW_KEY_A:
-        if (idle) SelectBar(ComputeMouseBarIndex());
-        break;
-    case GLFW_KEY_C:
-        if (!idle) break;
-        if (HasSelection())
-            ProcessSelection(true, false);
-        else if (OverLayoutPane())
-            CopyBar(ComputeMouseBarIndex());
-        break;
-    case GLFW_KEY_X:
-        if (!idle) break;
-        if (HasSelection())
-            CutSelection();
-        else if (OverLayoutPane())
-            CutBar(ComputeMouseBarIndex());
-        break;
-    case GLFW_KEY_V:
-        if (!idle) break;
-        if (OverLayoutPane() && !sel_layout_bar.notes.empty() && ComputeMouseBarIndex() >= 0)
-            PasteBar(ComputeMouseBarIndex());
-        else
-            latched.key_ctrl_v = true;
-        break;
-    default:
-        break;
-    }
-}
-
-void PlainKey(int key)
-{
-    const bool idle = !playing.load();
-    const int bar = ComputeMouseBarIndex();
-    const bool on_bar = bar >= 0;
-    switch (key) {
-    case GLFW_KEY_SPACE:
-        latched.key_space = true;
-        break;
-    case GLFW_KEY_1:
-    case GLFW_KEY_2:
-    case GLFW_KEY_3:
-    case GLFW_KEY_4:
-    case GLFW_KEY_6:
-    case GLFW_KEY_8:
-        editor.quant = key - GLFW_KEY_0;
-        RefreshGuides();
-        RequestRedraw(kEditorPane);
-        break;
-    case GLFW_KEY_A:
-        latched.key_a = true;
-        break;
-    case GLFW_KEY_N:
-        latched.key_n = true;
-        break;
-    case GLFW_KEY_G:
-        latched.key_g = true;
-        break;
-    case GLFW_KEY_F:
-        latched.key_f = true;
-        break;
-    case GLFW_KEY_D:
-        latched.key_d = true;
-        break;
-    case GLFW_KEY_Y:
-        latched.key_y = true;
-        break;
-    case GLFW_KEY_U:
-        latched.key_u = true;
-        break;
-    case GLFW_KEY_X:
-        AdvanceTrack(false);
-        break;
-    case GLFW_KEY_Z:
-        AdvanceTrack(true);
-        break;
-    case GLFW_KEY_B:
-    case GLFW_KEY_I:
-        if (idle && on_bar) {
-            InsertBar(bar, false);
-            ShowInsertedBar(bar + 1);
-        }
-        break;
-    case GLFW_KEY_C:
-        if (idle && CanRepeatBar(bar)) {
-            RepeatBar(bar);
-            ShowInsertedBar(bar + 1);
-        }
-        break;
-    case GLFW_KEY_V:
-        if (idle && CanRepeatTwoBars(bar)) {
-            RepeatTwoBars(bar - 1);
-            ShowInsertedBar(bar + 1);
-        }
-        break;
-    case GLFW_KEY_R:
-        if (OverLayoutPane() && RemoveAnnotationAtMouse()) break;
-        if (idle && CanRemoveBar(bar)) RemoveBar(bar);
-        break;
-    case GLFW_KEY_O:
-        ToggleAnnotationOverlapAtMouse();
-        break;
-    case GLFW_KEY_T:
-        if (OverLayoutPane()) CreateAnnotationAtMouse();
-        break;
-    case GLFW_KEY_COMMA:
-        if (idle && on_bar) ToggleBeginRepeat(bar);
-        break;
-    case GLFW_KEY_PERIOD:
-        if (idle && on_bar) ToggleEndRepeat(bar);
-        break;
-    case GLFW_KEY_K:
-        if (idle && on_bar) ToggleLineBreak(bar);
-        break;
-    case GLFW_KEY_LEFT_BRACKET:
-        if (idle && CanChangeNotesInBar(bar)) DecreaseNotesInBar(bar);
-        break;
-    case GLFW_KEY_RIGHT_BRACKET:
-        if (idle && CanChangeNotesInBar(bar)) IncreaseNotesInBar(bar);
-        break;
-    case GLFW_KEY_W:
-        if (on_bar) ResetBarSize(bar);
-        break;
-    case GLFW_KEY_Q:
-        if (dragging_mode == DragMode::None && on_bar) {
-            dragging_mode = DragMode::BarWidth;
-            resize_bar_idx = bar;
-            initial_editor_width = bars[bar].width;
-        }
-        break;
-    case GLFW_KEY_M:
-        click_enabled = !click_enabled;
-        break;
-    case GLFW_KEY_P:
-        TogglePlaybackByKey(false);
-        break;
-    case GLFW_KEY_S:
-        TogglePlaybackByKey(true);
-        break;
-    case GLFW_KEY_L:
-        if (!(playing.load() && autoscroll.load()) && on_bar) CenterLayoutOnBar(bar);
-        break;
-    case GLFW_KEY_E:
-        ToggleEditorPaneCollapsed();
-        break;
-    case GLFW_KEY_0:
-        SetNumPagesPerRow(num_pages_per_row, PaneWidth(window_width), window_height);
-        break;
-    case GLFW_KEY_EQUAL:
-        SetNumPagesPerRow(num_pages_per_row + 1, PaneWidth(window_width), window_height);
-        break;
-    case GLFW_KEY_MINUS:
-        SetNumPagesPerRow(num_pages_per_row - 1, PaneWidth(window_width), window_height);
-        break;
-    case GLFW_KEY_LEFT:
-    case GLFW_KEY_RIGHT:
-    case GLFW_KEY_UP:
-    case GLFW_KEY_DOWN:
-        HandleArrowKey(key);
-        break;
-    case GLFW_KEY_ESCAPE:
-        if (playing.load()) {
-            StopPlaying();
-        } else if (allow_esc_to_exit) {
-            if (export_wav_cancelled)
-                export_wav_cancelled = false;
-            else
-                DoExit();
-        }
-        break;
-    case GLFW_KEY_F1:
-        DoHelp();
-        break;
-    case GLFW_KEY_F2:
-        draw_help_overlays = !draw_help_overlays;
-        break;
-    case GLFW_KEY_DELETE:
-    case GLFW_KEY_BACKSPACE:
-        if (HasSelection()) {
-            if (idle) DeleteSelection();
-            break;
-        }
-        latched.commit_remove_note = true;
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace
@@ -334,10 +123,7 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
         if (AnnotationTextKey(key, mods)) return;
         if (key == GLFW_KEY_LEFT || key == GLFW_KEY_RIGHT || key == GLFW_KEY_UP || key == GLFW_KEY_DOWN) return;
     }
-    if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER))
-        KeyWithCommand(key);
-    else
-        PlainKey(key);
+    DispatchKey(key, mods);
 }
 
 void mouse_button_callback(GLFWwindow*, int button, int action, int)
@@ -356,7 +142,7 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
     if (action == GLFW_PRESS && InNoteArea()) RefreshGuides();
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) {
         latched.commit_volume_change = true;
-        if (OverLayoutPane() && !(playing.load() && autoscroll.load()))
+        if (MouseOverLayoutPane() && !(playing.load() && autoscroll.load()))
             dragging_mode = DragMode::LayoutZoom; // layout zoom
     }
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_RELEASE) {
@@ -365,7 +151,7 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         return;
     }
     if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) latched.commit_grace_notes_change = true;
-    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS && OverLayoutPane()
+    if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS && MouseOverLayoutPane()
         && !(playing.load() && autoscroll.load())) {
         FinishAnnotationEdit();
         if (PressOnAnnotation(false, false)) latched.commit_volume_change = false;
@@ -392,14 +178,14 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
             if (splitter_y != 30) saved_splitter_frac = splitter_frac;
         } else if (in_band || px <= kSidePanelWidth) {
             // The toolbar and the side panel: their widgets take the press.
-        } else if (playing.load() && !following && OverEditorPane() && InNoteArea()) {
+        } else if (playing.load() && !following && MouseOverEditorPane() && InNoteArea()) {
             if (!OnStopButton(px, py)) RestartPlaybackAtMouse();
-        } else if (!playing.load() && OverEditorPane() && InNoteArea()) {
+        } else if (!playing.load() && MouseOverEditorPane() && InNoteArea()) {
             sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
             sel_prepped_x = px, sel_prepped_y = py;
-        } else if (!following && OverEditorPane() && !InNoteArea()) {
+        } else if (!following && MouseOverEditorPane() && !InNoteArea()) {
             dragging_mode = DragMode::EditorScroll; // editor scroll
-        } else if (!following && OverLayoutPane()) {
+        } else if (!following && MouseOverLayoutPane()) {
             if (!PressOnAnnotation(true, latched.left_double_clicked)) {
                 dragging_mode = DragMode::LayoutPan; // layout pan
                 layout_panned = false;

@@ -15,6 +15,10 @@ extern float old_mouse_x, old_mouse_y;
 extern bool sel_prepped;
 extern float sel_prepped_x, sel_prepped_y; // pixels from the top-left
 
+// Whether the mouse is over the editor pane or the pages (not the side panel, not the band).
+bool MouseOverEditorPane();
+bool MouseOverLayoutPane();
+
 void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
 void mouse_button_callback(GLFWwindow* window, int button, int action, int mods);
 void cursor_position_callback(GLFWwindow* window, double x, double y);

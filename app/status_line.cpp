@@ -1,6 +1,7 @@
 // The status line: its background and rules, the message (or "Ready") with its key-cap hint, the
 // first-writer-wins rule, and the bar/note indicator at the right.
 #include "app/status_line.h"
+#include "app/shell.h"
 #include "engrave/pane_geometry.h"
 
 #include "ui/draw.h"
@@ -29,6 +30,28 @@ bool SetStatusText(const char* format, ...)
     std::vsnprintf(status_text, sizeof status_text, format, args);
     va_end(args);
     return true;
+}
+
+namespace {
+
+char status_message[256];
+uint64_t status_message_until;
+constexpr uint64_t kStatusMessageNs = 3000000000u;
+
+} // namespace
+
+void ShowStatusMessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(status_message, sizeof status_message, format, args);
+    va_end(args);
+    status_message_until = Now() + kStatusMessageNs;
+}
+
+const char* CurrentStatusMessage(uint64_t now)
+{
+    return status_message[0] && now < status_message_until ? status_message : nullptr;
 }
 
 void OverwriteStatusText(const char* text)
@@ -106,7 +129,8 @@ void DrawStatusLine(int w, int h)
     HorizontalRule(0, fw, 21, 88, 88, 81);
     HorizontalRule(kSidePanelWidth, fw, kStatusLineHeight, 246, 246, 238);
     if (font) {
-        const char* text = status_text[0] ? status_text : msg::kReady;
+        const char* message = CurrentStatusMessage(Now());
+        const char* text = status_text[0] ? status_text : message ? message : msg::kReady;
         glColor4ub(0, 0, 0, status_disabled ? 128 : 255);
         font->Print(6, 6, Font::Left, text);
         DrawKeyCapHint(font->GetWidth(text));

@@ -2,6 +2,7 @@
 // what is under the mouse, drawn and cleared by the frame loop.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Globals — main thread. Cleared after every frame unless preserve_status_text is set.
@@ -15,6 +16,11 @@ extern bool status_disabled; // the described control is disabled: drawn at half
 // The first writer of a frame wins: writes only while status_text is empty and not preserved.
 // Returns whether the text was taken.
 bool SetStatusText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A command's result ("Exported song.pdf (2 pages)"), shown for about 3 seconds where "Ready" would be:
+// the texts and hints of a frame still take the line while they are written.
+void ShowStatusMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The message shown at now (the frame clock, ns), or null once it has expired.
+const char* CurrentStatusMessage(uint64_t now);
 // Drag texts replace whatever the frame wrote.
 void OverwriteStatusText(const char* text);
 // Draws the bar, its rules and the text in a bottom-left pixel projection, then clears the text unless

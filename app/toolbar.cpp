@@ -222,22 +222,33 @@ static void DrawSidePanel()
     if (slot(12, icon_help, false)) DoHelp();
     if (slot(13, icon_about, false)) ActivateDialog(about_2);
     if (slot(14, icon_exit, false)) DoExit();
-    if (imgui::mouse_x <= kSidePanelWidth && imgui::mouse_y <= 628) preserve_status_text = true;
+    if (imgui::mouse_x <= kSidePanelWidth && imgui::mouse_y <= imgui::SidePanelSlot(14, window_height).bottom)
+        preserve_status_text = true;
 }
 
 // [SECTION] Bar buttons
 
-// Window pixels (top-left origin) of editor world points.
-static float EditorPixelX(float wx, int w, int h)
+float EditorPixelX(float wx, int w, int h)
 {
     const float a = PaneAspect(w, h);
     const float left = (camera.epan_x - camera.ezoom / 2) * a;
     return static_cast<float>(kSidePanelWidth) + static_cast<float>(PaneWidth(w)) * (wx - left) / (camera.ezoom * a);
 }
 
-static float EditorPixelY(float wy, int h)
+float EditorPixelY(float wy, int h)
 {
     return (camera.epan_y + camera.ezoom / 2 - wy) / camera.ezoom * static_cast<float>(h);
+}
+
+int FirstBarButtonsX(int w, int h)
+{
+    float bar_left = 0;
+    for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
+        const int x0 = static_cast<int>(EditorPixelX(bar_left, w, h));
+        if (x0 + 223 + 16 <= kSidePanelWidth) continue;
+        return x0 > w ? -1 : x0;
+    }
+    return -1;
 }
 
 static void DrawBarButtons(int w, int h)
@@ -283,7 +294,7 @@ static void DrawBarButtons(int w, int h)
             InsertBar(i, false);
             ShowEditorBar(i + 1);
         }
-        if (button(23, icon_duplicate_bar, icon_duplicate_bar_disabled, two_bar_repeat)) {
+        if (button(23, icon_duplicate_bar, icon_duplicate_bar_disabled, !CanDuplicateBar(i))) {
             InsertBar(i, true);
             ShowEditorBar(i + 1);
         }
@@ -339,39 +350,6 @@ void DrawToolbarAndPanels(int w, int h)
 }
 
 // [SECTION] Help overlays and dialogs
-
-// An image at its own size with its lower-left corner at (x, y), bottom-left projection.
-static void DrawImage(Icon icon, float x, float y, float alpha = 1)
-{
-    const IconImage& image = GetIconImage(icon);
-    DrawIcon(icon, x, y + static_cast<float>(image.height), x + static_cast<float>(image.width), y, alpha);
-}
-
-void DrawHelpOverlays(int w, int h)
-{
-    if (!draw_help_overlays) return;
-    SetBottomLeftProjection(w, h);
-    glEnable(GL_BLEND);
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h), s = static_cast<float>(splitter_y);
-    DrawImage(overlay_side_panel, -9, fh - 1028);
-    if (!editor_pane_collapsed) DrawImage(overlay_splitter_editor, fw - 212, s - 257);
-    DrawImage(overlay_splitter_layout, 49, s - 236);
-    if (!editor_pane_collapsed) DrawImage(overlay_editor, 52, s - 262);
-    DrawImage(overlay_layout, 55, fh - 262);
-    if (!editor_pane_collapsed) {
-        // Over the button row of the first bar whose row is visible; the image's row sits at its middle.
-        float bar_left = 0;
-        const float row_top = fh - EditorPixelY(-12, h);
-        for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
-            const float x0 = EditorPixelX(bar_left, w, h);
-            if (x0 + 239 <= kSidePanelWidth) continue;
-            if (x0 > fw) break;
-            DrawImage(overlay_bar_buttons, x0 - 31, row_top - 128);
-            break;
-        }
-    }
-    glDisable(GL_TEXTURE_2D);
-}
 
 void ActivateDialog(int icon)
 {

@@ -39,8 +39,7 @@ extern bool prefs_closing; // the dialog plays its closing animation
 // Steps of the frame: the band's widgets and decorations, the side panel, the bar buttons (or the
 // stop button) and the widgets' bookkeeping, in a top-left pixel projection.
 void DrawToolbarAndPanels(int w, int h);
-// The help overlays and the modal dialog frame, over everything else.
-void DrawHelpOverlays(int w, int h);
+// The modal dialog frame, over everything else.
 void DrawDialog(int w, int h, uint64_t now);
 
 // A layout slider (1 staff width, 2 ideal staff spacing, 3 blend factor, 4 duration factor) has the
@@ -50,6 +49,11 @@ void ApplyLayoutSlider(int id);
 // Called every frame after the widgets: the first frame a dragged slider is no longer active records
 // its one undo entry.
 void FinishLayoutSliderDrag(int active_id);
+// Window pixels (top-left origin) of editor world points.
+float EditorPixelX(float wx, int w, int h);
+float EditorPixelY(float wy, int h);
+// The left end of the first bar-button row that shows (top-left pixels), or -1.
+int FirstBarButtonsX(int w, int h);
 // Audio data counts as loading while samples load or a backing song has less than 15 s ready.
 bool AudioDataLoading();
 

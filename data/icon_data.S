@@ -689,54 +689,6 @@ about_2_png_size:
 about_2_png_data:
 1:  .incbin "icons/about_2.png"
 2:
-    .globl overlay_side_panel_png_data
-    .globl overlay_side_panel_png_size
-    .balign 4
-overlay_side_panel_png_size:
-    .long 2f - 1f
-overlay_side_panel_png_data:
-1:  .incbin "icons/overlay_side_panel.png"
-2:
-    .globl overlay_splitter_editor_png_data
-    .globl overlay_splitter_editor_png_size
-    .balign 4
-overlay_splitter_editor_png_size:
-    .long 2f - 1f
-overlay_splitter_editor_png_data:
-1:  .incbin "icons/overlay_splitter_editor.png"
-2:
-    .globl overlay_splitter_layout_png_data
-    .globl overlay_splitter_layout_png_size
-    .balign 4
-overlay_splitter_layout_png_size:
-    .long 2f - 1f
-overlay_splitter_layout_png_data:
-1:  .incbin "icons/overlay_splitter_layout.png"
-2:
-    .globl overlay_editor_png_data
-    .globl overlay_editor_png_size
-    .balign 4
-overlay_editor_png_size:
-    .long 2f - 1f
-overlay_editor_png_data:
-1:  .incbin "icons/overlay_editor.png"
-2:
-    .globl overlay_layout_png_data
-    .globl overlay_layout_png_size
-    .balign 4
-overlay_layout_png_size:
-    .long 2f - 1f
-overlay_layout_png_data:
-1:  .incbin "icons/overlay_layout.png"
-2:
-    .globl overlay_bar_buttons_png_data
-    .globl overlay_bar_buttons_png_size
-    .balign 4
-overlay_bar_buttons_png_size:
-    .long 2f - 1f
-overlay_bar_buttons_png_data:
-1:  .incbin "icons/overlay_bar_buttons.png"
-2:
     .globl help_notice_png_data
     .globl help_notice_png_size
     .balign 4

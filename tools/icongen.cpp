@@ -1,5 +1,5 @@
-// Builds the 93 interface images (side panel, toolbar, bar buttons, key caps, dialog pictures, help
-// overlays) as PNG files under data/icons/, the assembler file that embeds them, and a contact sheet.
+// Builds the 87 interface images (side panel, toolbar, bar buttons, key caps, dialog pictures, the help
+// notice) as PNG files under data/icons/, the assembler file that embeds them, and a contact sheet.
 // Run by hand (see tools/README.md); the outputs are committed.
 //
 //   g++ -O2 -std=c++17 tools/icongen.cpp -o /tmp/icongen $(pkg-config --cflags --libs freetype2) -lstb
@@ -590,7 +590,7 @@ Canvas PlayAutoscroll()
     return cv;
 }
 
-// [SECTION] Dialog pictures and help overlays
+// [SECTION] Dialog pictures and the help notice
 
 // A dialog panel: a soft shadow, a frame in the rule colour and paper inside.
 void DialogPanel(Canvas& cv, double x0, double y0, double x1, double y1)
@@ -741,116 +741,6 @@ Canvas NotationKey()
     return cv;
 }
 
-// A help label: a yellow note with text and a thin leader line to the point it explains.
-void Label(Canvas& cv, double x, double y, const std::string& text, double px = 12, int align = 0)
-{
-    const double tw = TextWidth(sans, text, px);
-    const double x0 = align == 0 ? x : align == 1 ? x - tw / 2 - 5 : x - tw - 10;
-    cv.Fill({ RoundRect(x0, y - px - 3, x0 + tw + 10, y + 5, 4) }, C(194, 150, 60, 0.95f));
-    cv.Fill({ RoundRect(x0 + 1, y - px - 2, x0 + tw + 9, y + 4, 3) }, C(255, 246, 200, 0.97f));
-    Text(cv, sans, text, x0 + 5, y, px, kInk);
-}
-void Leader(Canvas& cv, Pt a, Pt b)
-{
-    cv.Fill({ Line(a, b, 1.2) }, C(194, 150, 60, 0.95f));
-    cv.Fill({ Ellipse(b.x, b.y, 2.2, 2.2) }, C(194, 118, 43));
-}
-
-Canvas OverlaySidePanel()
-{
-    // Image x = window x + 9, image y = window y (from the top) - 4.
-    Canvas cv(64, 1024);
-    const char* keys[15]
-        = { "Ctrl+N", "Ctrl+O", "Ctrl+S", "", "", "", "", "Ctrl+Z", "Ctrl+Y", "", "", "", "F1", "", "Esc" };
-    for (int i = 0; i < 15; ++i)
-        if (keys[i][0]) Label(cv, 62, i * 42 + 4 + 40, keys[i], 9, 2);
-    return cv;
-}
-
-Canvas OverlaySplitterEditor()
-{
-    // Lower-left at (w - 212, splitter_y - 257): image x = window x - (w - 212); the band's centre line is
-    // at image y -1 (just above the top edge), so labels hang below it.
-    Canvas cv(256, 256);
-    Leader(cv, { 90, 40 }, { 62 + 24, 2 });
-    Label(cv, 8, 56, "Note grid: 1 2 3 4 6 8");
-    Leader(cv, { 160, 80 }, { 160, 2 });
-    Label(cv, 98, 96, "Scroll: Left / Right");
-    Leader(cv, { 200, 120 }, { 200, 2 });
-    Label(cv, 104, 136, "Hide editor: E", 12);
-    return cv;
-}
-
-Canvas OverlaySplitterLayout()
-{
-    // Lower-left at (49, splitter_y - 236): image x = window x - 49; the band's centre line is image row
-    // 276. Every label sits above the band, over the pages, clear of the editor's overlay below.
-    Canvas cv(512, 512);
-    const double b = 276;
-    Leader(cv, { 13, b - 36 }, { 13, b - 2 });
-    Label(cv, 4, b - 40, "Fit pages: 0");
-    Leader(cv, { 50, b - 66 }, { 50, b - 2 });
-    Label(cv, 20, b - 70, "Pages per row: = and -");
-    Leader(cv, { 96, b - 96 }, { 96, b - 2 });
-    Label(cv, 60, b - 100, "Scroll pages: Up / Down");
-    Leader(cv, { 125, b - 126 }, { 125, b - 2 });
-    Label(cv, 90, b - 130, "Lock / unlock the sliders");
-    Leader(cv, { 257, b - 36 }, { 257, b - 2 });
-    Label(cv, 170, b - 58, "Layout sliders: staff width,");
-    Label(cv, 170, b - 40, "staff spacing, blend, durations");
-    return cv;
-}
-
-Canvas OverlayEditor()
-{
-    Canvas cv(1024, 256);
-    Label(cv, 40, 40, "Left click: add a note or cycle it through the drums of its line; right click: remove it");
-    Label(cv, 40, 64, "A accent, N normal, G ghost, F flam, D drag, Y / U sticking, X / Z other drum, 1-8 note grid");
-    Label(cv, 40, 88, "B duplicate, I insert, R remove bar; [ and ] change the beats; Space plays from the mouse");
-    Label(cv, 40, 112, "P play, S play and follow; drag: select notes; Ctrl+C / X / V copy, cut, paste");
-    return cv;
-}
-
-Canvas OverlayLayout()
-{
-    Canvas cv(1024, 256);
-    Label(cv, 40, 40, "Drag: pan the pages; right drag: zoom; wheel: scroll");
-    Label(cv, 40, 64, "Double click a bar: show it in the editor; Ctrl+C / X / V over a bar: copy, cut, paste bars");
-    Label(cv, 40, 88, "Double click the paper: add a text block; drag its edge to resize it");
-    return cv;
-}
-
-Canvas OverlayBarButtons()
-{
-    // The left edge is 31 pixels left of the bar's x0; the button row's tops lie at image row 128.
-    Canvas cv(512, 256);
-    const double x0 = 31, row = 128;
-    struct Callout {
-        double offset;
-        const char* text;
-        bool above;
-    };
-    const Callout calls[] = { { 0, "Insert bar", true }, { 23, "Duplicate", false }, { 46, "Remove", true },
-        { 69, "More beats", false }, { 89, "Fewer beats", true }, { 108, "Repeat bar", false },
-        { 125, "Repeat 2 bars", true }, { 147, "Begin repeat", false }, { 161, "End repeat", true },
-        { 180, "Play", false }, { 200, "Play and follow", true }, { 223, "Show on the page", false } };
-    int k = 0;
-    for (auto& c : calls) {
-        const double x = x0 + c.offset + 8;
-        const int level = k++ / 2 % 3;
-        if (c.above) {
-            const double ly = row - 24 - level * 22;
-            Leader(cv, { x, ly }, { x, row - 2 });
-            Label(cv, x - 8, ly, c.text, 11);
-        } else {
-            const double ly = row + 46 + level * 22;
-            Leader(cv, { x, ly - 14 }, { x, row + 18 });
-            Label(cv, x - 8, ly, c.text, 11);
-        }
-    }
-    return cv;
-}
-
 Canvas HelpNotice()
 {
     Canvas cv(512, 64);
@@ -965,12 +855,6 @@ std::vector<Image> Images()
         { "prefs_tab", 256, 64, 4, PrefsTab },
         { "notation_key", 512, 32, 4, NotationKey },
         { "about_2", 1024, 1024, 4, About },
-        { "overlay_side_panel", 64, 1024, 4, OverlaySidePanel },
-        { "overlay_splitter_editor", 256, 256, 4, OverlaySplitterEditor },
-        { "overlay_splitter_layout", 512, 512, 4, OverlaySplitterLayout },
-        { "overlay_editor", 1024, 256, 4, OverlayEditor },
-        { "overlay_layout", 1024, 256, 4, OverlayLayout },
-        { "overlay_bar_buttons", 512, 256, 4, OverlayBarButtons },
         { "help_notice", 512, 64, 4, HelpNotice },
     };
 }

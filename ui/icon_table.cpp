@@ -173,18 +173,6 @@ extern "C" const unsigned char notation_key_png_data[];
 extern "C" const int notation_key_png_size;
 extern "C" const unsigned char about_2_png_data[];
 extern "C" const int about_2_png_size;
-extern "C" const unsigned char overlay_side_panel_png_data[];
-extern "C" const int overlay_side_panel_png_size;
-extern "C" const unsigned char overlay_splitter_editor_png_data[];
-extern "C" const int overlay_splitter_editor_png_size;
-extern "C" const unsigned char overlay_splitter_layout_png_data[];
-extern "C" const int overlay_splitter_layout_png_size;
-extern "C" const unsigned char overlay_editor_png_data[];
-extern "C" const int overlay_editor_png_size;
-extern "C" const unsigned char overlay_layout_png_data[];
-extern "C" const int overlay_layout_png_size;
-extern "C" const unsigned char overlay_bar_buttons_png_data[];
-extern "C" const int overlay_bar_buttons_png_size;
 extern "C" const unsigned char help_notice_png_data[];
 extern "C" const int help_notice_png_size;
 
@@ -286,12 +274,6 @@ const IconImage images[kNumIcons] = {
     { prefs_tab_png_data, prefs_tab_png_size, 256, 64, 4, "prefs_tab" },
     { notation_key_png_data, notation_key_png_size, 512, 32, 4, "notation_key" },
     { about_2_png_data, about_2_png_size, 1024, 1024, 4, "about_2" },
-    { overlay_side_panel_png_data, overlay_side_panel_png_size, 64, 1024, 4, "overlay_side_panel" },
-    { overlay_splitter_editor_png_data, overlay_splitter_editor_png_size, 256, 256, 4, "overlay_splitter_editor" },
-    { overlay_splitter_layout_png_data, overlay_splitter_layout_png_size, 512, 512, 4, "overlay_splitter_layout" },
-    { overlay_editor_png_data, overlay_editor_png_size, 1024, 256, 4, "overlay_editor" },
-    { overlay_layout_png_data, overlay_layout_png_size, 1024, 256, 4, "overlay_layout" },
-    { overlay_bar_buttons_png_data, overlay_bar_buttons_png_size, 512, 256, 4, "overlay_bar_buttons" },
     { help_notice_png_data, help_notice_png_size, 512, 64, 4, "help_notice" },
 };
 

@@ -1,5 +1,5 @@
 // The icon textures: made once at start-up from the embedded PNGs, drawn by the widgets, the status
-// line's key caps, the dialog pictures and the help overlays.
+// line's key caps, the dialog pictures and the help notice.
 #include "ui/icons.h"
 
 #include "ui/widgets.h"

@@ -3,6 +3,7 @@
 #include "ui/widgets.h"
 #include "ui/widget_mouse.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace imgui {
@@ -71,11 +72,29 @@ bool DoButton(int id, int x, int y, int w, int h, Icon icon, int pad_x, int pad_
     return Clicked(id, mouse_button, hot_id, active_id);
 }
 
+SlotBox SidePanelSlot(int index, int height)
+{
+    constexpr int kSlots = 15, kStatusLine = 22;
+    int pitch = 42, icon = 32;
+    if (kSlots * pitch + 8 > height - kStatusLine) {
+        pitch = std::max(20, (height - kStatusLine - 8) / kSlots);
+        icon = std::min(32, pitch - 10);
+    }
+    const int inset = (32 - icon) / 2;
+    SlotBox b;
+    b.left = 8 + inset;
+    b.right = b.left + icon;
+    b.top = index * pitch + 8;
+    b.bottom = b.top + icon;
+    b.shown = b.bottom <= height - kStatusLine;
+    return b;
+}
+
 bool DoSidePanelButton(int id, int index, Icon icon, bool disabled)
 {
-    const int slot_top = index * 42;
+    const SlotBox slot = SidePanelSlot(index, framebuffer_height);
     const int s = icon == icon_save_as_file ? 1 : 0;
-    const int left = 8 + s, right = 40 + s, top = slot_top + 8, bottom = slot_top + 40;
+    const int left = slot.left + s, right = slot.right + s, top = slot.top, bottom = slot.bottom;
     const bool over
         = left <= mouse_x && mouse_x < right && top <= mouse_y && mouse_y < bottom && mouse_y < framebuffer_height - 20;
     if (over && hints.side_panel) hints.side_panel(icon, disabled);
@@ -89,8 +108,8 @@ bool DoSidePanelButton(int id, int index, Icon icon, bool disabled)
     if (hot_id == id && (active_id == 0 || active_id == id)) {
         const bool pressed = active_id != 0;
         // Only the top-left 38 x 38 pixels of the 64 x 64 background show.
-        IconQuad(pressed ? icon_clicked : icon_hot, static_cast<float>(left - 3), static_cast<float>(slot_top + 5),
-            static_cast<float>(right + 3), static_cast<float>(slot_top + 43), 1, 0.59375f);
+        IconQuad(pressed ? icon_clicked : icon_hot, static_cast<float>(left - 3), static_cast<float>(top - 3),
+            static_cast<float>(right + 3), static_cast<float>(bottom + 3), 1, 0.59375f);
         if (pressed) shift = 1;
     }
     IconQuad(icon, static_cast<float>(left + shift), static_cast<float>(top + shift), static_cast<float>(right + shift),

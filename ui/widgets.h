@@ -38,6 +38,15 @@ struct Painter {
 };
 extern Painter painter;
 
+// Slot i (0..14) of the side panel in a framebuffer h pixels high (top-left pixels): 42 pixels apart with
+// 32-pixel icons while all fifteen fit above the status line, else closer with smaller icons, so that
+// every command stays reachable down to 480 pixels.
+struct SlotBox {
+    int left, top, right, bottom;
+    bool shown; // wholly above the status line
+};
+SlotBox SidePanelSlot(int index, int framebuffer_height);
+
 // Top-left pixel projection over the framebuffer, hot_id = 0.
 void Begin(int framebuffer_width, int framebuffer_height);
 // With the button up active_id becomes 0; with it held and nothing active, -1.

@@ -183,19 +183,33 @@ TEST_F(Widgets, SliderMapsTheMouseOntoItsRange)
     imgui::End();
 }
 
-TEST_F(Widgets, SidePanelButtonCannotBeHoveredOverTheStatusLine)
+TEST_F(Widgets, EverySidePanelButtonIsReachableAboveTheStatusLine)
 {
-    // Slot 14's square runs from y 596 to 628; in a 620-pixel framebuffer its last 28 rows are
-    // status line.
-    imgui::mouse_x = 20;
-    imgui::mouse_y = 605;
-    imgui::Begin(800, 620);
-    imgui::DoSidePanelButton(34, 14, icon_exit, false);
-    EXPECT_EQ(imgui::hot_id, 0);
-    imgui::mouse_y = 599;
-    imgui::DoSidePanelButton(34, 14, icon_exit, false);
-    EXPECT_EQ(imgui::hot_id, 34);
-    imgui::End();
+    // From 660 pixels up the panel looks as designed (42-pixel slots, slot 14 at y 596..628); lower
+    // windows get closer slots and smaller icons, so that the last buttons never fall under the status line.
+    for (const int h : { 480, 600, 620, 659, 660, 768, 1024 }) {
+        SCOPED_TRACE(h);
+        for (int i = 0; i < 15; i++) {
+            const imgui::SlotBox b = imgui::SidePanelSlot(i, h);
+            EXPECT_TRUE(b.shown);
+            EXPECT_LE(b.bottom, h - 22);
+            EXPECT_GE(b.right - b.left, 16);
+            if (i > 0) {
+                EXPECT_GE(b.top, imgui::SidePanelSlot(i - 1, h).bottom);
+            }
+        }
+        const imgui::SlotBox exit = imgui::SidePanelSlot(14, h);
+        if (h >= 660) {
+            EXPECT_EQ(exit.top, 596);
+            EXPECT_EQ(exit.bottom, 628);
+        }
+        imgui::mouse_x = (exit.left + exit.right) / 2;
+        imgui::mouse_y = (exit.top + exit.bottom) / 2;
+        imgui::Begin(640, h);
+        imgui::DoSidePanelButton(34, 14, icon_exit, false);
+        EXPECT_EQ(imgui::hot_id, 34);
+        imgui::End();
+    }
 }
 
 TEST_F(Widgets, HintsNameTheControlAndItsKey)
@@ -293,7 +307,7 @@ TEST(Icons, EveryEmbeddedImageDecodesToItsSize)
     // The side panel's hover and pressed backgrounds are 64 x 64 RGB; their visible part is the top-left
     // 38 x 38.
     EXPECT_EQ(GetIconImage(icon_hot).channels, 3);
-    EXPECT_EQ(GetIconImage(overlay_bar_buttons).width, 512);
+    EXPECT_EQ(GetIconImage(about_2).width, 1024);
     EXPECT_STREQ(GetIconImage(help_notice).name, "help_notice");
 }
 

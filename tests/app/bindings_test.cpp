@@ -1,0 +1,171 @@
+// The bindings table: the help overlays show every binding and fit the window, the hints name the keys
+// the table binds, and B duplicates the bar under the mouse as the duplicate button does.
+#include "app/bar_editing.h"
+#include "app/bindings.h"
+#include "app/help_overlays.h"
+#include "app/hints.h"
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "app/views.h"
+#include "engrave/pane_geometry.h"
+#include "score/undo.h"
+#include "ui/font.h"
+
+#include "windowless_shell.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+Font overlay_font;
+
+float OverlayWidth(const char* text)
+{
+    return overlay_font.GetWidth(text);
+}
+
+const Binding& BindingOfKey(int key, int mods)
+{
+    for (size_t i = 0; i < kNumBindings; i++)
+        if (kBindings[i].key == key && kBindings[i].mods == mods && kBindings[i].run) return kBindings[i];
+    ADD_FAILURE() << "no binding for key " << key;
+    return kBindings[0];
+}
+
+bool SameBars(const std::vector<Bar>& a, const std::vector<Bar>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].simile != b[i].simile || a[i].width != b[i].width || a[i].notes.size() != b[i].notes.size())
+            return false;
+        for (size_t k = 0; k < a[i].notes.size(); k++)
+            if (std::memcmp(&a[i].notes[k], &b[i].notes[k], sizeof(Cells::BaseQuarterNote)) != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Bindings, TheOverlaysShowEveryBindingAndFitTheWindow)
+{
+    std::vector<uint8_t> bitmap;
+    ASSERT_TRUE(overlay_font.Bake("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13, 512, &bitmap));
+    for (const auto& [w, h] : { std::pair<int, int> { 1024, 768 }, std::pair<int, int> { 1280, 1024 } }) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        SetUpWindowlessShell();
+        old_w = -1;
+        framebuffer_size_callback(nullptr, w, h);
+        window_width = w, window_height = h;
+        UnmarkUnsavedChanges();
+        ASSERT_TRUE(DoNewFile());
+        const std::vector<HelpLabel> labels = LayOutHelpOverlays(w, h, OverlayWidth);
+        // Every binding is named with its key and what it does (the side panel's buttons show the key).
+        for (size_t i = 0; i < kNumBindings; i++) {
+            const Binding& b = kBindings[i];
+            bool found = false;
+            for (const HelpLabel& l : labels)
+                found = found
+                    || (l.text.find(b.shown) != std::string::npos
+                        && (l.text.find(b.does) != std::string::npos || l.text == b.shown));
+            EXPECT_TRUE(found) << b.shown << ": " << b.does;
+        }
+        // Whole, inside the window above the status line, right of the side panel, none over another.
+        for (size_t i = 0; i < labels.size(); i++) {
+            const HelpLabel& l = labels[i];
+            EXPECT_GE(l.x0, kSidePanelWidth) << l.text;
+            EXPECT_LE(l.x1, w) << l.text;
+            EXPECT_GE(l.y0, kStatusLineHeight) << l.text;
+            EXPECT_LE(l.y1, h) << l.text;
+            for (size_t j = 0; j < i; j++) {
+                const HelpLabel& m = labels[j];
+                EXPECT_FALSE(l.x0 < m.x1 && m.x0 < l.x1 && l.y0 < m.y1 && m.y0 < l.y1)
+                    << "\"" << l.text << "\" over \"" << m.text << "\"";
+            }
+        }
+    }
+}
+
+TEST(Bindings, HintsNameTheKeysTheTableBinds)
+{
+    allow_esc_to_exit = true;
+    const struct {
+        const char* shown;
+        int icon;
+    } kCaps[] = { { "Up", icon_key_up }, { "Down", icon_key_down }, { "Left", icon_key_left },
+        { "Right", icon_key_right }, { "F1", icon_blank_key_f1 }, { "Esc", icon_blank_key_esc } };
+    for (size_t i = 0; i < kNumBindings; i++) {
+        const Binding& b = kBindings[i];
+        if (b.button == kNoButton) continue;
+        SCOPED_TRACE(b.shown);
+        shortcut_icon = 0, shortcut_key = 0;
+        WriteButtonHint(b.button, false);
+        if (!shortcut_icon && !shortcut_key) WriteSidePanelHint(b.button, false);
+        const std::string shown = b.shown;
+        if (shown.size() == 1) {
+            EXPECT_EQ(shortcut_key, shown[0]);
+        } else if (shown.rfind("Ctrl+", 0) == 0) {
+            EXPECT_EQ(shortcut_icon, icon_blank_key_ctrl);
+            EXPECT_EQ(shortcut_key, shown[5]);
+        } else {
+            int icon = 0;
+            for (const auto& c : kCaps)
+                if (shown == c.shown) icon = c.icon;
+            EXPECT_NE(icon, 0) << "a key the hints cannot show";
+            EXPECT_EQ(shortcut_icon, icon);
+        }
+    }
+    allow_esc_to_exit = false;
+    status_text[0] = '\0';
+}
+
+TEST(Bindings, BDuplicatesTheBarAsTheDuplicateButtonDoes)
+{
+    SetUpWindowlessShell();
+    const auto score = [] {
+        std::vector<Bar> b { MakeEmptyBar(4), MakeEmptyBar(3), MakeEmptyBar(3, 2), MakeEmptyBar(4) };
+        b[0].notes[1].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+        b[0].notes[1].note_volumes[Codes::Snare][0] = kAccentVolume;
+        b[0].begin_repeat = true;
+        b[1].end_repeat = true;
+        b[3].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+        b[3].notes[0].note_volumes[Codes::Kick][0] = kNormalVolume;
+        return b;
+    };
+    const struct {
+        const char* name;
+        int bar;
+        bool inserts;
+    } cases[] = { { "plain bar", 0, true }, { "bar before a two-bar repeat", 1, true },
+        { "the two-bar repeat", 2, false }, { "last bar", 3, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The button: the guard it is drawn with, then the insertion.
+        bars = score();
+        ResetUndo();
+        if (CanDuplicateBar(c.bar)) InsertBar(c.bar, true);
+        const std::vector<Bar> by_button = bars;
+        const std::string button_label = undo_stack[undo_head].label;
+        // The key.
+        bars = score();
+        ResetUndo();
+        BindingOfKey(GLFW_KEY_B, 0).run(KeyContext { c.bar, true });
+        EXPECT_TRUE(SameBars(bars, by_button));
+        EXPECT_EQ(undo_stack[undo_head].label, button_label);
+        EXPECT_EQ(bars.size(), c.inserts ? 5u : 4u);
+        if (c.inserts) {
+            EXPECT_TRUE(SameBars({ bars[c.bar + 1] }, { score()[c.bar] }));
+            EXPECT_EQ(button_label, "insert bar");
+        }
+    }
+    // I still inserts an empty bar.
+    bars = score();
+    BindingOfKey(GLFW_KEY_I, 0).run(KeyContext { 0, true });
+    EXPECT_TRUE(SameBars({ bars[1] }, { MakeEmptyBar(4) }));
+}
