@@ -7,6 +7,9 @@
 #include "app/edit.h"
 #include "platform/messages.h"
 #include "app/shell.h"
+#include "app/status_line.h"
+#include "audio/wav_export.h"
+#include "engrave/layout_pane.h"
 #include "app/views.h"
 #include "audio/playback.h"
 #include "engrave/editor_pane.h"
@@ -17,7 +20,6 @@
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
 
-#include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -76,12 +78,44 @@ void DoImportTab()
             std::snprintf(text, sizeof text, msg::kCouldNotSave, log.c_str());
             MacMessageBox(text);
         } else if (auto_open_log_file) {
-            MacOpenWithDefaultApp(log.c_str());
+            MacOpenWithDefaultApp(log.c_str(), [](const std::string& opened_path, bool opened) {
+                if (opened) return;
+                char text[1200];
+                std::snprintf(text, sizeof text, msg::kCouldNotOpenLog, opened_path.c_str());
+                MacMessageBox(text);
+            });
         }
     } else if (!previously_showed_warning) {
         MacMessageBox(msg::kLogSavingDisabled);
         previously_showed_warning = true;
     }
+}
+
+namespace {
+
+std::string FileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void DoExportPdfCommand()
+{
+    std::string path;
+    int pages = 0;
+    if (DoExportPdf(&path, &pages))
+        ShowStatusMessage(msg::kExportedPdf, FileName(path).c_str(), pages, pages == 1 ? "" : "s");
+}
+
+void DoExportWavCommand()
+{
+    std::string path;
+    double seconds = 0;
+    if (!DoExportWav(&path, &seconds)) return;
+    const int s = static_cast<int>(seconds + 0.5);
+    ShowStatusMessage(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
 }
 
 void DoOpenFile()

@@ -10,6 +10,10 @@ bool DoSaveAsFile();
 // run the notice that saving it is disabled; and the report of remapped tracks.
 void DoImportTab();
 
+// The export commands: ask for the file, write it and say in the status line what was written.
+void DoExportPdfCommand();
+void DoExportWavCommand();
+
 // The file and history commands.
 void DoOpenFile();
 void DoSave(); // to the document's path, or through the chooser without one

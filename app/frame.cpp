@@ -24,6 +24,7 @@
 #include "app/views.h"
 #include "app/toolbar.h"
 #include "app/help_overlays.h"
+#include "platform/platform.h"
 #include "engrave/annotations.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -167,6 +168,7 @@ static void DrawIndicator(int w, int h)
 void main_loop()
 {
     drop_queued_input = false;
+    MacPollOpenResults(); // the desktop's answers to files we asked it to open
     overwrite_text_pos = -1;
     if (focus_anno_idx >= static_cast<int>(annotations.size())) focus_anno_idx = -1; // gone with an undo or open
 

@@ -29,7 +29,7 @@ void FillEditorBuffers(int w, int h)
 
 void FillLayoutBuffers(int w, int h)
 {
-    FillLayoutMusicBuffers(MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, w, h, splitter_y), nullptr);
+    FillLayoutMusicBuffers(MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, w, h, splitter_y));
 }
 
 } // namespace

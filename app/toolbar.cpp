@@ -24,6 +24,7 @@
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
 #include "engrave/page_layout.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "score/document.h"
@@ -211,8 +212,8 @@ static void DrawSidePanel()
         DoImportTab();
         ResetHotCellAfterNewScore();
     }
-    if (slot(5, icon_export_pdf, false)) DoExportPdf();
-    if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWav();
+    if (slot(5, icon_export_pdf, false)) DoExportPdfCommand();
+    if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWavCommand();
     if (slot(7, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
     if (slot(8, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
     if (slot(9, icon_save_layout, false)) DoSaveLayout();
@@ -378,7 +379,13 @@ void DoHelp()
 {
     const std::string folder = FindResourceFolder();
     MacOpenWithDefaultApp(
-        (folder.empty() ? std::string("manual/manual.html") : folder + "/manual/manual.html").c_str());
+        (folder.empty() ? std::string("manual/manual.html") : folder + "/manual/manual.html").c_str(),
+        [](const std::string& path, bool opened) {
+            if (opened) return;
+            char text[1200];
+            std::snprintf(text, sizeof text, msg::kCouldNotOpenManual, path.c_str());
+            MacMessageBox(text);
+        });
 }
 
 // The About page's box and links around the picture's centre (window pixels, y down).

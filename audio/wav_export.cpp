@@ -54,7 +54,7 @@ int16_t ToInt16(float v)
 
 } // namespace
 
-bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_abort)())
+bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_abort)(), double* seconds)
 {
     if (!progress) progress = ShowProgressInTitle;
     if (!should_abort) should_abort = EscapePressed;
@@ -128,17 +128,20 @@ bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_ab
     file.WriteAt(4, size, 4);
     PutU32(size, data_bytes);
     file.WriteAt(40, size, 4);
-    return file.Commit(nullptr);
+    if (!file.Commit(nullptr)) return false;
+    if (seconds) *seconds = static_cast<double>(frames) / Audio::kSampleRate;
+    return true;
 }
 
-bool DoExportWav()
+bool DoExportWav(std::string* written, double* seconds)
 {
     if (playing.load()) StopPlaying();
     std::string path;
     if (!MacSaveFileDialog("Save", "Choose a WAV file (*.wav)", { "wav" }, false, path)) return false;
-    if (!ExportWav(path.c_str())) {
+    if (!ExportWav(path.c_str(), nullptr, nullptr, seconds)) {
         MacMessageBox(msg::kFileExportFailed);
         return false;
     }
+    if (written) *written = path;
     return true;
 }

@@ -90,7 +90,7 @@ void BM_FillLayoutWindow(benchmark::State& state)
     ComputeLayoutStrips();
     const LayoutView view = MakeLayoutView(0.55f, -60, 120, 1024, 768, 384);
     for (auto _ : state) {
-        FillLayoutMusicBuffers(view, nullptr);
+        FillLayoutMusicBuffers(view);
         benchmark::DoNotOptimize(codes.shapes.data());
     }
     state.counters["shapes"] = static_cast<double>(codes.shapes.size());

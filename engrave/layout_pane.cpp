@@ -253,16 +253,9 @@ void WalkPages(const LayoutView& view, const std::function<void()>* emit_page)
 
 } // namespace
 
-bool FillLayoutMusicBuffers(const LayoutView& view, const char* pdf_path)
+void FillLayoutMusicBuffers(const LayoutView& view)
 {
-    if (!pdf_path) {
-        WalkPages(view, nullptr);
-        return true;
-    }
-    if (!codes.OpenPdf(pdf_path)) return false;
-    const std::function<void()> emit = [] { codes.DrawBuffersPdf(); };
-    WalkPages(view, &emit);
-    return codes.ClosePdf();
+    WalkPages(view, nullptr);
 }
 
 void FillLayoutPages(const std::function<void()>& emit_page)
@@ -356,20 +349,31 @@ bool LayoutSimileBarBox(int bar, LayoutBox& box)
     return true;
 }
 
-bool ExportPdf(const char* path)
+bool ExportPdf(const char* path, int* pages)
 {
-    const bool done = FillLayoutMusicBuffers({ 0, 1, 1, 0, 0, 1000, 1000 }, path);
+    int count = 0;
+    bool done = codes.OpenPdf(path);
+    if (done) {
+        const std::function<void()> emit = [&count] {
+            codes.DrawBuffersPdf();
+            count++;
+        };
+        FillLayoutPages(emit);
+        done = codes.ClosePdf();
+    }
     RequestRedraw(kLayoutPane); // the pane's buffers were used for the pages
+    if (pages) *pages = done ? count : 0;
     return done;
 }
 
-bool DoExportPdf()
+bool DoExportPdf(std::string* written, int* pages)
 {
     std::string path;
     if (!MacSaveFileDialog("Save", "Choose a PDF file (*.pdf)", { "pdf" }, false, path)) return false;
-    if (!ExportPdf(path.c_str())) {
+    if (!ExportPdf(path.c_str(), pages)) {
         MacMessageBox(msg::kFileExportFailed);
         return false;
     }
+    if (written) *written = path;
     return true;
 }

@@ -6,17 +6,19 @@
 #include "engrave/page_layout.h"
 
 #include <functional>
+#include <string>
 
-// Fills the engraver's buffers with what the view can show. With a path, writes every page to that PDF
-// file instead (nothing culled) and returns false when the file cannot be written.
-bool FillLayoutMusicBuffers(const LayoutView& view, const char* pdf_path);
+// Fills the engraver's buffers with what the view can show.
+void FillLayoutMusicBuffers(const LayoutView& view);
 // Adds every page in turn, nothing culled, calling emit_page once each page's records are complete (the
 // caller sets the engraver's PDF flag for true line thicknesses).
 void FillLayoutPages(const std::function<void()>& emit_page);
-// The PDF export command: asks for the file, writes it, and says so when that failed.
-bool DoExportPdf();
-// Writes the pages to a PDF file without asking; false when the file could not be written.
-bool ExportPdf(const char* path);
+// The PDF export command: asks for the file, writes it, and says so when that failed; on success the
+// path written and the number of pages (when asked for).
+bool DoExportPdf(std::string* written = nullptr, int* pages = nullptr);
+// Writes every page (nothing culled) to a PDF file without asking; false when the file could not be
+// written. pages (when given) receives the number of pages written.
+bool ExportPdf(const char* path, int* pages = nullptr);
 
 // Where bar b starts on the pages (x of its strip's column plus the widths before it), and its drawn
 // width; the strip holding it, or -1.

@@ -2,6 +2,7 @@
 // questions are answered Cancel and choosers are cancelled, so that nothing is ever overwritten or lost
 // because a batch run could not ask.
 #include "platform/platform.h"
+#include "platform/open_results.h"
 
 #include <cstdio>
 
@@ -37,5 +38,8 @@ bool MacIsEscPressed()
 {
     return false;
 }
-void MacOpenWithDefaultApp(const char*) { }
+void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& target, bool opened))
+{
+    QueueOpenResult(target, false, done); // nothing to open with here
+}
 void MacSetMainWindow(GLFWwindow*, void (*)()) { }

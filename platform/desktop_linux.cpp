@@ -1,6 +1,7 @@
 // Desktop services of the window program on Linux: GTK 3 choosers and message boxes (modal, transient
 // for the program's window), XDG folders, keyboard state from X11 and xdg-open for opening targets.
 #include "platform/platform.h"
+#include "platform/open_results.h"
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
@@ -11,11 +12,15 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <spawn.h>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -239,20 +244,25 @@ bool MacIsEscPressed()
     return IsKeyDown(keys, display, XK_Escape);
 }
 
-void MacOpenWithDefaultApp(const char* target)
+void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& target, bool opened))
 {
-    // Run xdg-open without a shell (the target is never parsed as a command) and without waiting for
-    // it; the intermediate child exits at once so that no zombie is left behind.
-    const pid_t child = fork();
-    if (child == 0) {
-        if (fork() == 0) {
-            setsid();
-            execlp("xdg-open", "xdg-open", target, static_cast<char*>(nullptr));
-            _exit(127);
+    // xdg-open runs without a shell (the target is never parsed as a command), in a session of its own;
+    // a detached thread waits for it and reports its exit status to the main thread.
+    std::thread([path = std::string(target), done] {
+        pid_t pid = 0;
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+        char* const argv[] = { const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr };
+        bool opened = posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ) == 0;
+        posix_spawnattr_destroy(&attr);
+        if (opened) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        _exit(0);
-    }
-    if (child > 0) waitpid(child, nullptr, 0);
+        QueueOpenResult(path, opened, done);
+    }).detach();
 }
 
 void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)())

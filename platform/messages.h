@@ -17,6 +17,12 @@ constexpr const char* kSaveChanges = "Do you want to save changes?";
 constexpr const char* kChooseDrx = "Choose a Ludra file (*.drx)";
 constexpr const char* kChooseTab = "Choose an ASCII tab file (*.txt, *.tab)";
 constexpr const char* kCouldNotSave = "Could not save \"%s\"";
+// After an export, in the status line: the file's name and its pages or length.
+constexpr const char* kExportedPdf = "Exported %s (%d page%s)";
+constexpr const char* kExportedWav = "Exported %s (%d:%02d)";
+// The desktop could not open a file for us (xdg-open missing or failing): what and where it is.
+constexpr const char* kCouldNotOpenManual = "The manual could not be opened. It is the file\n%s";
+constexpr const char* kCouldNotOpenLog = "The annotated tab could not be opened. It was saved as\n%s";
 constexpr const char* kLogSavingDisabled
     = "Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import";
 

@@ -35,8 +35,12 @@ void MacGetMusicDirectory(std::string& path);
 bool MacIsCmdPressed();
 bool MacIsEscPressed();
 
-// Opens a file or address with the default application, without waiting for it.
-void MacOpenWithDefaultApp(const char* target);
+// Opens a file or address with the default application (xdg-open) without waiting for it. done (when
+// given) learns on the main thread, from MacPollOpenResults, whether the desktop opened it: xdg-open
+// missing, failing to start or exiting non-zero is a failure.
+void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& target, bool opened) = nullptr);
+// Main thread, every frame: the done calls of the opens that have finished (platform/open_results.cpp).
+void MacPollOpenResults();
 
 // The window that dialogs belong to; after every chooser and message box after_dialog runs (the shell
 // gives the window the focus back and drops the input that queued up meanwhile).

@@ -2,6 +2,7 @@
 #include "platform/scripted.h"
 
 #include "platform/platform.h"
+#include "platform/open_results.h"
 
 #include <cstdlib>
 #include <deque>
@@ -13,6 +14,7 @@ struct State {
     std::deque<int> question_answers;
     std::vector<scripted::Shown> shown;
     std::vector<std::string> opened;
+    bool open_succeeds = true;
     bool cmd = false, esc = false;
     GLFWwindow* window = nullptr;
     void (*after_dialog)() = nullptr;
@@ -68,6 +70,10 @@ const std::vector<std::string>& OpenedTargets()
 {
     return S().opened;
 }
+void SetOpenSucceeds(bool succeeds)
+{
+    S().open_succeeds = succeeds;
+}
 
 void Reset()
 {
@@ -75,6 +81,7 @@ void Reset()
     S().question_answers.clear();
     S().shown.clear();
     S().opened.clear();
+    S().open_succeeds = true;
     S().cmd = S().esc = false;
 }
 
@@ -149,9 +156,10 @@ bool MacIsEscPressed()
 {
     return S().esc;
 }
-void MacOpenWithDefaultApp(const char* target)
+void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& target, bool opened))
 {
     S().opened.push_back(target);
+    QueueOpenResult(target, S().open_succeeds, done);
 }
 
 void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)())

@@ -23,8 +23,10 @@ struct Shown {
 };
 // Every chooser and box shown so far, oldest first.
 const std::vector<Shown>& ShownDialogs();
-// Targets handed to MacOpenWithDefaultApp.
+// Targets handed to MacOpenWithDefaultApp, and whether the desktop is to open them (reported at the next
+// MacPollOpenResults; true after Reset).
 const std::vector<std::string>& OpenedTargets();
+void SetOpenSucceeds(bool succeeds);
 // Forgets the queues and the records; the folders stay.
 void Reset();
 

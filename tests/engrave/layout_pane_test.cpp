@@ -36,7 +36,7 @@ protected:
     void FillAll()
     {
         codes.pdf_open = true;
-        FillLayoutMusicBuffers({ -1e5f, 1e5f, 1e5f, -1e5f, -1e5f, 1000, 1000 }, nullptr);
+        FillLayoutMusicBuffers({ -1e5f, 1e5f, 1e5f, -1e5f, -1e5f, 1000, 1000 });
         codes.pdf_open = false;
     }
     std::vector<std::string> Texts() const
@@ -227,7 +227,7 @@ TEST_F(LayoutPane, OnlyWhatTheViewShowsIsAdded)
     ChangeNumPagesPerRow(2);
     // A view of the right-hand page of the first row, its upper half only.
     const float x = PageColumnX(1);
-    FillLayoutMusicBuffers({ x, x + 150, 0, -100, -100, 1000, 1000 }, nullptr);
+    FillLayoutMusicBuffers({ x, x + 150, 0, -100, -100, 1000, 1000 });
     ASSERT_EQ(codes.sheets.size(), 1u);
     EXPECT_FLOAT_EQ(codes.sheets[0].x, x - horz_margin * strip_width / 200);
     for (const auto& l : codes.horizontal_lines)

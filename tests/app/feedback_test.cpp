@@ -1,0 +1,97 @@
+// Commands that finish without a visible change say so: the exports name the file written and its
+// pages or length in the status line for about three seconds, M says whether the click is on, and a file
+// the desktop could not open is named in a message box with where it lies.
+#include "app/bindings.h"
+#include "app/commands.h"
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "app/toolbar.h"
+#include "platform/platform.h"
+#include "platform/scripted.h"
+#include "score/score.h"
+#include "score/undo.h"
+
+#include "windowless_shell.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class Feedback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUpWindowlessShell();
+        scripted::Reset();
+        UnmarkUnsavedChanges();
+        ASSERT_TRUE(DoNewFile());
+        clock_offset_ns = 0;
+    }
+    void TearDown() override
+    {
+        clock_offset_ns = 0;
+        scripted::Reset();
+    }
+    static std::string Message() { return CurrentStatusMessage(Now()) ? CurrentStatusMessage(Now()) : ""; }
+    // Moves the program's clock on by ms milliseconds.
+    static void Wait(int64_t ms) { clock_offset_ns += ms * 1000000; }
+};
+
+} // namespace
+
+TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
+{
+    const std::string pdf = scripted::TempHome() + "/groove.pdf", wav = scripted::TempHome() + "/groove.wav";
+    scripted::QueueChooserAnswer(pdf);
+    DoExportPdfCommand();
+    EXPECT_EQ(Message(), "Exported groove.pdf (1 page)");
+    Wait(2900);
+    EXPECT_EQ(Message(), "Exported groove.pdf (1 page)");
+    Wait(200);
+    EXPECT_EQ(Message(), "") << "gone after three seconds: the line says Ready again";
+
+    // One empty 4/4 bar at 100 quarter notes a minute lasts 2.4 seconds.
+    scripted::QueueChooserAnswer(wav);
+    DoExportWavCommand();
+    EXPECT_EQ(Message(), "Exported groove.wav (0:02)");
+    std::remove(pdf.c_str());
+    std::remove(wav.c_str());
+
+    // A cancelled chooser writes nothing and says nothing.
+    Wait(3100);
+    scripted::QueueChooserAnswer("");
+    DoExportPdfCommand();
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(Feedback, TheClickKeySaysWhetherTheClickIsOn)
+{
+    click_enabled = false;
+    for (const char* expected : { "Click track on", "Click track off" }) {
+        ASSERT_TRUE(DispatchKey(GLFW_KEY_M, 0));
+        EXPECT_EQ(Message(), expected);
+    }
+}
+
+TEST_F(Feedback, AFileTheDesktopCannotOpenIsNamedInAMessageBox)
+{
+    scripted::SetOpenSucceeds(true);
+    DoHelp();
+    MacPollOpenResults();
+    EXPECT_TRUE(scripted::ShownDialogs().empty()) << "opened: nothing to say";
+
+    scripted::SetOpenSucceeds(false);
+    DoHelp();
+    EXPECT_TRUE(scripted::ShownDialogs().empty()) << "the answer comes with a later frame";
+    MacPollOpenResults();
+    ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
+    const std::string text = scripted::ShownDialogs()[0].text;
+    EXPECT_NE(text.find("The manual could not be opened"), std::string::npos) << text;
+    EXPECT_NE(text.find("manual/manual.html"), std::string::npos) << text;
+}
