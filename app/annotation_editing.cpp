@@ -9,6 +9,7 @@
 #include "app/panes.h"
 #include "app/shell.h"
 #include "app/status_line.h"
+#include "platform/messages.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
 #include "engrave/pane_geometry.h"
@@ -389,7 +390,7 @@ AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
             o.cursor_y0 = base + desc + 0.1f * (asc - desc);
             o.cursor_y1 = base + asc - 0.1f * (asc - desc);
         }
-        SetStatusText("%s", KindOf(*a) ? KindOf(*a)->status : "Edit annotation text");
+        SetStatusText("%s - %s", KindOf(*a) ? KindOf(*a)->status : "Edit annotation text", msg::kFinishTextEdit);
         return o;
     }
     float x, y;

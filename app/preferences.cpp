@@ -282,7 +282,7 @@ static void DoGeneralPrefs(int x, int y)
 
 static void TrackEditBoxFocus(void (*commit)())
 {
-    if (ui().focus_id == prefs_editbox_id) return;
+    if (ui().focus_id == prefs_editbox_id && ui().committed_id == 0) return; // Enter commits too
     commit();
     prefs_editbox_id = ui().focus_id;
 }
@@ -346,7 +346,7 @@ void ReloadSamples(int k)
 
 void TrackSampleFolderFocus(int focus_id)
 {
-    if (focus_id == prefs_editbox_id) return;
+    if (focus_id == prefs_editbox_id && ui().committed_id != focus_id) return; // Enter commits too
     CommitPendingFolderEdit();
     if (focus_id >= kSampleFolderBoxIds && focus_id < kSampleFolderBoxIds + kNumSampleKeys) {
         std::memcpy(last_samples_folder_name, samples_folder_edits[focus_id - kSampleFolderBoxIds],

@@ -17,6 +17,8 @@ constexpr const char* kSaveChanges = "Do you want to save changes?";
 constexpr const char* kChooseDrx = "Choose a Ludra file (*.drx)";
 constexpr const char* kChooseTab = "Choose an ASCII tab file (*.txt, *.tab)";
 constexpr const char* kCouldNotSave = "Could not save \"%s\"";
+// While a text block on the page is edited, after what is edited.
+constexpr const char* kFinishTextEdit = "click outside the text to finish";
 // After an export, in the status line: the file's name and its pages or length.
 constexpr const char* kExportedPdf = "Exported %s (%d page%s)";
 constexpr const char* kExportedWav = "Exported %s (%d:%02d)";

@@ -115,6 +115,7 @@ void Imgui::Begin(bool draw_background)
     if (painter.begin) painter.begin(fb_width_, fb_height_);
     prev_hot_id = hot_id;
     hot_id = 0;
+    committed_id = 0;
     if (draw_background) {
         const float h = static_cast<float>(fb_height_), sw = static_cast<float>(scrollbar_width);
         const float e = sw + static_cast<float>(2 * margin + content_width);
@@ -525,6 +526,15 @@ void Imgui::DrawEditBox(
     }
 }
 
+// Control+A: the whole text selected, editing.
+void Imgui::SelectAll(int id, int n)
+{
+    edit_id = id;
+    sel_start = 0, sel_end = n, caret = n;
+    caret_visible = true;
+    blink_time = now_ms + 400;
+}
+
 // Backspace and Delete without a selection; returns whether the text changed.
 bool Imgui::DeleteAtCaret(char* text, int& n)
 {
@@ -687,9 +697,11 @@ bool Imgui::DoEditBox(int id, int x, int y, int w, int h, char* text, int max_le
     if (focus_id == id) ShowFocus(x, y, w, h);
 
     bool changed = false;
-    if (focus_id == id) {
+    if (focus_id == id && key == 'A' && (mods & (kControl | kCommand))) {
+        SelectAll(id, n);
+    } else if (focus_id == id) {
         if (!began_by_key) {
-            if (key == kEnter) edit_id = -1;
+            if (key == kEnter) edit_id = -1, committed_id = id;
             changed = DeleteAtCaret(text, n);
         }
         HandleTab(id);

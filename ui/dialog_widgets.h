@@ -95,6 +95,7 @@ public:
     // Widget state. The auto-layout column's scroll bar parts have ids above every dialog widget's.
     static constexpr int kScrollThumbId = 1000000, kScrollPageUpId = 1000001, kScrollPageDownId = 1000002;
     int hot_id = 0, active_id = 0, focus_id = 0, last_id = 0, prev_hot_id = -1, edit_id = -1;
+    int committed_id = 0; // the edit box whose value Enter committed this frame, 0 none
     int last_height = 0;
     float scroll_pos = 0;
     int scroll_drag_y = 0;
@@ -142,6 +143,7 @@ private:
         int id, int x, int y, int w, int h, const char* text, int n, const char* shown, float text_x, bool editing);
     bool DeleteAtCaret(char* text, int& n);
     bool TypeAtCaret(char* text, int& n, int max_len);
+    void SelectAll(int id, int n);
     void MoveCaret(int n);
 
     int fb_width_ = 0, fb_height_ = 0;

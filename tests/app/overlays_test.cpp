@@ -6,6 +6,7 @@
 #include "app/layout_overlays.h"
 #include "app/note_clipboard.h"
 #include "app/shell.h"
+#include "app/status_line.h"
 #include "app/views.h"
 #include "engrave/annotations.h"
 #include "engrave/codes.h"
@@ -107,8 +108,10 @@ TEST_F(Overlays, EachIsClippedToItsPane)
                 focus_anno_idx = static_cast<int>(annotations.size()) - 1;
                 text_line_pos = 0, text_cursor_pos = 0;
                 show_text_cursor = false, text_cursor_time = 0; // the blink turns it on
+                status_text[0] = '\0';
                 const AnnotationOverlay o = UpdateAnnotationOverlay(1000000000);
                 ASSERT_TRUE(o.cursor);
+                EXPECT_STREQ(status_text, "Edit annotation text - click outside the text to finish");
                 DrawAnnotationOverlay(o, w, h);
             },
             layout, {} },

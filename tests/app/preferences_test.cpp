@@ -260,3 +260,19 @@ TEST_F(PrefsDialog, SwitchingPagesCommitsTheStartOffset)
     EXPECT_EQ(song_start_offset, 250);
     EXPECT_TRUE(made_unsaved_changes);
 }
+
+TEST_F(PrefsDialog, EnterCommitsTheStartOffsetInPlace)
+{
+    Click(200, 384 + 259 - 41 - 10); // the Audio tab
+    Click(600, 611 - 46 - 10); // the start offset box
+    prefs_imgui.key = 'A', prefs_imgui.character = 'a', prefs_imgui.mods = Imgui::kControl;
+    Frame(); // Control+A: the whole value selected
+    prefs_imgui.mods = 0;
+    Type("125");
+    EXPECT_EQ(song_start_offset, 0);
+    prefs_imgui.key = Imgui::kEnter;
+    Frame();
+    EXPECT_EQ(prefs_page, 1);
+    EXPECT_EQ(song_start_offset, 125);
+    EXPECT_TRUE(made_unsaved_changes);
+}

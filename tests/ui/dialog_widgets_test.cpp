@@ -173,9 +173,22 @@ TEST_F(Dialog, TypingStartsEditingFirstThenInserts)
     Key('Z', 'z', Imgui::kControl); // with Control nothing is typed
     Frame(box);
     EXPECT_STREQ(text, "ade");
-    Key(Imgui::kEnter);
+    Key(Imgui::kEnter); // commits the value and ends the edit
     Frame(box);
     EXPECT_EQ(ui.edit_id, -1);
+    EXPECT_EQ(ui.committed_id, 5);
+    Frame(box);
+    EXPECT_EQ(ui.committed_id, 0) << "for one frame";
+    // Control+A selects the whole text and edits it; the next character replaces it.
+    Key('A', 'a', Imgui::kControl);
+    Frame(box);
+    EXPECT_EQ(ui.edit_id, 5);
+    EXPECT_EQ(ui.sel_start, 0);
+    EXPECT_EQ(ui.sel_end, 3);
+    EXPECT_STREQ(text, "ade");
+    Key('Q', 'q');
+    Frame(box);
+    EXPECT_STREQ(text, "q");
 }
 
 TEST_F(Dialog, KeysTypedFasterThanFramesAreAllTyped)
