@@ -283,6 +283,57 @@ bool WriteDrxFile(const Document& doc, const char* path, std::string* error)
     return WriteBytes(path, SerializeDrx(doc), error);
 }
 
+namespace {
+
+// Per drum with notes (ordinary bars only): accents, ghost notes, flams, drags, sticking, and the hi-hat's
+// openness.
+std::string MarksJson(const std::vector<Bar>& bars)
+{
+    struct Counts {
+        int notes = 0, accents = 0, ghosts = 0, flams = 0, drags = 0, left = 0, right = 0;
+        int openness[3] = {};
+    };
+    Counts counts[Cells::kNumTracks];
+    for (const Bar& bar : bars) {
+        if (bar.simile != 0) continue;
+        for (const Cells::QuarterNote& cell : bar.notes)
+            for (int t = 0; t < Cells::kNumTracks; t++)
+                for (int p = 0; p < Cells::kNumPositions; p++) {
+                    const uint8_t f = cell.note_flags[t][p];
+                    if (!(f & NOTE_PRESENT)) continue;
+                    Counts& c = counts[t];
+                    c.notes++;
+                    const VolumeClass v = ClassifyVolume(cell.note_volumes[t][p]);
+                    c.accents += v == VolumeClass::Accent;
+                    c.ghosts += v == VolumeClass::Ghost;
+                    c.flams += (f & NOTE_FLAM) != 0;
+                    c.drags += (f & NOTE_DRAG) != 0;
+                    c.left += (f & NOTE_LEFT) != 0;
+                    c.right += (f & NOTE_RIGHT) != 0;
+                    if (t == Cells::Hihat) c.openness[static_cast<int>(ClassifyOpenness(cell.hihat_openness[p]))]++;
+                }
+    }
+    std::string j = "{";
+    bool first = true;
+    for (int t = 0; t < Cells::kNumTracks; t++) {
+        const Counts& c = counts[t];
+        if (!c.notes) continue;
+        j += first ? "\n    " : ",\n    ";
+        first = false;
+        AppendJsonString(j, track_names[t]);
+        j += ": {\"accents\": " + std::to_string(c.accents) + ", \"ghosts\": " + std::to_string(c.ghosts)
+            + ", \"flams\": " + std::to_string(c.flams) + ", \"drags\": " + std::to_string(c.drags)
+            + ", \"left\": " + std::to_string(c.left) + ", \"right\": " + std::to_string(c.right);
+        if (t == Cells::Hihat)
+            j += ", \"closed\": " + std::to_string(c.openness[0]) + ", \"half_open\": " + std::to_string(c.openness[1])
+                + ", \"open\": " + std::to_string(c.openness[2]);
+        j += "}";
+    }
+    return j + (first ? "}" : "\n  }");
+}
+
+} // namespace
+
 std::string DocumentInfoJson(const Document& doc)
 {
     const DocumentSettings& s = doc.settings;
@@ -333,6 +384,7 @@ std::string DocumentInfoJson(const Document& doc)
         j += "}}";
     }
     j += doc.score.bars.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"marks\": " + MarksJson(doc.score.bars) + ",\n";
     j += "  \"annotations\": [";
     static const std::pair<uint8_t, const char*> kinds[]
         = { { Annotation::Title, "title" }, { Annotation::Subtitle, "subtitle" }, { Annotation::Composer, "composer" },

@@ -281,6 +281,40 @@ TEST_F(Documents, InfoSummarisesTheDocument)
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
 }
 
+TEST(DocumentInfo, CountsTheMarksOfEveryDrum)
+{
+    Document doc;
+    doc.score.bars.assign(2, MakeEmptyBar(2));
+    Cells::QuarterNote& a = doc.score.bars[0].notes[0];
+    Cells::QuarterNote& b = doc.score.bars[0].notes[1];
+    const auto put = [](Cells::QuarterNote& cell, int t, int p, uint8_t flags, uint8_t volume) {
+        cell.note_flags[t][p] = static_cast<uint8_t>(NOTE_PRESENT | flags);
+        cell.note_volumes[t][p] = volume;
+    };
+    put(a, Cells::Snare, 0, NOTE_FLAM | NOTE_RIGHT, kAccentVolume);
+    put(a, Cells::Snare, 6, NOTE_DRAG | NOTE_LEFT, kGhostVolume);
+    put(b, Cells::Snare, 0, NOTE_LEFT, kNormalVolume);
+    for (int p : { 0, 3, 6, 9 })
+        put(a, Cells::Hihat, p, 0, kNormalVolume);
+    a.hihat_openness[3] = kHihatHalfOpen;
+    a.hihat_openness[6] = kHihatOpen;
+    a.hihat_openness[9] = kHihatOpen;
+    // A simile bar's cells are not played or written: they do not count.
+    doc.score.bars[1].simile = 1;
+    put(doc.score.bars[1].notes[0], Cells::Kick, 0, 0, kAccentVolume);
+    const std::string json = DocumentInfoJson(doc);
+    const std::string marks = "\"marks\": {\n"
+                              "    \"Snare\": {\"accents\": 1, \"ghosts\": 1, \"flams\": 1, \"drags\": 1, \"left\": 2, "
+                              "\"right\": 1},\n"
+                              "    \"Hi-hat\": {\"accents\": 0, \"ghosts\": 0, \"flams\": 0, \"drags\": 0, \"left\": 0, "
+                              "\"right\": 0, \"closed\": 1, \"half_open\": 1, \"open\": 2}\n  },\n";
+    EXPECT_NE(json.find(marks), std::string::npos) << json;
+    EXPECT_NE(json.find("\"bar_count\": 2"), std::string::npos) << "the keys before stay";
+
+    doc.score.bars.clear();
+    EXPECT_NE(DocumentInfoJson(doc).find("\"marks\": {},\n"), std::string::npos);
+}
+
 TEST_F(Documents, TheTracksAreRebuiltOnlyForADifferentNotationKey)
 {
     const std::string path = Path("key.drx");
