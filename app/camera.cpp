@@ -1,5 +1,6 @@
 // Camera movement: targets set by commands, drags and the wheel, approached smoothly every frame.
 #include "app/camera.h"
+#include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
 
 #include "app/editor_interaction.h"
@@ -41,6 +42,14 @@ float Aspect()
 
 void SmoothCameras(float dt)
 {
+    // Never left of the leftmost view, whatever moved the camera (a bar centred, a resize, the strip).
+    const float low = LeftmostEditorPan(PaneWidth(window_width), window_height);
+    if (camera.target_epan_x < low) camera.target_epan_x = low;
+    if (camera.epan_x < low) {
+        camera.epan_x = low;
+        RequestRedraw(kEditorPane);
+    }
+
     // Editor: at 10 per second, stopping up to 0.03 short (the target then snaps to the camera).
     const float d = camera.target_epan_x - camera.epan_x;
     if (std::fabs(d) > 0.03f) {
@@ -104,7 +113,9 @@ void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height)
     for (int i = 0; i < bar; i++)
         x0 += ComputeFullBarWidth(i);
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
-    camera.target_epan_x = (x0 + ComputeFullBarWidth(bar) / 2) / a;
+    // Bar 1 is shown from its start (the leftmost view), however wide it is; other bars are centred.
+    const float low = LeftmostEditorPan(pane_width, pane_height);
+    camera.target_epan_x = bar == 0 ? low : std::max((x0 + ComputeFullBarWidth(bar) / 2) / a, low);
     if (!smooth) camera.epan_x = camera.target_epan_x;
     RequestRedraw(kEditorPane);
 }
@@ -122,9 +133,18 @@ void ShowEditorBar(int bar)
         camera.target_epan_x = (x - visible / 2) / a;
 }
 
+float LeftmostEditorPan(int pane_width, int pane_height)
+{
+    const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
+    const int names = DrumNameStripWidth(); // drawn from the pane's first scissored column on
+    const float strip = static_cast<float>(names > 0 ? names + 1 : 0) * camera.ezoom / static_cast<float>(pane_height);
+    return camera.ezoom / 2 - (1 + strip) / a; // bar 1 one unit right of the drum names (or the pane's edge)
+}
+
 void ClampEditorPanTarget()
 {
-    camera.target_epan_x = std::clamp(camera.target_epan_x, 0.0f, ComputeEditorTotalWidth() / Aspect());
+    const float low = LeftmostEditorPan(PaneWidth(window_width), window_height);
+    camera.target_epan_x = std::clamp(camera.target_epan_x, low, std::max(low, ComputeEditorTotalWidth() / Aspect()));
 }
 
 void CenterLayoutStripOnBar(int bar)

@@ -13,6 +13,9 @@ void SmoothCameras(float dt);
 void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height);
 // Scrolls the editor just far enough that the bar's right end (or its left end) comes into view.
 void ShowEditorBar(int bar);
+// The editor pan that puts bar 1's left end one unit right of the drum names (or of the pane's left edge
+// without them): the leftmost view, held for every way the camera moves.
+float LeftmostEditorPan(int pane_width, int pane_height);
 void ClampEditorPanTarget();
 // The layout target that centres the strip holding the bar in the layout pane.
 void CenterLayoutStripOnBar(int bar);

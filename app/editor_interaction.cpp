@@ -7,6 +7,7 @@
 //   run began on a note:        advances when 0 < k <= 2c + 1 and k != c + 1; at 2c + 1 back to c + 1
 // so an empty cell takes T1, T2, ..., Tc, then empties, and so on; a note is removed, then T2 ... follow.
 #include "app/editor_interaction.h"
+#include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
 #include "app/edit.h"
 #include "engrave/codes.h"
@@ -204,8 +205,8 @@ void UpdateGuides(uint64_t now)
     const float y = MouseEditorWorldY();
     const float px = mouse_x * static_cast<float>(window_width);
     const float py = (1 - mouse_y) * static_cast<float>(window_height);
-    const bool outside = y > 4 || y < -5.7f || px < kSidePanelWidth || dragging_mode != DragMode::None
-        || py > static_cast<float>(splitter_y - 4);
+    const bool outside = y > 4 || y < -5.7f || px < kSidePanelWidth || MouseOverDrumNames()
+        || dragging_mode != DragMode::None || py > static_cast<float>(splitter_y - 4);
     if (outside && !editor.out_of_bounds) mouse_move_time = now - 2 * freq;
     editor.out_of_bounds = outside;
     const float t = static_cast<float>(static_cast<double>(static_cast<int64_t>(now - mouse_move_time)) / 1e9);

@@ -24,6 +24,7 @@
 #include "app/views.h"
 #include "app/toolbar.h"
 #include "app/help_overlays.h"
+#include "app/drum_names.h"
 #include "platform/platform.h"
 #include "engrave/annotations.h"
 #include "ui/icons.h"
@@ -217,7 +218,9 @@ void main_loop()
     DrawSelectionDrag(w, h);
     DrawPasteMarkers(w, h);
     DrawEditorPlaybackMarker(w, h);
+    DrawDrumNames(w, h);
     DrawLayoutPlaybackMarker(w, h);
+    if (MouseOverDrumNames()) WriteDrumNamesHint();
     if (!editor.out_of_bounds) {
         const std::string hover = EditorHoverText();
         if (!hover.empty()) SetStatusText("%s", hover.c_str());

@@ -7,6 +7,7 @@
 #include "engrave/codes.h"
 
 #include "app/bindings.h"
+#include "app/drum_names.h"
 #include "app/toolbar.h"
 #include "ui/dialog_widgets.h"
 #include "ui/widgets.h"
@@ -176,8 +177,8 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
             dragging_mode = DragMode::Splitter;
             unclamped_splitter_y = splitter_y;
             if (splitter_y != 30) saved_splitter_frac = splitter_frac;
-        } else if (in_band || px <= kSidePanelWidth) {
-            // The toolbar and the side panel: their widgets take the press.
+        } else if (in_band || px <= kSidePanelWidth || MouseOverDrumNames()) {
+            // The toolbar and the side panel: their widgets take the press; the drum names take none.
         } else if (playing.load() && !following && MouseOverEditorPane() && InNoteArea()) {
             if (!OnStopButton(px, py)) RestartPlaybackAtMouse();
         } else if (!playing.load() && MouseOverEditorPane() && InNoteArea()) {

@@ -6,6 +6,7 @@
 // Index: [SECTION] Opening and committing · [SECTION] Helpers · [SECTION] General · [SECTION] Audio ·
 // [SECTION] Drum samples · [SECTION] Notation key · [SECTION] Page formatting · [SECTION] Frame
 #include "app/preferences.h"
+#include "app/camera.h"
 #include "app/edit.h"
 
 #include "app/annotation_editing.h"
@@ -276,6 +277,8 @@ static void DoGeneralPrefs(int x, int y)
         RequestRedraw(kEditorPane);
         MarkUnsavedChanges(nullptr);
     }
+    Label(x + 320, y - 475, "Show drum names in the editor:");
+    if (CheckBox(kShowDrumNamesId, x + 325, y - 458, show_drum_names)) ClampEditorPanTarget(); // the strip's width
 }
 
 // [SECTION] Audio

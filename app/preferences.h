@@ -25,6 +25,7 @@ enum PrefsWidgetId : int {
     kAutoOpenLogFileId,
     kDrawGridLinesId,
     kNumberEditorBarsId,
+    kShowDrumNamesId,
     // Audio
     kSongFileBrowseId = 200,
     kSongFileBoxId,

@@ -13,6 +13,7 @@
 
 char log_folder[1024];
 bool save_log_file;
+bool show_drum_names = true;
 bool auto_open_log_file;
 
 namespace {
@@ -54,6 +55,7 @@ void SetDefaultPrefs()
     CopyString(log_folder, sizeof log_folder, documents.c_str());
     save_log_file = false;
     auto_open_log_file = true;
+    show_drum_names = true;
     draw_grid_lines = false;
     number_editor_bars = true;
 

@@ -79,6 +79,7 @@ void ReadAll(IniFile& ini)
     ReadString(ini, "General", "LogFolder", log_folder, sizeof log_folder);
     ini.GetBool("General", "SaveLogFile", save_log_file);
     ini.GetBool("General", "AutoOpenLogFile", auto_open_log_file);
+    ini.GetBool("General", "ShowDrumNamesInEditor", show_drum_names);
     ini.GetBool("General", "ShowGridLinesInEditorPane", draw_grid_lines);
     ini.GetBool("General", "NumberBarsInEditorPane", number_editor_bars);
 
@@ -150,6 +151,7 @@ std::string PrefsText()
     w.Value("LogFolder", log_folder);
     w.Bool("SaveLogFile", save_log_file);
     w.Bool("AutoOpenLogFile", auto_open_log_file);
+    w.Bool("ShowDrumNamesInEditor", show_drum_names);
     w.Bool("ShowGridLinesInEditorPane", draw_grid_lines);
     w.Bool("NumberBarsInEditorPane", number_editor_bars);
     w.Section("Audio");

@@ -3,6 +3,7 @@
 // (drawing, hit testing, hints) are ui/widgets.cpp; this file says where each one is, when it is
 // disabled and what a click does. Called by the frame loop (app/frame.cpp) once per frame.
 #include "app/toolbar.h"
+#include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
 #include "app/edit.h"
 
@@ -241,12 +242,18 @@ float EditorPixelY(float wy, int h)
     return (camera.epan_y + camera.ezoom / 2 - wy) / camera.ezoom * static_cast<float>(h);
 }
 
+// The left end of the editor's music (the drum names lie left of it): no bar button is drawn further left.
+static int MusicLeft()
+{
+    return kSidePanelWidth + 1 + DrumNameStripWidth();
+}
+
 int FirstBarButtonsX(int w, int h)
 {
     float bar_left = 0;
     for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
         const int x0 = static_cast<int>(EditorPixelX(bar_left, w, h));
-        if (x0 + 223 + 16 <= kSidePanelWidth) continue;
+        if (x0 < MusicLeft()) continue;
         return x0 > w ? -1 : x0;
     }
     return -1;
@@ -263,24 +270,28 @@ static void DrawBarButtons(int w, int h)
     }
     const bool loading = AudioDataLoading();
     const int top_of_edge = static_cast<int>(EditorPixelY(-4, h)) + 8;
+    const int music_left = MusicLeft();
     int remove = -1;
     float bar_left = 0;
     int id = kStopButtonId;
     for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
         const int x0 = static_cast<int>(EditorPixelX(bar_left, w, h));
-        if (x0 + 223 + 16 <= kSidePanelWidth) continue;
+        if (x0 + 223 + 16 <= music_left) continue;
         if (x0 > w) break;
         const float fx0 = static_cast<float>(x0), frow = static_cast<float>(row);
-        FillRect(fx0, frow - 4, fx0 + 239, frow + 20, 246, 246, 238);
+        // The row's light background and the bar's edge, only right of the drum names and the side panel.
+        FillRect(std::max(fx0, static_cast<float>(music_left)), frow - 4, fx0 + 239, frow + 20, 246, 246, 238);
         glDisable(GL_TEXTURE_2D);
-        glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, 0xF0F0);
-        glColor3f(0.7f, 0.7f, 0.7f);
-        glBegin(GL_LINES);
-        glVertex2f(fx0 + 0.5f, frow - 2);
-        glVertex2f(fx0 + 0.5f, static_cast<float>(top_of_edge));
-        glEnd();
-        glDisable(GL_LINE_STIPPLE);
+        if (x0 >= music_left) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, 0xF0F0);
+            glColor3f(0.7f, 0.7f, 0.7f);
+            glBegin(GL_LINES);
+            glVertex2f(fx0 + 0.5f, frow - 2);
+            glVertex2f(fx0 + 0.5f, static_cast<float>(top_of_edge));
+            glEnd();
+            glDisable(GL_LINE_STIPPLE);
+        }
 
         const Bar& bar = bars[static_cast<size_t>(i)];
         const int n = static_cast<int>(bar.notes.size());
@@ -288,7 +299,7 @@ static void DrawBarButtons(int w, int h)
         const auto button = [&](int offset, Icon icon, Icon disabled_icon, bool disabled, int pad_x = 3) {
             const int this_id = id++;
             const int x = x0 + offset;
-            if (x <= 34) return false;
+            if (x < music_left) return false;
             return imgui::DoButton(this_id, x, row, 16, 16, disabled ? disabled_icon : icon, pad_x, 3, disabled);
         };
         if (button(0, icon_insert_bar, icon_insert_bar, false)) {
@@ -378,8 +389,7 @@ void CloseDialog()
 void DoHelp()
 {
     const std::string folder = FindResourceFolder();
-    MacOpenWithDefaultApp(
-        (folder.empty() ? std::string("manual/manual.html") : folder + "/manual/manual.html").c_str(),
+    MacOpenWithDefaultApp((folder.empty() ? std::string("manual/manual.html") : folder + "/manual/manual.html").c_str(),
         [](const std::string& path, bool opened) {
             if (opened) return;
             char text[1200];

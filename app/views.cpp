@@ -1,5 +1,6 @@
 // Camera and splitter state, the editor zoom that follows the splitter, and the band's appearance.
 #include "app/views.h"
+#include "app/camera.h"
 #include "engrave/pane_geometry.h"
 
 #include "ui/draw.h"
@@ -50,9 +51,7 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
 
 void ShowFirstEditorBar(int pane_width, int pane_height)
 {
-    const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
-    camera.target_epan_x = camera.epan_x
-        = camera.ezoom / 2 - 1.0f / a; // the view's left edge one unit before the first bar
+    camera.target_epan_x = camera.epan_x = LeftmostEditorPan(pane_width, pane_height);
     RequestRedraw(kEditorPane);
 }
 

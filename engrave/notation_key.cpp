@@ -34,7 +34,7 @@ int FirstSet(int row, int first, int last)
 int TrackOfRow(int row)
 {
     if (row <= 9) return row;
-    if (row == 10) return Codes::Hihat;
+    if (row == kClosedHihatRow) return Codes::Hihat;
     return row - 3; // rows 13..24 are tracks 10..21
 }
 

@@ -17,6 +17,10 @@ constexpr const char* kSaveChanges = "Do you want to save changes?";
 constexpr const char* kChooseDrx = "Choose a Ludra file (*.drx)";
 constexpr const char* kChooseTab = "Choose an ASCII tab file (*.txt, *.tab)";
 constexpr const char* kCouldNotSave = "Could not save \"%s\"";
+// Over the drum names of the editor: for the named line, and for the strip.
+constexpr const char* kDrumNameHint
+    = "X / Z or the wheel choose the drum this line enters; click a note again to change it";
+constexpr const char* kDrumNamesHint = "The drum each line enters: X / Z or the wheel over a line choose it";
 // While a text block on the page is edited, after what is edited.
 constexpr const char* kFinishTextEdit = "click outside the text to finish";
 // After an export, in the status line: the file's name and its pages or length.

@@ -48,6 +48,8 @@ int SubdivisionPositions(int k, int out[8]);
 extern const char* const track_names[Cells::kNumTracks];
 constexpr int kNumNotationKeyRows = 25;
 extern const char* const notation_key_track_names[kNumNotationKeyRows];
+// The notation key's three hi-hat rows (the closed hi-hat is the Hi-hat track).
+constexpr int kClosedHihatRow = 10, kHalfOpenHihatRow = 11, kOpenHihatRow = 12;
 // Kick, Kick 2, Hi-hat Pedal and Hi-hat Splash never carry sticking.
 bool IsFootTrack(int track);
 

@@ -5,6 +5,8 @@
 #include "engrave/codes.h"
 #include "app/input.h"
 #include "app/note_clipboard.h"
+#include "app/camera.h"
+#include "engrave/pane_geometry.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/editor_pane.h"
@@ -104,16 +106,17 @@ TEST_F(Clipboard, PasteReplacesTheLineAndMarksNotesBetweenPositions)
 
 TEST_F(Clipboard, TheDragScrollsAtThePaneEdges)
 {
-    camera.epan_x = camera.target_epan_x = 20;
+    const float start = LeftmostEditorPan(PaneWidth(window_width), window_height) + 20;
+    camera.epan_x = camera.target_epan_x = start;
     const float edge = 50.0f / static_cast<float>(window_width);
     StartSelectionDrag(400, 600);
     mouse_y = 0.8f;
     mouse_x = edge + 0.96f * (1 - edge);
     UpdateSelectionDrag();
-    EXPECT_FLOAT_EQ(camera.target_epan_x, 20.32f);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, start + 0.32f);
     mouse_x = edge + 0.99f * (1 - edge);
     UpdateSelectionDrag();
-    EXPECT_FLOAT_EQ(camera.target_epan_x, 20.96f);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, start + 0.96f);
     EXPECT_TRUE(HasSelection());
     dragging_mode = DragMode::None;
     ClearSelection();

@@ -4,6 +4,9 @@
 // is saved. The saved document is checked with
 // ludra-convert --info.
 #include "app/views.h"
+#include "app/drum_names.h"
+#include "engrave/pane_geometry.h"
+#include "ui/font.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "app/settings.h"
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -137,15 +141,22 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // Where the snare line of the first quarter note lies in a 1024 x 768 window with the splitter in the
-    // middle: the editor shows 74.13 world units of height, its left edge one unit before the first bar.
+    // middle: the editor shows 74.13 world units of height, and the first bar begins one unit right of the
+    // drum names (measured with the program's font).
     SetDefaultPrefs();
+    Font names_font;
+    std::vector<uint8_t> bitmap;
+    ASSERT_TRUE(names_font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 13, 512, &bitmap));
+    keys_font = &names_font;
+    const float music_left = static_cast<float>(kSidePanelWidth + 1 + DrumNameStripWidth());
+    keys_font = nullptr;
     const int w = 1024, h = 768;
     splitter_frac = 0.5f;
     splitter_y = h / 2;
     SetEditorZoomFromSplitter();
     CenterEditorVertically(h);
     const float px_per_unit = static_cast<float>(h) / camera.ezoom;
-    const float x = 50 + (9 + 1) * px_per_unit; // content of bar 0 starts at 9
+    const float x = music_left + (9 + 1) * px_per_unit; // content of bar 0 starts at 9
     const float y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) * px_per_unit;
     (void)w;
     const std::string at = "mousemove --window " + window + " " + std::to_string(static_cast<int>(x)) + " "
@@ -179,7 +190,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
 
     // The widgets: the duplicate button under bar 0, then Save in the side panel.
     const float row_top = (camera.epan_y + camera.ezoom / 2 + 12) * px_per_unit;
-    const float bar0_left = 50 + 1 * px_per_unit;
+    const float bar0_left = music_left + 1 * px_per_unit;
     Xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(bar0_left + 23 + 8)) + " "
         + std::to_string(static_cast<int>(row_top + 8)));
     Xdo("click 1");

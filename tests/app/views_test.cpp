@@ -1,6 +1,7 @@
 // The cameras without a window: smoothing and clamping, the arrow keys, the layout's steps between staff
 // lines, the splitter, the wheel's 0.2 s step, and playback with the views following and coming back.
 #include "app/camera.h"
+#include "engrave/pane_geometry.h"
 #include "engrave/codes.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
@@ -70,7 +71,7 @@ TEST_F(Views, SmoothingApproachesTheTargetAndTheEditorStaysOnTheScore)
     SmoothCameras(0.2f);
     camera.target_epan_x = -50;
     ClampEditorPanTarget();
-    EXPECT_FLOAT_EQ(camera.target_epan_x, 0);
+    EXPECT_FLOAT_EQ(camera.target_epan_x, LeftmostEditorPan(PaneWidth(window_width), window_height));
     camera.target_epan_x = 1e6f;
     ClampEditorPanTarget();
     EXPECT_FLOAT_EQ(camera.target_epan_x, ComputeEditorTotalWidth() / A());

@@ -303,11 +303,12 @@ TEST(DocumentInfo, CountsTheMarksOfEveryDrum)
     doc.score.bars[1].simile = 1;
     put(doc.score.bars[1].notes[0], Cells::Kick, 0, 0, kAccentVolume);
     const std::string json = DocumentInfoJson(doc);
-    const std::string marks = "\"marks\": {\n"
-                              "    \"Snare\": {\"accents\": 1, \"ghosts\": 1, \"flams\": 1, \"drags\": 1, \"left\": 2, "
-                              "\"right\": 1},\n"
-                              "    \"Hi-hat\": {\"accents\": 0, \"ghosts\": 0, \"flams\": 0, \"drags\": 0, \"left\": 0, "
-                              "\"right\": 0, \"closed\": 1, \"half_open\": 1, \"open\": 2}\n  },\n";
+    const std::string marks
+        = "\"marks\": {\n"
+          "    \"Snare\": {\"accents\": 1, \"ghosts\": 1, \"flams\": 1, \"drags\": 1, \"left\": 2, "
+          "\"right\": 1},\n"
+          "    \"Hi-hat\": {\"accents\": 0, \"ghosts\": 0, \"flams\": 0, \"drags\": 0, \"left\": 0, "
+          "\"right\": 0, \"closed\": 1, \"half_open\": 1, \"open\": 2}\n  },\n";
     EXPECT_NE(json.find(marks), std::string::npos) << json;
     EXPECT_NE(json.find("\"bar_count\": 2"), std::string::npos) << "the keys before stay";
 

@@ -1,0 +1,164 @@
+// The drum names at the editor's left edge: which rows are named and with what, for the default notation
+// key and after the choices and key changes that alter them; and the leftmost view, which keeps bar 1
+// right of them at every window size, whatever moves the camera.
+#include "app/camera.h"
+#include "app/drum_names.h"
+#include "app/editor_interaction.h"
+#include "app/input.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/toolbar.h"
+#include "app/views.h"
+#include "engrave/codes.h"
+#include "engrave/notation_key.h"
+#include "engrave/pane_geometry.h"
+#include "score/undo.h"
+#include "ui/font.h"
+
+#include "windowless_shell.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Font names_font;
+
+float Width(const char* text)
+{
+    return names_font.GetWidth(text);
+}
+
+class DrumNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<uint8_t> bitmap;
+        ASSERT_TRUE(names_font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 13, 512, &bitmap));
+        keys_font = &names_font;
+        SetUpWindowlessShell();
+        old_w = -1;
+        framebuffer_size_callback(nullptr, 1024, 768);
+        UnmarkUnsavedChanges();
+        ASSERT_TRUE(DoNewFile());
+    }
+    void TearDown() override { keys_font = nullptr; }
+    static std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (const DrumNameLabel& l : DrumNameLabels(window_width, window_height, Width))
+            texts.push_back(l.text);
+        return texts;
+    }
+    // The mouse over the row of track t in the editor, right of the names.
+    static void MouseOnRow(int t)
+    {
+        mouse_x = 0.5f;
+        mouse_y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[t].line - 4.5f)) / camera.ezoom;
+        editor.hot_cell = ComputeHotCell();
+        editor.guides_alpha = 1;
+    }
+};
+
+} // namespace
+
+TEST_F(DrumNames, CloseRowsNameOnlyTheRowUnderTheMouseAndTheRowsWithNotes)
+{
+    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[1].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    mouse_x = mouse_y = 0; // away from the editor
+    EXPECT_EQ(Texts(), (std::vector<std::string> { "Snare", "Kick" }));
+    MouseOnRow(Codes::Hihat);
+    EXPECT_EQ(Texts(), (std::vector<std::string> { "Closed Hi-hat", "Snare", "Kick" }));
+    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height, Width);
+    EXPECT_TRUE(labels[0].hot);
+    for (size_t i = 1; i < labels.size(); i++)
+        EXPECT_GE(labels[i - 1].y - labels[i].y, 14) << "a name never covers another";
+}
+
+TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
+{
+    camera.ezoom = 20; // about 19 pixels from a line to the next space
+    CenterEditorVertically(window_height);
+    mouse_x = mouse_y = 0;
+    struct Case {
+        const char* name;
+        void (*change)();
+        std::vector<std::string> expected; // top row first
+    };
+    const Case cases[] = {
+        { "the default key", [] {},
+            { "Closed Hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
+        { "X on the snare line enters the cross stick",
+            [] {
+                MouseOnRow(Codes::Snare);
+                AdvanceTrack(false);
+                mouse_x = mouse_y = 0;
+            },
+            { "Closed Hi-hat", "High tom", "Mid tom", "Cross stick", "Floor tom", "Kick", "Hi-hat pedal" } },
+        { "X on the hi-hat line enters it half open",
+            [] {
+                MouseOnRow(Codes::Hihat);
+                AdvanceTrack(false);
+                mouse_x = mouse_y = 0;
+            },
+            { "Half Open HH", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
+        { "a key without the high tom: its line enters the ride",
+            [] {
+                for (int c = 0; c < kNotationKeyColumns; c++)
+                    notation_key_grid[Codes::HighTom * kNotationKeyColumns + c] = 0;
+                UpdateTracksFromNotationKey(false);
+            },
+            { "Closed Hi-hat", "Ride", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDefaultPrefs();
+        editor.half_open_hihat_active = editor.open_hihat_active = false;
+        c.change();
+        EXPECT_EQ(Texts(), c.expected);
+    }
+    SetDefaultPrefs();
+}
+
+TEST_F(DrumNames, BarOneStaysRightOfTheNamesAtEveryWindowSize)
+{
+    const std::pair<int, int> sizes[]
+        = { { 640, 480 }, { 1024, 768 }, { 1100, 900 }, { 1280, 1024 }, { 1920, 1080 }, { 2560, 1600 } };
+    const auto bar_one = [] { return EditorPixelX(0, window_width, window_height); };
+    const auto music_left = [] { return static_cast<float>(kSidePanelWidth + 1 + DrumNameStripWidth()); };
+    const auto settle = [] {
+        for (int i = 0; i < 300; i++)
+            SmoothCameras(0.02f);
+    };
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        framebuffer_size_callback(nullptr, w, h);
+        window_width = w, window_height = h;
+        ASSERT_TRUE(DoNewFile()); // New shows bar 1 one unit right of the names
+        const float unit = static_cast<float>(h) / camera.ezoom;
+        EXPECT_NEAR(bar_one(), music_left() + unit, 1);
+        HandleArrowKey(GLFW_KEY_LEFT); // Left at bar 1 would centre it
+        settle();
+        EXPECT_NEAR(bar_one(), music_left() + unit, 1);
+        camera.target_epan_x -= 100; // a drag or the wheel to the left
+        ClampEditorPanTarget();
+        settle();
+        EXPECT_NEAR(bar_one(), music_left() + unit, 1);
+        // A resize keeps the view's centre, but never further left.
+        framebuffer_size_callback(nullptr, w + 37, h - 41);
+        window_width = w + 37, window_height = h - 41;
+        settle();
+        EXPECT_GE(bar_one(), music_left() + 1);
+    }
+    // Without the names, bar 1 starts one unit right of the side panel.
+    show_drum_names = false;
+    ASSERT_TRUE(DoNewFile());
+    EXPECT_NEAR(bar_one(), kSidePanelWidth + static_cast<float>(window_height) / camera.ezoom, 1);
+    show_drum_names = true;
+}
