@@ -4,6 +4,7 @@
 #include "app/help_overlays.h"
 
 #include "app/bindings.h"
+#include "app/drum_names.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
 #include "app/views.h"
@@ -149,7 +150,9 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
 
     // The editor's bindings in rows below, and the bar buttons beside their row.
     if (editor_shown) {
-        const float bottom = p.Flow(AreaItems(HelpArea::Editor, HelpArea::Window), kListLeft, fw - 8, editor_top);
+        // Right of the drum names.
+        const float list_left = std::max(kListLeft, static_cast<float>(kSidePanelWidth + 1 + DrumNameStripWidth() + 8));
+        const float bottom = p.Flow(AreaItems(HelpArea::Editor, HelpArea::Window), list_left, fw - 8, editor_top);
         const int x0 = FirstBarButtonsX(w, h);
         const float row_top = fh - EditorPixelY(-12, h); // the buttons' top edge, bottom-left origin
         if (x0 >= 0 && row_top - 16 > kStatusLineHeight && row_top < bottom) {

@@ -2,6 +2,7 @@
 // colours, a screenshot against the reference picture, and closing.
 #include <gtest/gtest.h> // before X11's macros
 
+#include "app/camera.h"
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
@@ -10,6 +11,8 @@
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
+#include "engrave/pane_geometry.h"
+#include "score/redraw.h"
 #include "score/document.h"
 #include "app/settings.h"
 #include "score/undo.h"
@@ -77,13 +80,21 @@ void Frames(int n)
 
 // Writes the frame to the build tree and compares it with the reference picture of that name, tolerant to
 // small rendering differences (at most 0.5 % of the pixels may differ by more than 24 in a channel).
-void ExpectMatchesReference(const std::vector<unsigned char>& frame, int w, int h, const std::string& name)
+// Writes the frame top row first as a PNG of that name in the build tree; returns the rows it wrote.
+std::vector<unsigned char> WritePicture(const std::vector<unsigned char>& frame, int w, int h, const std::string& name)
 {
     std::vector<unsigned char> top_down(frame.size());
     for (int y = 0; y < h; y++)
         std::copy_n(&frame[static_cast<size_t>(h - 1 - y) * w * 3], w * 3, &top_down[static_cast<size_t>(y) * w * 3]);
     const std::string shot = std::string(LUDRA_BINARY_DIR) + "/" + name;
-    ASSERT_TRUE(stbi_write_png(shot.c_str(), w, h, 3, top_down.data(), w * 3));
+    EXPECT_TRUE(stbi_write_png(shot.c_str(), w, h, 3, top_down.data(), w * 3)) << shot;
+    return top_down;
+}
+
+void ExpectMatchesReference(const std::vector<unsigned char>& frame, int w, int h, const std::string& name)
+{
+    const std::vector<unsigned char> top_down = WritePicture(frame, w, h, name);
+    const std::string shot = std::string(LUDRA_BINARY_DIR) + "/" + name;
     const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/app/reference/" + name;
     int rw = 0, rh = 0, rn = 0;
     unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 3);
@@ -99,6 +110,45 @@ void ExpectMatchesReference(const std::vector<unsigned char>& frame, int w, int 
     stbi_image_free(ref);
     ASSERT_TRUE(same_size) << reference << " is " << rw << " x " << rh;
     EXPECT_LT(differing, w * h / 200) << "more than 0.5 % of the pixels differ from " << reference;
+}
+
+// Four bars: a groove, a fill, triplets with a split cell, ornaments and hi-hat openness.
+void PutGroove()
+{
+    auto put = [](Codes::QuarterNote& cell, int track, int position, uint8_t volume = 190, uint8_t bits = 0) {
+        cell.note_flags[track][position] = NOTE_PRESENT | bits;
+        cell.note_volumes[track][position] = volume;
+    };
+    bars.assign(4, MakeEmptyBar(4));
+    for (int q = 0; q < 4; q++) {
+        for (int p : { 0, 6 })
+            put(bars[0].notes[q], Codes::Hihat, p);
+        put(bars[0].notes[q], q % 2 ? Codes::Snare : Codes::Kick, 0, q == 3 ? 230 : 190);
+        for (int p : { 0, 3, 6, 9 })
+            put(bars[1].notes[q], q < 2 ? Codes::Snare : Codes::FloorTom, p, p == 0 ? 230 : 190);
+    }
+    bars[0].begin_repeat = true;
+    bars[1].end_repeat = true;
+    for (int p : { 0, 4, 8 })
+        put(bars[2].notes[0], Codes::Ride, p);
+    for (int p : { 0, 2, 4, 6, 8, 10 })
+        put(bars[2].notes[1], Codes::Snare, p, p == 0 ? 230 : 25);
+    put(bars[2].notes[2], Codes::Hihat, 0);
+    put(bars[2].notes[2], Codes::Hihat, 3);
+    put(bars[2].notes[2], Codes::Snare, 2);
+    put(bars[2].notes[2], Codes::Kick, 6);
+    put(bars[2].notes[3], Codes::Snare, 0);
+    put(bars[2].notes[3], Codes::MidTom, 0);
+    put(bars[3].notes[0], Codes::Snare, 0, 25, NOTE_FLAM);
+    put(bars[3].notes[1], Codes::Snare, 0, 190, NOTE_DRAG);
+    put(bars[3].notes[2], Codes::Hihat, 0);
+    bars[3].notes[2].hihat_openness[0] = 255;
+    put(bars[3].notes[2], Codes::Hihat, 6);
+    bars[3].notes[2].hihat_openness[6] = 128;
+    put(bars[3].notes[3], Codes::Crash, 0, 230);
+    put(bars[3].notes[3], Codes::Kick, 0);
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
 }
 
 } // namespace
@@ -310,40 +360,7 @@ TEST(Window, EditorPaneShowsTheScore)
     char arg0[] = "ludra";
     char* argv[] = { arg0, nullptr };
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
-    auto put = [](Codes::QuarterNote& cell, int track, int position, uint8_t volume = 190, uint8_t bits = 0) {
-        cell.note_flags[track][position] = NOTE_PRESENT | bits;
-        cell.note_volumes[track][position] = volume;
-    };
-    bars.assign(4, MakeEmptyBar(4));
-    for (int q = 0; q < 4; q++) {
-        for (int p : { 0, 6 })
-            put(bars[0].notes[q], Codes::Hihat, p);
-        put(bars[0].notes[q], q % 2 ? Codes::Snare : Codes::Kick, 0, q == 3 ? 230 : 190);
-        for (int p : { 0, 3, 6, 9 })
-            put(bars[1].notes[q], q < 2 ? Codes::Snare : Codes::FloorTom, p, p == 0 ? 230 : 190);
-    }
-    bars[0].begin_repeat = true;
-    bars[1].end_repeat = true;
-    for (int p : { 0, 4, 8 })
-        put(bars[2].notes[0], Codes::Ride, p);
-    for (int p : { 0, 2, 4, 6, 8, 10 })
-        put(bars[2].notes[1], Codes::Snare, p, p == 0 ? 230 : 25);
-    put(bars[2].notes[2], Codes::Hihat, 0);
-    put(bars[2].notes[2], Codes::Hihat, 3);
-    put(bars[2].notes[2], Codes::Snare, 2);
-    put(bars[2].notes[2], Codes::Kick, 6);
-    put(bars[2].notes[3], Codes::Snare, 0);
-    put(bars[2].notes[3], Codes::MidTom, 0);
-    put(bars[3].notes[0], Codes::Snare, 0, 25, NOTE_FLAM);
-    put(bars[3].notes[1], Codes::Snare, 0, 190, NOTE_DRAG);
-    put(bars[3].notes[2], Codes::Hihat, 0);
-    bars[3].notes[2].hihat_openness[0] = 255;
-    put(bars[3].notes[2], Codes::Hihat, 6);
-    bars[3].notes[2].hihat_openness[6] = 128;
-    put(bars[3].notes[3], Codes::Crash, 0, 230);
-    put(bars[3].notes[3], Codes::Kick, 0);
-    ComputeAllCodeExtents();
-    ComputeLayoutStrips();
+    PutGroove();
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
     // Centre the view on the end of the third bar, where the triplets, the split cell and the ornaments are.
@@ -390,5 +407,53 @@ TEST(Window, PreferencesDialogShowsItsPages)
     EXPECT_FALSE(show_preferences);
     clock_offset_ns = 0;
     prefs_page = 0;
+    ShutDown();
+}
+
+// The manual's pictures (tools/update-pictures copies them into data/manual/): the help overlays, every
+// line of the staff named, and a page of the layout pane.
+TEST(Window, ManualPictures)
+{
+    char arg0[] = "ludra";
+    char* argv[] = { arg0, nullptr };
+    ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    PutGroove();
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    clock_offset_ns = 4000000000;
+    const auto count = [&](const std::vector<unsigned char>& frame, Rgb colour) {
+        int n = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const Rgb c = At(frame, w, x, y);
+                n += std::abs(c.r - colour.r) <= 6 && std::abs(c.g - colour.g) <= 6 && std::abs(c.b - colour.b) <= 6;
+            }
+        return n;
+    };
+
+    // F2: the labels over the window.
+    draw_help_overlays = true;
+    RequestRedraw(kBothPanes);
+    Frames(30);
+    const std::vector<unsigned char> help = ReadFrame(w, h);
+    EXPECT_GT(count(help, { 255, 246, 200 }), 20000) << "the labels' paper";
+    WritePicture(help, w, h, "manual-help.png");
+    draw_help_overlays = false;
+
+    // Close lines: the editor zoomed in until every line and space can carry its drum's name.
+    camera.ezoom = 26;
+    CenterEditorVertically(h);
+    ShowFirstEditorBar(PaneWidth(w), h);
+    RequestRedraw(kBothPanes);
+    Frames(30);
+    WritePicture(ReadFrame(w, h), w, h, "manual-staff.png");
+
+    // The pages: the editor pane hidden.
+    ToggleEditorPaneCollapsed();
+    ResetLayoutCamera(false, PaneWidth(w), h);
+    RequestRedraw(kBothPanes);
+    Frames(30);
+    WritePicture(ReadFrame(w, h), w, h, "manual-pages.png");
+    clock_offset_ns = 0;
     ShutDown();
 }

@@ -283,7 +283,7 @@ TEST_F(Documents, InfoSummarisesTheDocument)
 
 TEST(DocumentInfo, CountsTheMarksOfEveryDrum)
 {
-    Document doc;
+    Document doc {}; // settings zeroed
     doc.score.bars.assign(2, MakeEmptyBar(2));
     Cells::QuarterNote& a = doc.score.bars[0].notes[0];
     Cells::QuarterNote& b = doc.score.bars[0].notes[1];
