@@ -35,14 +35,29 @@ struct PrevNote {
 };
 PrevNote prev_note[Codes::kNumTracks];
 
-float Random()
+float GlobalRandom(void*)
 {
     return static_cast<float>(std::rand()) / 2147483648.0f;
 }
 
-float Humanise(float base, float spread)
+// Playback's variation: the global generator.
+const StrokeRandom kPlaybackRandom { GlobalRandom, nullptr };
+
+float Humanise(float base, float spread, const StrokeRandom& r)
 {
-    return base + ((Random() + Random() + Random()) / 3 - 0.5f) * spread;
+    if (!r.draw) return base;
+    return base + ((r.draw(r.state) + r.draw(r.state) + r.draw(r.state)) / 3 - 0.5f) * spread;
+}
+
+// Volume classes: their level and the spread of its variation.
+void LevelOf(int v, float& base, float& spread)
+{
+    if (v > 203)
+        base = 0.9f, spread = 0.1f;
+    else if (v < 51)
+        base = 0.1f, spread = 0.02f;
+    else
+        base = 0.5f, spread = 0.05f;
 }
 
 int NearestOrdinaryBefore(int i)
@@ -109,7 +124,21 @@ void ComputePlaybackBarSequence()
     }
 }
 
+float StrokeLevel(int volume)
+{
+    float base, spread;
+    LevelOf(volume, base, spread);
+    return base;
+}
+
 void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
+{
+    uint32_t cell48 = 0;
+    AddStrokes(cell, t, cell48, first, playback_secs_per_note, song_notes, kPlaybackRandom);
+}
+
+void AddStrokes(const Codes::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
+    std::vector<SongNote> lists[Codes::kNumTracks], const StrokeRandom& random)
 {
     struct Grace {
         float lead, factor, min_gap, fraction;
@@ -119,14 +148,18 @@ void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
         for (int k = 0; k < Codes::kNumTracks; k++) {
             const uint8_t bits = cell.note_flags[k][p];
             if (!codes.IsTrackWritten(k) || !(bits & NOTE_PRESENT)) continue;
-            const float time = t + static_cast<float>(subdivs[p]) * playback_secs_per_note / 48;
+            const float time = t + static_cast<float>(subdivs[p]) * seconds_per_cell / 48;
             const int v = cell.note_volumes[k][p];
-            float volume = v > 203 ? Humanise(0.9f, 0.1f) : v < 51 ? Humanise(0.1f, 0.02f) : Humanise(0.5f, 0.05f);
-            volume = std::clamp(volume, 0.0f, 1.0f);
+            float base, spread;
+            LevelOf(v, base, spread);
+            const float volume = std::clamp(Humanise(base, spread, random), 0.0f, 1.0f);
             float openness = 0;
             if (k == Codes::Hihat)
-                openness = std::clamp(static_cast<float>(cell.hihat_openness[p]) / 255 + Humanise(0, 0.1f), 0.0f, 1.0f);
-            std::vector<SongNote>& list = song_notes[k];
+                openness = std::clamp(
+                    static_cast<float>(cell.hihat_openness[p]) / 255 + Humanise(0, 0.1f, random), 0.0f, 1.0f);
+            const uint32_t at48 = cell48 + static_cast<uint32_t>(subdivs[p]);
+            const uint8_t stored_openness = k == Codes::Hihat ? cell.hihat_openness[p] : 0;
+            std::vector<SongNote>& list = lists[k];
             if (bits & (NOTE_FLAM | NOTE_DRAG)) {
                 const Grace& g = (bits & NOTE_FLAM) ? kFlam : kDrag;
                 float at = time - g.lead;
@@ -141,19 +174,22 @@ void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
                         at = prev + (time - prev) * g.fraction;
                         spacing = (time - prev) * g.fraction;
                     }
-                    const SongNote grace { at, g.factor * volume, openness, 1, 0 };
+                    const SongNote grace { at, g.factor * volume, openness, 1, 0, at48, time - at,
+                        static_cast<uint8_t>(v), stored_openness };
                     list.insert(list.begin() + static_cast<ptrdiff_t>(after), grace);
                     if (bits & NOTE_DRAG) {
                         SongNote second = grace;
                         second.time = at + spacing;
+                        second.lead = time - second.time;
                         list.insert(list.begin() + static_cast<ptrdiff_t>(after) + 1, second);
                     }
                 }
             }
-            list.push_back({ time, volume, openness, 0, bits });
+            list.push_back({ time, volume, openness, 0, bits, at48, 0, static_cast<uint8_t>(v), stored_openness });
         }
     }
-    t += playback_secs_per_note;
+    t += seconds_per_cell;
+    cell48 += 48;
 }
 
 void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream)

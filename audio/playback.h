@@ -15,7 +15,29 @@ struct SongNote {
     float openness; // 0..1, Hi-hat only
     uint8_t is_grace; // 1 for a grace stroke of a flam or drag
     uint8_t flags; // the note bits (0 for grace strokes)
+    // Where the stroke belongs exactly, for exports that count ticks: its main stroke's position in 48ths
+    // of a quarter note from the first cell, how many seconds it lies before that main stroke (graces),
+    // and the cell's stored volume and openness.
+    uint32_t at48 = 0;
+    float lead = 0;
+    uint8_t stored_volume = 0, stored_openness = 0;
 };
+
+// The random source of the strokes' variation: a uniform value in [0, 1) from state; a null draw leaves
+// every stroke at its class's level (no variation).
+struct StrokeRandom {
+    float (*draw)(void* state) = nullptr;
+    void* state = nullptr;
+};
+// The level (0..1) playback gives a stroke of stored volume v before variation, and the spread of its
+// variation.
+float StrokeLevel(int volume);
+
+// Appends the strokes of one cell from position `first` on, as playback plays them: the cell starts at t
+// seconds (advanced by seconds_per_cell) and at cell48 48ths (advanced by 48); humanised volumes and
+// openness from random; flams and drags as grace strokes before their main stroke (none before time 0).
+void AddStrokes(const Codes::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
+    std::vector<SongNote> lists[Codes::kNumTracks], const StrokeRandom& random);
 
 // Globals — the playing order, rebuilt by ComputePlaybackBarSequence on the main thread after every
 // change of bars, repeats or simile bars.

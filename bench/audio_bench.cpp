@@ -4,6 +4,7 @@
 #include "engrave/codes.h"
 #include "audio/sound.h"
 #include "audio/wav_export.h"
+#include "audio/midi_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
 #include "app/settings.h"
@@ -119,5 +120,19 @@ void BM_ExportGroove1000ToFile(benchmark::State& state)
         2400.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate); // 4000 quarters at 0.6 s
 }
 BENCHMARK(BM_ExportGroove1000ToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// MIDI export of the 1000-bar groove, humanised, into memory; the file's size as a counter.
+void BM_ExportGroove1000ToMidi(benchmark::State& state)
+{
+    Groove1000();
+    size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> bytes = WriteMidiFile(BuildMidiExport({ true, 1 }));
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_ExportGroove1000ToMidi)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,12 +12,14 @@
 #include "audio/sound.h"
 #include "tabimport/tab_parser.h"
 #include "audio/wav_export.h"
+#include "audio/midi_export.h"
 #include "platform/resources.h"
 #include "score/document.h"
 #include "app/edit.h"
 #include "app/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -29,15 +31,15 @@ namespace {
 
 const char* const kUsage
     = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
-      "                     [--dump-pages DOCUMENT.drx] INPUT OUTPUT\n";
+      "                     [--dump-pages DOCUMENT.drx] INPUT OUTPUT [--log FILE] [--humanize SEED]\n";
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
-                          "usage: ludra-convert INPUT OUTPUT [--log FILE]\n"
+                          "usage: ludra-convert INPUT OUTPUT [--log FILE] [--humanize SEED]\n"
                           "\n"
                           "The formats follow the file extensions:\n"
                           "  INPUT   .txt or .tab (ASCII drum tab), .drx (Ludra document)\n"
-                          "  OUTPUT  .drx, .pdf, .wav\n"
+                          "  OUTPUT  .drx, .pdf, .wav, .mid (General MIDI drums, as the score plays)\n"
                           "\n"
                           "options:\n"
                           "  --info DOCUMENT.drx   print a JSON summary of a document\n"
@@ -48,6 +50,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "                        print the records PDF export writes, page by page\n"
                           "  --log FILE            with a tab as INPUT: write the annotated copy of the tab\n"
                           "                        (the importer's remarks beside each line) to FILE\n"
+                          "  --humanize SEED       with a .mid OUTPUT: vary the velocities as playback does,\n"
+                          "                        from SEED (the same seed gives the same file)\n"
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "\n"
@@ -161,10 +165,19 @@ int main(int argc, char** argv)
     // INPUT OUTPUT, with --log FILE anywhere for a tab import.
     std::vector<const char*> files;
     const char* log_path = nullptr;
+    MidiExportOptions midi;
+    bool humanize_given = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--log") == 0) {
             if (i + 1 >= argc) return UsageError("--log takes a file");
             log_path = argv[++i];
+        } else if (std::strcmp(argv[i], "--humanize") == 0) {
+            char* end = nullptr;
+            if (i + 1 >= argc) return UsageError("--humanize takes a seed");
+            const unsigned long seed = std::strtoul(argv[++i], &end, 10);
+            if (!*argv[i] || *end || seed > 0xFFFFFFFFul) return UsageError("--humanize takes a number as its seed");
+            midi.humanise = humanize_given = true;
+            midi.seed = static_cast<uint32_t>(seed);
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
@@ -179,8 +192,10 @@ int main(int argc, char** argv)
     if (log_path && in == "drx") return UsageError("--log is for tab imports");
     if (in != "txt" && in != "tab" && in != "drx")
         return UsageError(("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab or .drx file").c_str());
-    if (out != "drx" && out != "pdf" && out != "wav")
-        return UsageError(("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf or .wav file").c_str());
+    if (out != "drx" && out != "pdf" && out != "wav" && out != "mid")
+        return UsageError(
+            ("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf, .wav or .mid file").c_str());
+    if (humanize_given && out != "mid") return UsageError("--humanize is for MIDI output");
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);
     } else {
@@ -216,6 +231,10 @@ int main(int argc, char** argv)
     }
     if (out == "drx") {
         if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
+        return 0;
+    }
+    if (out == "mid") {
+        if (!ExportMidi(argv[2], midi, &error)) return Failure(argv[2], error, "cannot write");
         return 0;
     }
     if (out == "pdf") {

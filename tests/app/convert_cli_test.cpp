@@ -1,5 +1,6 @@
 // ludra-convert's command line: exit statuses and messages.
 #include "score/document.h"
+#include "score/midi_file.h"
 #include "engrave/codes.h"
 #include "app/settings.h"
 #include "engrave/page_layout.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -42,7 +44,9 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
         { "a.doc b.pdf", 2, "use a .txt, .tab or .drx file" },
-        { "a.txt b.png", 2, "use a .drx, .pdf or .wav file" },
+        { "a.txt b.png", 2, "use a .drx, .pdf, .wav or .mid file" },
+        { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
+        { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },
         { "'" + missing + "' out.pdf", 1, "cannot open" },
     };
     for (const Case& c : cases) {
@@ -174,4 +178,33 @@ TEST(ConvertCli, TabsImportWithTheirLog)
     EXPECT_NE(run.output.find("annotated log not written"), std::string::npos) << run.output;
     EXPECT_EQ(Convert("'" + dir + "/missing-song.txt' '" + drx + "'").status, 1);
     EXPECT_EQ(Convert("'" + tab + "' '" + drx + "' --log").status, 2);
+}
+
+TEST(ConvertCli, DocumentsBecomeMidiFiles)
+{
+    const std::string in = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string plain = std::string(LUDRA_BINARY_DIR) + "/cli-groove.mid";
+    const std::string human = std::string(LUDRA_BINARY_DIR) + "/cli-groove-human.mid";
+    const auto read = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    CommandRun run = Convert("'" + in + "' '" + plain + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> bytes = read(plain);
+    MidiFile file;
+    ASSERT_TRUE(ReadMidiFile(bytes.data(), bytes.size(), file, nullptr));
+    ASSERT_EQ(file.tracks.size(), 2u);
+    int notes = 0;
+    for (const MidiEvent& e : file.tracks[1].events)
+        notes += (e.status & 0xF0) == 0x90;
+    EXPECT_GT(notes, 8);
+    // Humanised from a seed: the same seed gives the same file, and it differs from the plain one.
+    ASSERT_EQ(Convert("'" + in + "' '" + human + "' --humanize 5").status, 0);
+    const std::vector<uint8_t> first = read(human);
+    ASSERT_EQ(Convert("--humanize 5 '" + in + "' '" + human + "'").status, 0);
+    EXPECT_EQ(read(human), first);
+    EXPECT_NE(first, bytes);
+    std::remove(plain.c_str());
+    std::remove(human.c_str());
 }

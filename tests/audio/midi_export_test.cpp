@@ -1,0 +1,229 @@
+// MIDI export of a score with every mark, read back with our MIDI reader: the conductor (title, tempo,
+// time signatures), channel 10, the General MIDI keys, the hi-hat's pedal, velocity bands per volume
+// class with and without humanising, grace strokes where playback puts them, repeats and simile bars
+// played as playback plays them, and reproducible files from a seed.
+#include "audio/midi_export.h"
+#include "audio/playback.h"
+#include "engrave/codes.h"
+#include "score/gm_drums.h"
+#include "score/score.h"
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put(int bar, int quarter, int track, int position, uint8_t bits = 0, uint8_t volume = kNormalVolume,
+    uint8_t openness = 0)
+{
+    Cells::QuarterNote& cell = bars[bar].notes[quarter];
+    cell.note_flags[track][position] = NOTE_PRESENT | bits;
+    cell.note_volumes[track][position] = volume;
+    if (track == Codes::Hihat) cell.hihat_openness[position] = openness;
+}
+
+// Bars 0-1 repeated, 2 a one-bar repeat of 1, 3 in 3/4, 4-5 ordinary, 6 a two-bar repeat of 4-5: played
+// as 0 1 0 1 1 3 4 5 4 5.
+void FixtureScore()
+{
+    SetDefaultPrefs();
+    CopyString(title, sizeof title, "Fixture");
+    bars = { MakeEmptyBar(4), MakeEmptyBar(4), MakeEmptyBar(4, 1), MakeEmptyBar(3), MakeEmptyBar(4), MakeEmptyBar(4),
+        MakeEmptyBar(4, 2) };
+    bars[0].begin_repeat = true;
+    bars[1].end_repeat = true;
+    for (int q = 0; q < 4; q++)
+        for (int p : { 0, 6 })
+            Put(0, q, Codes::Hihat, p); // a two-voice beat: hi-hat over kick and snare
+    Put(0, 0, Codes::Kick, 0);
+    Put(0, 1, Codes::Snare, 0, 0, kAccentVolume);
+    Put(0, 2, Codes::Kick, 0);
+    Put(0, 3, Codes::Snare, 6, NOTE_FLAM, kGhostVolume);
+    Put(1, 0, Codes::Snare, 0, NOTE_DRAG);
+    Put(1, 1, Codes::Snare, 0, NOTE_RIGHT);
+    Put(1, 1, Codes::Snare, 6, NOTE_LEFT);
+    for (int p : { 0, 1, 3, 5, 6, 7, 9, 11 })
+        Put(1, 2, Codes::Snare, p); // 32nds
+    Put(1, 2, Codes::Hihat, 0, 0, kNormalVolume, kHihatHalfOpen);
+    Put(1, 3, Codes::Hihat, 0, 0, kNormalVolume, kHihatOpen);
+    for (int p : { 0, 4, 8 })
+        Put(1, 3, Codes::Ride, p); // a triplet
+    Put(3, 0, Codes::Kick, 0);
+    Put(4, 0, Codes::Crash, 0, 0, kAccentVolume);
+    Put(5, 0, Codes::Kick, 0);
+}
+
+struct Note {
+    uint32_t tick;
+    int key, velocity, pedal; // pedal: the CC 4 value just before, -1 none
+};
+
+MidiFile ReadBack(const MidiExportOptions& options)
+{
+    const std::vector<uint8_t> bytes = WriteMidiFile(BuildMidiExport(options));
+    MidiFile file;
+    int warnings = -1;
+    EXPECT_TRUE(ReadMidiFile(bytes.data(), bytes.size(), file, nullptr, &warnings));
+    EXPECT_EQ(warnings, 0);
+    return file;
+}
+
+std::vector<Note> Notes(const MidiFile& file)
+{
+    std::vector<Note> notes;
+    int pedal = -1;
+    for (const MidiEvent& e : file.tracks.at(1).events) {
+        if (e.status == 0xFF) continue;
+        EXPECT_EQ(e.status & 0x0F, 9) << "channel 10";
+        if ((e.status & 0xF0) == 0xB0 && e.data1 == 4) pedal = e.data2;
+        if ((e.status & 0xF0) != 0x90) continue;
+        notes.push_back({ e.tick, e.data1, e.data2, pedal });
+        pedal = -1;
+    }
+    return notes;
+}
+
+int Count(const std::vector<Note>& notes, int key)
+{
+    return static_cast<int>(std::count_if(notes.begin(), notes.end(), [&](const Note& n) { return n.key == key; }));
+}
+
+const Note* At(const std::vector<Note>& notes, uint32_t tick, int key)
+{
+    for (const Note& n : notes)
+        if (n.tick == tick && n.key == key) return &n;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MidiExport, TheScorePlaysAsPlaybackPlaysIt)
+{
+    FixtureScore();
+    const MidiFile file = ReadBack({});
+    ASSERT_EQ(file.tracks.size(), 2u);
+    EXPECT_EQ(file.format, 1);
+    EXPECT_EQ(file.division, 480);
+
+    // The conductor: the title, 100 quarter notes a minute, 4/4 then 3/4 for the one bar in 3/4.
+    std::vector<std::string> conductor;
+    for (const MidiEvent& e : file.tracks[0].events) {
+        char text[64];
+        if (e.data1 == 0x58)
+            std::snprintf(text, sizeof text, "%u time %d/4", e.tick, e.bytes.at(0));
+        else if (e.data1 == 0x51)
+            std::snprintf(text, sizeof text, "%u tempo %d", e.tick, e.bytes[0] << 16 | e.bytes[1] << 8 | e.bytes[2]);
+        else
+            std::snprintf(text, sizeof text, "%u name %s", e.tick, std::string(e.bytes.begin(), e.bytes.end()).c_str());
+        conductor.push_back(text);
+    }
+    EXPECT_EQ(conductor,
+        (std::vector<std::string> {
+            "0 name Fixture", "0 tempo 600000", "0 time 4/4", "9600 time 3/4", "11040 time 4/4" }));
+
+    const std::vector<Note> notes = Notes(file);
+    // Played as 0 1 0 1 1 3 4 5 4 5: the crash of bar 4 twice, the kicks of bars 0, 3 and 5.
+    EXPECT_EQ(Count(notes, 49), 2);
+    EXPECT_EQ(Count(notes, 36), 2 * 2 + 1 + 2);
+    EXPECT_EQ(Count(notes, 51), 3 * 3) << "bar 1's triplet ride, played three times";
+    EXPECT_NE(At(notes, 9600, 36), nullptr) << "the 3/4 bar starts after five bars of four quarters";
+    EXPECT_NE(At(notes, 11040, 49), nullptr);
+
+    // Positions land on whole ticks: 32nds every 60 ticks (with the 16th's), triplets every 160.
+    for (uint32_t t : { 1920u + 960, 1920u + 960 + 60, 1920u + 960 + 180, 1920u + 960 + 300 })
+        EXPECT_NE(At(notes, t, 38), nullptr) << t;
+    for (uint32_t t : { 1920u + 1440, 1920u + 1440 + 160, 1920u + 1440 + 320 })
+        EXPECT_NE(At(notes, t, 51), nullptr) << t;
+
+    // Velocities from the stored volumes: ghost 12, normal 95, accent 115.
+    EXPECT_EQ(At(notes, 480, 38)->velocity, 115);
+    EXPECT_EQ(At(notes, 0, 36)->velocity, 95);
+    EXPECT_EQ(At(notes, 1440 + 240, 38)->velocity, 12);
+
+    // The hi-hat: closed 42, half open and open 46, each after its pedal position.
+    EXPECT_EQ(At(notes, 0, 42)->pedal, 127);
+    EXPECT_EQ(At(notes, 1920 + 960, 46)->pedal, 63);
+    EXPECT_EQ(At(notes, 1920 + 1440, 46)->pedal, 0);
+
+    // Graces before their main stroke as playback plays them (at 100 per minute 0.6 s a quarter): a flam
+    // 30 ms early at half the level, a drag's two strokes 120 and 60 ms early at 0.4 of it.
+    const Note* flam = At(notes, 1440 + 240 - 24, 38);
+    ASSERT_NE(flam, nullptr);
+    EXPECT_EQ(flam->velocity, 6);
+    const Note* drag1 = At(notes, 1920 - 96, 38);
+    const Note* drag2 = At(notes, 1920 - 48, 38);
+    ASSERT_TRUE(drag1 && drag2);
+    EXPECT_EQ(drag1->velocity, 38);
+    EXPECT_EQ(drag2->velocity, 38);
+
+    // Every note ends: a note-off after each note-on of its key, before the key's next stroke.
+    std::map<int, int> sounding;
+    for (const MidiEvent& e : file.tracks[1].events) {
+        if ((e.status & 0xF0) == 0x90) {
+            EXPECT_EQ(sounding[e.data1]++, 0) << "key " << int(e.data1) << " at " << e.tick;
+        }
+        if ((e.status & 0xF0) == 0x80) sounding[e.data1]--;
+    }
+    for (const auto& [key, n] : sounding)
+        EXPECT_EQ(n, 0) << key;
+}
+
+TEST(MidiExport, HumanisedVelocitiesStayInTheirBandsAndFollowTheSeed)
+{
+    FixtureScore();
+    std::srand(7);
+    const int before = std::rand();
+    const std::vector<uint8_t> a = WriteMidiFile(BuildMidiExport({ true, 42 }));
+    std::srand(7);
+    EXPECT_EQ(std::rand(), before) << "the export's own generator, never the global one";
+    EXPECT_EQ(WriteMidiFile(BuildMidiExport({ true, 42 })), a) << "the same seed, the same file";
+    EXPECT_NE(WriteMidiFile(BuildMidiExport({ true, 43 })), a);
+    EXPECT_EQ(WriteMidiFile(BuildMidiExport({})), WriteMidiFile(BuildMidiExport({ false, 99 })))
+        << "without humanising the seed does not matter";
+
+    MidiFile file;
+    ASSERT_TRUE(ReadMidiFile(a.data(), a.size(), file, nullptr));
+    const std::vector<Note> notes = Notes(file);
+    bool varied = false;
+    for (const Note& n : notes) {
+        varied = varied || (n.key == 42 && n.velocity != 95);
+        if (n.tick == 480 && n.key == 38) {
+            EXPECT_GE(n.velocity, 102) << "accents stay accents";
+        }
+        if (n.tick == 1440 + 240 && n.key == 38) {
+            EXPECT_LE(n.velocity, 25) << "ghosts stay ghosts";
+        }
+        if (n.tick == 0 && n.key == 36) {
+            EXPECT_GT(n.velocity, 25);
+            EXPECT_LT(n.velocity, 102);
+        }
+    }
+    EXPECT_TRUE(varied);
+}
+
+TEST(MidiExport, GeneralMidiKeysOfEveryTrack)
+{
+    const struct {
+        int track;
+        uint8_t openness;
+        int key;
+    } keys[] = { { Codes::Kick, 0, 36 }, { Codes::Kick2, 0, 35 }, { Codes::Snare, 0, 38 }, { Codes::Rimshot, 0, 40 },
+        { Codes::CrossStick, 0, 37 }, { Codes::VeryHighTom, 0, 50 }, { Codes::HighTom, 0, 48 },
+        { Codes::MidTom, 0, 45 }, { Codes::FloorTom, 0, 43 }, { Codes::FloorTom2, 0, 41 }, { Codes::HihatPedal, 0, 44 },
+        { Codes::HihatSplash, 0, 46 }, { Codes::Crash, 0, 49 }, { Codes::Crash2, 0, 57 }, { Codes::Crash3, 0, 57 },
+        { Codes::Splash, 0, 55 }, { Codes::Splash2, 0, 55 }, { Codes::Ride, 0, 51 }, { Codes::RideBell, 0, 53 },
+        { Codes::China, 0, 52 }, { Codes::Cowbell, 0, 56 }, { Codes::Tambourine, 0, 54 }, { Codes::Hihat, 84, 42 },
+        { Codes::Hihat, 85, 46 }, { Codes::Hihat, 255, 46 } };
+    for (const auto& k : keys)
+        EXPECT_EQ(GmDrumKey(k.track, k.openness), k.key) << k.track << " " << int(k.openness);
+    EXPECT_EQ(GmVelocity(25), 12);
+    EXPECT_EQ(GmVelocity(190), 95);
+    EXPECT_EQ(GmVelocity(230), 115);
+    EXPECT_EQ(GmVelocity(0), 1);
+}
