@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "audio/wav_export.h"
+#include "audio/midi_export.h"
 #include "engrave/layout_pane.h"
 #include "app/views.h"
 #include "audio/playback.h"
@@ -24,6 +25,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,6 +118,24 @@ void DoExportWavCommand()
     if (!DoExportWav(&path, &seconds)) return;
     const int s = static_cast<int>(seconds + 0.5);
     ShowStatusMessage(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
+}
+
+void DoExportScoreCommand()
+{
+    if (playing.load()) StopPlaying();
+    const std::vector<FileType> types = { { "MIDI", { "mid" } } };
+    std::string path;
+    int type = 0;
+    if (!MacSaveFileDialogWithTypes("Export score", msg::kChooseScoreExport, types, path, type)) return;
+    MidiExportOptions options;
+    options.humanise = humanise_exported_midi;
+    options.seed = std::random_device()(); // a new variation for every export
+    std::string error;
+    if (!ExportMidi(path.c_str(), options, &error)) {
+        MacMessageBox(msg::kFileExportFailed);
+        return;
+    }
+    ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());
 }
 
 void DoOpenFile()

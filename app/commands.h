@@ -13,6 +13,8 @@ void DoImportTab();
 // The export commands: ask for the file, write it and say in the status line what was written.
 void DoExportPdfCommand();
 void DoExportWavCommand();
+// The score as a MIDI file (.mid), humanised as the preference says.
+void DoExportScoreCommand();
 
 // The file and history commands.
 void DoOpenFile();

@@ -24,9 +24,9 @@ constexpr float kPad = 5, kBoxHeight = 18, kRowPitch = 22, kGap = 6;
 constexpr float kListLeft = 120; // right of the side panel's key labels
 
 // The side panel's buttons from the top (the toolbar draws them in this order).
-const Icon kSidePanelIcons[15] = { icon_new_file, icon_open_file, icon_save_file, icon_save_as_file, icon_import_tab,
-    icon_export_pdf, icon_export_wav, icon_undo, icon_redo, icon_save_layout, icon_restore_layout, icon_preferences,
-    icon_help, icon_about, icon_exit };
+const Icon kSidePanelIcons[imgui::kSidePanelSlots] = { icon_new_file, icon_open_file, icon_save_file, icon_save_as_file,
+    icon_import_tab, icon_export_pdf, icon_export_wav, icon_export_score, icon_undo, icon_redo, icon_save_layout,
+    icon_restore_layout, icon_preferences, icon_help, icon_about, icon_exit };
 
 // The bar buttons' offsets from the row's left end, in the toolbar's order.
 struct BarButton {
@@ -106,12 +106,13 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
     const bool pages_shown = splitter_frac != 1.0f;
 
     // The side panel: the key of each button beside it.
-    for (int i = 0; i < 15; i++) {
+    for (int i = 0; i < imgui::kSidePanelSlots; i++) {
         const Binding* b = BindingOfButton(kSidePanelIcons[i]);
         const imgui::SlotBox slot = imgui::SidePanelSlot(i, h);
         if (!b || !slot.shown) continue;
         const float cy = fh - static_cast<float>(slot.top + slot.bottom) / 2;
-        p.AddPointing(b->shown, kSidePanelWidth + 6, cy - kBoxHeight / 2, static_cast<float>(slot.right), cy);
+        p.AddPointing(b->shown[0] ? b->shown : b->does, kSidePanelWidth + 6, cy - kBoxHeight / 2,
+            static_cast<float>(slot.right), cy); // a button without a key says what it does
     }
 
     // The band's left group, over the pages: a staircase of labels, each pointing at its control.

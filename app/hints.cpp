@@ -128,6 +128,8 @@ void WriteSidePanelHint(Icon icon, bool disabled)
         return Hint("Export PDF...", 0, 0, disabled);
     case icon_export_wav:
         return Hint("Export WAV...", 0, 0, disabled);
+    case icon_export_score:
+        return Hint("Export score (MIDI)...", 0, 0, disabled);
     case icon_export_wav_disabled:
         return Hint("Export WAV unavailable - please wait for audio data to load...", 0, 0, disabled);
     case icon_undo:

@@ -329,6 +329,10 @@ static void DoAudioPrefs(int x, int y)
         sound.click_volume.store(static_cast<float>(click_volume_slider_val) * 0.001f);
         MarkUnsavedChanges(nullptr);
     }
+
+    Heading(x, y - 300, "MIDI Export");
+    Label(x + 320, y - 328, "Humanise exported MIDI:");
+    CheckBox(kHumaniseMidiId, x + 325, y - 311, humanise_exported_midi);
     TrackEditBoxFocus(UpdateAudioEditBoxes);
 }
 

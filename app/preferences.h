@@ -34,6 +34,7 @@ enum PrefsWidgetId : int {
     kSamplesVolumeId,
     kClickEnabledId,
     kClickVolumeId,
+    kHumaniseMidiId,
     // Notation Key and Page Formatting
     kPageFormattingIds = 300, // the check boxes, then the edit boxes
     // Drum Samples

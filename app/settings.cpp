@@ -14,6 +14,7 @@
 char log_folder[1024];
 bool save_log_file;
 bool show_drum_names = true;
+bool humanise_exported_midi = true;
 bool auto_open_log_file;
 
 namespace {
@@ -56,6 +57,7 @@ void SetDefaultPrefs()
     save_log_file = false;
     auto_open_log_file = true;
     show_drum_names = true;
+    humanise_exported_midi = true;
     draw_grid_lines = false;
     number_editor_bars = true;
 

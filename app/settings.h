@@ -6,6 +6,7 @@
 extern char log_folder[1024]; // where the tab importer writes its annotated log
 extern bool save_log_file;
 extern bool auto_open_log_file;
+extern bool humanise_exported_midi; // MIDI exported from the window varies its velocities as playback does
 extern bool show_drum_names; // the label strip that names the drum of each line in the editor
 
 // Sets every preference (song information, audio, notation key, page formatting, log options) to its

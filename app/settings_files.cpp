@@ -89,6 +89,7 @@ void ReadAll(IniFile& ini)
     ReadPercent(ini, "SongVolumePercent", song_volume_slider_val);
     ReadPercent(ini, "DrumSamplesVolumePercent", samples_volume_slider_val);
     ini.GetBool("Audio", "ClickTrackEnabled", click_enabled);
+    ini.GetBool("Audio", "HumaniseExportedMidi", humanise_exported_midi);
     ReadPercent(ini, "ClickTrackVolumePercent", click_volume_slider_val);
 
     for (int k = 0; k < kNumSampleKeys; k++) {
@@ -161,6 +162,7 @@ std::string PrefsText()
     w.Int("DrumSamplesVolumePercent", samples_volume_slider_val / 10);
     w.Bool("ClickTrackEnabled", click_enabled);
     w.Int("ClickTrackVolumePercent", click_volume_slider_val / 10);
+    w.Bool("HumaniseExportedMidi", humanise_exported_midi);
     w.Section("Drum Samples");
     for (int k = 0; k < kNumSampleKeys; k++)
         w.Value(samples_keys[k], samples_folder_names[static_cast<size_t>(k)]);

@@ -215,16 +215,18 @@ static void DrawSidePanel()
     }
     if (slot(5, icon_export_pdf, false)) DoExportPdfCommand();
     if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWavCommand();
-    if (slot(7, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
-    if (slot(8, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
-    if (slot(9, icon_save_layout, false)) DoSaveLayout();
-    if (slot(10, layout_ini_exists ? icon_restore_layout : icon_restore_layout_disabled, !layout_ini_exists))
+    if (slot(7, icon_export_score, false)) DoExportScoreCommand();
+    if (slot(8, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
+    if (slot(9, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
+    if (slot(10, icon_save_layout, false)) DoSaveLayout();
+    if (slot(11, layout_ini_exists ? icon_restore_layout : icon_restore_layout_disabled, !layout_ini_exists))
         DoRestoreLayout();
-    if (slot(11, icon_preferences, false)) DoPreferences();
-    if (slot(12, icon_help, false)) DoHelp();
-    if (slot(13, icon_about, false)) ActivateDialog(about_2);
-    if (slot(14, icon_exit, false)) DoExit();
-    if (imgui::mouse_x <= kSidePanelWidth && imgui::mouse_y <= imgui::SidePanelSlot(14, window_height).bottom)
+    if (slot(12, icon_preferences, false)) DoPreferences();
+    if (slot(13, icon_help, false)) DoHelp();
+    if (slot(14, icon_about, false)) ActivateDialog(about_2);
+    if (slot(15, icon_exit, false)) DoExit();
+    if (imgui::mouse_x <= kSidePanelWidth
+        && imgui::mouse_y <= imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, window_height).bottom)
         preserve_status_text = true;
 }
 

@@ -3,6 +3,8 @@
 // and the stop button, the help overlays and the About page.
 #pragma once
 
+#include "ui/widgets.h"
+
 #include <cstdint>
 
 // Globals — main thread.
@@ -23,12 +25,12 @@ enum ToolbarWidgetId : int {
     kEditorRightId,
     kLayoutDownId,
     kLayoutUpId,
-    kFirstSidePanelId, // fifteen, one per slot from the top
-    kStopButtonId = kFirstSidePanelId + 15, // then the bar buttons, numbered on from here
+    kFirstSidePanelId, // one per slot from the top
+    kStopButtonId = kFirstSidePanelId + imgui::kSidePanelSlots, // then the bar buttons, numbered on from here
 };
 // The About page's OK button, a dialog widget of its own.
 constexpr int kAboutOkId = 1;
-static_assert(kLayoutUpId == 19 && kStopButtonId == 35, "the ids are the widgets' order in the band");
+static_assert(kLayoutUpId == 19, "the ids are the widgets' order in the band");
 
 extern int active_slider_id; // the layout slider being dragged (its undo entry follows the release), -1 none
 extern int stop_button_x; // where the stop button replaces the bar buttons; -1 centre of the pane

@@ -697,4 +697,12 @@ help_notice_png_size:
 help_notice_png_data:
 1:  .incbin "icons/help_notice.png"
 2:
+    .globl icon_export_score_png_data
+    .globl icon_export_score_png_size
+    .balign 4
+icon_export_score_png_size:
+    .long 2f - 1f
+icon_export_score_png_data:
+1:  .incbin "icons/icon_export_score.png"
+2:
     .section .note.GNU-stack,"",@progbits

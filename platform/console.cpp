@@ -10,6 +10,10 @@ bool MacOpenFileDialog(const char*, const char*, const std::vector<std::string>&
 {
     return false;
 }
+bool MacSaveFileDialogWithTypes(const char*, const char*, const std::vector<FileType>&, std::string&, int&)
+{
+    return false;
+}
 bool MacSaveFileDialog(const char*, const char*, const std::vector<std::string>&, bool, std::string&)
 {
     return false;

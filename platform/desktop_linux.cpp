@@ -65,14 +65,11 @@ void AfterDialog()
     if (after_dialog_fn) after_dialog_fn();
 }
 
-bool HasExtension(const std::string& path, const std::vector<std::string>& extensions)
+// A plain extension list as one file type, named by its patterns.
+std::vector<FileType> OneType(const std::vector<std::string>& extensions)
 {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    for (const std::string& e : extensions)
-        if (strcasecmp(path.c_str() + dot + 1, e.c_str()) == 0) return true;
-    return false;
+    if (extensions.empty()) return {};
+    return { FileType { "", extensions } };
 }
 
 // "*.[dD][rR][xX]": GTK's patterns are case sensitive.
@@ -103,7 +100,7 @@ int AskYesNo(GtkWidget* parent, const char* text)
 }
 
 bool RunChooser(GtkFileChooserAction action, const char* accept, const char* title, const char* message,
-    const std::vector<std::string>& extensions, bool music, std::string& path)
+    const std::vector<FileType>& types, bool music, std::string& path, int* chosen_type)
 {
     if (!EnsureGtk()) return false;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
@@ -112,15 +109,18 @@ bool RunChooser(GtkFileChooserAction action, const char* accept, const char* tit
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     if (message && message[0]) gtk_file_chooser_set_extra_widget(chooser, gtk_label_new(message));
-    if (!extensions.empty()) {
+    std::vector<GtkFileFilter*> filters;
+    for (const FileType& type : types) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        std::string name;
-        for (const std::string& e : extensions) {
+        std::string patterns;
+        for (const std::string& e : type.extensions) {
             gtk_file_filter_add_pattern(filter, CaseFreePattern(e).c_str());
-            name += (name.empty() ? "*." : ", *.") + e;
+            patterns += (patterns.empty() ? "*." : ", *.") + e;
         }
+        const std::string name = type.name.empty() ? patterns : type.name + " (" + patterns + ")";
         gtk_file_filter_set_name(filter, name.c_str());
         gtk_file_chooser_add_filter(chooser, filter);
+        filters.push_back(filter);
     }
     std::string start;
     if (music)
@@ -141,10 +141,14 @@ bool RunChooser(GtkFileChooserAction action, const char* accept, const char* tit
         if (!chosen) continue;
         std::string result = chosen;
         g_free(chosen);
-        if (saving && !extensions.empty() && !HasExtension(result, extensions)) {
-            // The name was typed without its extension: add it, and ask before replacing a file that
-            // the chooser's own check did not see.
-            result += "." + extensions[0];
+        int type = FileTypeOfPath(result, types);
+        if (saving && !types.empty() && type < 0) {
+            // The name was typed without a known extension: add the selected type's, and ask before
+            // replacing a file that the chooser's own check did not see.
+            type = 0;
+            for (size_t f = 0; f < filters.size(); f++)
+                if (gtk_file_chooser_get_filter(chooser) == filters[f]) type = static_cast<int>(f);
+            result += "." + types[static_cast<size_t>(type)].extensions[0];
             struct stat st;
             if (stat(result.c_str(), &st) == 0) {
                 const std::string q = "A file named \"" + result + "\" already exists. Do you want to replace it?";
@@ -152,6 +156,7 @@ bool RunChooser(GtkFileChooserAction action, const char* accept, const char* tit
             }
         }
         path = result;
+        if (chosen_type) *chosen_type = type < 0 ? 0 : type;
         confirmed = true;
         break;
     }
@@ -202,18 +207,26 @@ bool IsKeyDown(const char keys[32], Display* display, KeySym sym)
 bool MacOpenFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,
     bool start_in_music_folder, std::string& path)
 {
-    return RunChooser(GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", title, message, extensions, start_in_music_folder, path);
+    return RunChooser(GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", title, message, OneType(extensions), start_in_music_folder,
+        path, nullptr);
 }
 
 bool MacSaveFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,
     bool start_in_music_folder, std::string& path)
 {
-    return RunChooser(GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", title, message, extensions, start_in_music_folder, path);
+    return RunChooser(GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", title, message, OneType(extensions), start_in_music_folder,
+        path, nullptr);
+}
+
+bool MacSaveFileDialogWithTypes(
+    const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
+{
+    return RunChooser(GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", title, message, types, false, path, &type);
 }
 
 bool MacOpenDirectoryDialog(const char* title, const char* message, std::string& path)
 {
-    return RunChooser(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", title, message, {}, false, path);
+    return RunChooser(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", title, message, {}, false, path, nullptr);
 }
 
 void MacMessageBox(const char* text)

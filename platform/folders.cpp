@@ -2,6 +2,8 @@
 // implementation of the desktop services.
 #include "platform/platform.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,4 +95,16 @@ std::string MacGetLudraPath(const char* file_name, bool create)
     folder += "/Ludra v1.0/";
     if (create) MakeDirectories(folder.substr(0, folder.size() - 1), 0777);
     return folder + file_name;
+}
+
+int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return -1;
+    const std::string ext = path.substr(dot + 1);
+    for (size_t t = 0; t < types.size(); t++)
+        for (const std::string& e : types[t].extensions)
+            if (strcasecmp(ext.c_str(), e.c_str()) == 0) return static_cast<int>(t);
+    return -1;
 }

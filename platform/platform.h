@@ -20,6 +20,15 @@ bool MacOpenFileDialog(const char* title, const char* message, const std::vector
 bool MacSaveFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,
     bool start_in_music_folder, std::string& path);
 bool MacOpenDirectoryDialog(const char* title, const char* message, std::string& path);
+// A save chooser offering several file types, the first selected. A name typed with the extension of one
+// of the types is of that type; a name without one gets the selected type's first extension. type
+// receives the index of the chosen file's type.
+struct FileType {
+    std::string name; // "MusicXML"
+    std::vector<std::string> extensions; // without the dot: { "musicxml", "mxl" }
+};
+bool MacSaveFileDialogWithTypes(
+    const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type);
 
 // Message boxes: "OK"; and "Yes" (0), "No" (1), "Cancel" (2) where closing the box also counts as Cancel.
 void MacMessageBox(const char* text);
@@ -53,6 +62,8 @@ void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)());
 std::string MacGetLudraPath(const char* file_name, bool create);
 
 std::string HomeDirectory();
+// The index of the type whose extensions include path's (any case), or -1.
+int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types);
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string XdgConfigHome();
 // The value of XDG_<name>_DIR (name "DOCUMENTS", "MUSIC", ...) in the text of a user-dirs.dirs file,

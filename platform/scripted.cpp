@@ -118,6 +118,22 @@ bool MacOpenDirectoryDialog(const char* title, const char* message, std::string&
     return Chooser("folder", title, message, {}, false, path);
 }
 
+bool MacSaveFileDialogWithTypes(
+    const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
+{
+    std::vector<std::string> all;
+    for (const FileType& t : types)
+        all.insert(all.end(), t.extensions.begin(), t.extensions.end());
+    if (!Chooser("save", title, message, all, false, path)) return false;
+    // As the desktop's chooser: a known extension gives the type; else the first type's is added.
+    type = FileTypeOfPath(path, types);
+    if (type < 0 && !types.empty()) {
+        type = 0;
+        path += "." + types[0].extensions[0];
+    }
+    return true;
+}
+
 void MacMessageBox(const char* text)
 {
     S().shown.push_back({ "message", "", text, {}, false });

@@ -1,4 +1,4 @@
-// Builds the 87 interface images (side panel, toolbar, bar buttons, key caps, dialog pictures, the help
+// Builds the 88 interface images (side panel, toolbar, bar buttons, key caps, dialog pictures, the help
 // notice) as PNG files under data/icons/, the assembler file that embeds them, and a contact sheet.
 // Run by hand (see tools/README.md); the outputs are committed.
 //
@@ -856,6 +856,7 @@ std::vector<Image> Images()
         { "notation_key", 512, 32, 4, NotationKey },
         { "about_2", 1024, 1024, 4, About },
         { "help_notice", 512, 64, 4, HelpNotice },
+        { "icon_export_score", 32, 32, 4, [] { return PageWithBadge(0xF1C9, kGreen); } },
     };
 }
 
@@ -913,8 +914,8 @@ int main(int argc, char** argv)
     }
     const std::string data = argv[4];
     const std::vector<Image> images = Images();
-    if (images.size() != 93) {
-        std::fprintf(stderr, "%zu images, expected 93\n", images.size());
+    if (images.size() != 88) {
+        std::fprintf(stderr, "%zu images, expected 88\n", images.size());
         return 1;
     }
 

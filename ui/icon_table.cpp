@@ -175,6 +175,8 @@ extern "C" const unsigned char about_2_png_data[];
 extern "C" const int about_2_png_size;
 extern "C" const unsigned char help_notice_png_data[];
 extern "C" const int help_notice_png_size;
+extern "C" const unsigned char icon_export_score_png_data[];
+extern "C" const int icon_export_score_png_size;
 
 namespace {
 
@@ -275,6 +277,7 @@ const IconImage images[kNumIcons] = {
     { notation_key_png_data, notation_key_png_size, 512, 32, 4, "notation_key" },
     { about_2_png_data, about_2_png_size, 1024, 1024, 4, "about_2" },
     { help_notice_png_data, help_notice_png_size, 512, 64, 4, "help_notice" },
+    { icon_export_score_png_data, icon_export_score_png_size, 32, 32, 4, "icon_export_score" },
 };
 
 } // namespace

@@ -93,6 +93,7 @@ enum Icon : int {
     notation_key,
     about_2,
     help_notice,
+    icon_export_score,
     kNumIcons
 };
 

@@ -74,7 +74,7 @@ bool DoButton(int id, int x, int y, int w, int h, Icon icon, int pad_x, int pad_
 
 SlotBox SidePanelSlot(int index, int height)
 {
-    constexpr int kSlots = 15, kStatusLine = 22;
+    constexpr int kSlots = kSidePanelSlots, kStatusLine = 22;
     int pitch = 42, icon = 32;
     if (kSlots * pitch + 8 > height - kStatusLine) {
         pitch = std::max(20, (height - kStatusLine - 8) / kSlots);

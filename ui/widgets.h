@@ -38,9 +38,10 @@ struct Painter {
 };
 extern Painter painter;
 
-// Slot i (0..14) of the side panel in a framebuffer h pixels high (top-left pixels): 42 pixels apart with
-// 32-pixel icons while all fifteen fit above the status line, else closer with smaller icons, so that
+// Slot i (0..15) of the side panel in a framebuffer h pixels high (top-left pixels): 42 pixels apart with
+// 32-pixel icons while all sixteen fit above the status line, else closer with smaller icons, so that
 // every command stays reachable down to 480 pixels.
+constexpr int kSidePanelSlots = 16;
 struct SlotBox {
     int left, top, right, bottom;
     bool shown; // wholly above the status line

@@ -108,7 +108,10 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
         WriteButtonHint(b.button, false);
         if (!shortcut_icon && !shortcut_key) WriteSidePanelHint(b.button, false);
         const std::string shown = b.shown;
-        if (shown.size() == 1) {
+        if (shown.empty()) {
+            EXPECT_EQ(shortcut_icon, 0) << "a button without a key names none";
+            EXPECT_EQ(shortcut_key, 0);
+        } else if (shown.size() == 1) {
             EXPECT_EQ(shortcut_key, shown[0]);
         } else if (shown.rfind("Ctrl+", 0) == 0) {
             EXPECT_EQ(shortcut_icon, icon_blank_key_ctrl);

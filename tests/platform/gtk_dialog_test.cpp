@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -74,4 +75,31 @@ TEST(GtkDialogs, CancelledChooserLeavesThePath)
     EXPECT_FALSE(MacSaveFileDialog("Save", "Choose a Ludra file (*.drx)", { "drx" }, false, path));
     driver.join();
     EXPECT_EQ(path, "unchanged");
+}
+
+TEST(GtkDialogs, SaveChooserWithTypesTakesTheTypeFromTheName)
+{
+    char dir_template[] = "/tmp/ludra-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::vector<FileType> types = { { "MusicXML", { "musicxml", "mxl" } }, { "MIDI", { "mid" } } };
+    struct Case {
+        std::string typed, path;
+        int type;
+    };
+    const std::string dir = dir_template;
+    const Case cases[] = {
+        { dir + "/groove.mid", dir + "/groove.mid", 1 }, // the extension typed decides
+        { dir + "/groove", dir + "/groove.musicxml", 0 }, // none typed: the selected (first) type's
+    };
+    for (const Case& c : cases) {
+        std::thread driver
+            = Drive("Export score", "xdotool type --delay 30 '" + c.typed + "'; sleep 0.5; xdotool key Return");
+        std::string path;
+        int type = -1;
+        const bool confirmed = MacSaveFileDialogWithTypes("Export score", "", types, path, type);
+        driver.join();
+        EXPECT_TRUE(confirmed) << c.typed;
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(type, c.type);
+    }
 }

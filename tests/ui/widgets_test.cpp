@@ -185,11 +185,11 @@ TEST_F(Widgets, SliderMapsTheMouseOntoItsRange)
 
 TEST_F(Widgets, EverySidePanelButtonIsReachableAboveTheStatusLine)
 {
-    // From 660 pixels up the panel looks as designed (42-pixel slots, slot 14 at y 596..628); lower
+    // From 702 pixels up the panel looks as designed (42-pixel slots, the last one at y 638..670); lower
     // windows get closer slots and smaller icons, so that the last buttons never fall under the status line.
-    for (const int h : { 480, 600, 620, 659, 660, 768, 1024 }) {
+    for (const int h : { 480, 600, 620, 701, 702, 768, 1024 }) {
         SCOPED_TRACE(h);
-        for (int i = 0; i < 15; i++) {
+        for (int i = 0; i < imgui::kSidePanelSlots; i++) {
             const imgui::SlotBox b = imgui::SidePanelSlot(i, h);
             EXPECT_TRUE(b.shown);
             EXPECT_LE(b.bottom, h - 22);
@@ -198,16 +198,16 @@ TEST_F(Widgets, EverySidePanelButtonIsReachableAboveTheStatusLine)
                 EXPECT_GE(b.top, imgui::SidePanelSlot(i - 1, h).bottom);
             }
         }
-        const imgui::SlotBox exit = imgui::SidePanelSlot(14, h);
-        if (h >= 660) {
-            EXPECT_EQ(exit.top, 596);
-            EXPECT_EQ(exit.bottom, 628);
+        const imgui::SlotBox exit = imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, h);
+        if (h >= 702) {
+            EXPECT_EQ(exit.top, 638);
+            EXPECT_EQ(exit.bottom, 670);
         }
         imgui::mouse_x = (exit.left + exit.right) / 2;
         imgui::mouse_y = (exit.top + exit.bottom) / 2;
         imgui::Begin(640, h);
-        imgui::DoSidePanelButton(34, 14, icon_exit, false);
-        EXPECT_EQ(imgui::hot_id, 34);
+        imgui::DoSidePanelButton(35, imgui::kSidePanelSlots - 1, icon_exit, false);
+        EXPECT_EQ(imgui::hot_id, 35);
         imgui::End();
     }
 }
