@@ -286,7 +286,7 @@ const Binding kBindings[] = {
         [](const KeyContext&) { DoOpenFile(); } },
     { GLFW_KEY_S, kWithControl, "Ctrl+S", "save", HelpArea::Button, icon_save_file,
         [](const KeyContext&) { DoSave(); } },
-    { 0, 0, "", "MIDI file", HelpArea::Button, icon_export_score, nullptr }, // no key: the button only
+    { 0, 0, "", "MusicXML, MIDI", HelpArea::Button, icon_export_score, nullptr }, // no key: the button only
     { GLFW_KEY_Z, kWithControl, "Ctrl+Z", "undo", HelpArea::Button, icon_undo, [](const KeyContext&) { DoUndo(); } },
     { GLFW_KEY_Y, kWithControl, "Ctrl+Y", "redo", HelpArea::Button, icon_redo, [](const KeyContext&) { DoRedo(); } },
     { GLFW_KEY_R, kWithControl, "Ctrl+R", "a random test score", HelpArea::Window, kNoButton,

@@ -10,6 +10,7 @@
 #include "app/status_line.h"
 #include "audio/wav_export.h"
 #include "audio/midi_export.h"
+#include "engrave/musicxml_export.h"
 #include "engrave/layout_pane.h"
 #include "app/views.h"
 #include "audio/playback.h"
@@ -123,14 +124,22 @@ void DoExportWavCommand()
 void DoExportScoreCommand()
 {
     if (playing.load()) StopPlaying();
-    const std::vector<FileType> types = { { "MIDI", { "mid" } } };
+    const std::vector<FileType> types = { { "MusicXML", { "musicxml", "mxl" } }, { "MIDI", { "mid" } } };
     std::string path;
     int type = 0;
     if (!MacSaveFileDialogWithTypes("Export score", msg::kChooseScoreExport, types, path, type)) return;
+    std::string error;
+    if (type == 0) {
+        if (!ExportMusicXml(path.c_str(), &error)) {
+            MacMessageBox(msg::kFileExportFailed);
+            return;
+        }
+        ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());
+        return;
+    }
     MidiExportOptions options;
     options.humanise = humanise_exported_midi;
     options.seed = std::random_device()(); // a new variation for every export
-    std::string error;
     if (!ExportMidi(path.c_str(), options, &error)) {
         MacMessageBox(msg::kFileExportFailed);
         return;

@@ -13,7 +13,7 @@ void DoImportTab();
 // The export commands: ask for the file, write it and say in the status line what was written.
 void DoExportPdfCommand();
 void DoExportWavCommand();
-// The score as a MIDI file (.mid), humanised as the preference says.
+// MusicXML (.musicxml, .mxl) or MIDI (.mid), by the type chosen; MIDI humanised as the preference says.
 void DoExportScoreCommand();
 
 // The file and history commands.

@@ -129,7 +129,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_export_wav:
         return Hint("Export WAV...", 0, 0, disabled);
     case icon_export_score:
-        return Hint("Export score (MIDI)...", 0, 0, disabled);
+        return Hint("Export score (MusicXML, MIDI)...", 0, 0, disabled);
     case icon_export_wav_disabled:
         return Hint("Export WAV unavailable - please wait for audio data to load...", 0, 0, disabled);
     case icon_undo:

@@ -60,13 +60,6 @@ void LevelOf(int v, float& base, float& spread)
         base = 0.5f, spread = 0.05f;
 }
 
-int NearestOrdinaryBefore(int i)
-{
-    for (int b = i - 1; b >= 0; b--)
-        if (bars[b].simile == 0) return b;
-    return -1;
-}
-
 } // namespace
 
 void ComputePlaybackBarSequence()
@@ -89,22 +82,11 @@ void ComputePlaybackBarSequence()
         bar_idx_to_seq_idx[i] = static_cast<int>(playback_bar_seq.size());
         if (bar.simile == 0) {
             append(i, -1);
-        } else if (bar.simile == 1) {
-            append(NearestOrdinaryBefore(i), i);
         } else {
-            int l = i - 1;
-            bool passed_one_bar_repeat = false;
-            while (l >= 0 && bars[l].simile != 0) {
-                passed_one_bar_repeat |= bars[l].simile == 1;
-                l--;
-            }
-            if (l >= 0) {
-                // After a one-bar repeat the two bars sound as l, l; otherwise as the two ordinary bars
-                // before the sign (l alone when there is no bar before it).
-                const int f = passed_one_bar_repeat ? l : NearestOrdinaryBefore(l);
-                append(f >= 0 ? f : l, i);
-                append(l, i);
-            }
+            int sources[2];
+            const int n = SimileSources(bars, i, sources);
+            for (int k = 0; k < n; k++)
+                append(sources[k], i);
         }
         if (bar.end_repeat) {
             if (s == -1) {

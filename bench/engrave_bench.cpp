@@ -4,6 +4,7 @@
 #include "engrave/annotations.h"
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
+#include "engrave/musicxml_export.h"
 #include "platform/resources.h"
 #include "platform/scripted.h"
 #include "app/settings.h"
@@ -115,5 +116,19 @@ void BM_ExportPdf1000Bars(benchmark::State& state)
     state.counters["pages"] = static_cast<double>(strips.back().page + 1);
 }
 BENCHMARK(BM_ExportPdf1000Bars)->Unit(benchmark::kMillisecond);
+
+// MusicXML of the 1000-bar groove, built in memory; the document's size as a counter.
+void BM_ExportMusicXml1000Bars(benchmark::State& state)
+{
+    DenseBars(1000);
+    size_t size = 0;
+    for (auto _ : state) {
+        const std::string xml = BuildMusicXml();
+        size = xml.size();
+        benchmark::DoNotOptimize(xml.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_ExportMusicXml1000Bars)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tabimport/tab_parser.h"
 #include "audio/wav_export.h"
 #include "audio/midi_export.h"
+#include "engrave/musicxml_export.h"
 #include "platform/resources.h"
 #include "score/document.h"
 #include "app/edit.h"
@@ -39,7 +40,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "\n"
                           "The formats follow the file extensions:\n"
                           "  INPUT   .txt or .tab (ASCII drum tab), .drx (Ludra document)\n"
-                          "  OUTPUT  .drx, .pdf, .wav, .mid (General MIDI drums, as the score plays)\n"
+                          "  OUTPUT  .drx, .pdf, .wav, .mid (General MIDI drums, as the score plays),\n"
+                          "          .musicxml, .mxl (MusicXML 4.0, a percussion part as engraved)\n"
                           "\n"
                           "options:\n"
                           "  --info DOCUMENT.drx   print a JSON summary of a document\n"
@@ -192,9 +194,10 @@ int main(int argc, char** argv)
     if (log_path && in == "drx") return UsageError("--log is for tab imports");
     if (in != "txt" && in != "tab" && in != "drx")
         return UsageError(("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab or .drx file").c_str());
-    if (out != "drx" && out != "pdf" && out != "wav" && out != "mid")
+    if (out != "drx" && out != "pdf" && out != "wav" && out != "mid" && out != "musicxml" && out != "mxl")
         return UsageError(
-            ("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf, .wav or .mid file").c_str());
+            ("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf, .wav, .mid, .musicxml or .mxl file")
+                .c_str());
     if (humanize_given && out != "mid") return UsageError("--humanize is for MIDI output");
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);
@@ -231,6 +234,10 @@ int main(int argc, char** argv)
     }
     if (out == "drx") {
         if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
+        return 0;
+    }
+    if (out == "musicxml" || out == "mxl") {
+        if (!ExportMusicXml(argv[2], &error)) return Failure(argv[2], error, "cannot write");
         return 0;
     }
     if (out == "mid") {

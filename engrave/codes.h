@@ -209,6 +209,11 @@ public:
     float ComputeCodeMaxY(int mask, const BaseQuarterNote& cell) const;
     // Positions 0..11 of written tracks holding a note.
     int CellMask(const BaseQuarterNote& cell) const;
+    // The cell's voices as they are engraved: its mask, or (a half beat mixing duple and triplet strokes)
+    // the upper voice's duple and the lower voice's triplet positions. Returns the number of voices.
+    int VoiceMasks(const BaseQuarterNote& cell, int masks[2]) const;
+    // The head of track t's note at p: for the Hi-hat, the open or half-open head when its openness says so.
+    int HeadGlyph(const BaseQuarterNote& cell, int t, int p) const;
 
     // The percussion clef: two bars left of x..x+1.35 on the staff whose top line is y (page y, down).
     void AddClef(float x, float y);
@@ -235,8 +240,6 @@ public:
 
 private:
     bool HasNote(const BaseQuarterNote& cell, int t, int p) const;
-    // The head of track t's note at p: for the Hi-hat, the open or half-open head when its openness says so.
-    int HeadGlyph(const BaseQuarterNote& cell, int t, int p) const;
     // The open or half-open mark of the Hi-hat note at p, or -1.
     int HihatMark(const BaseQuarterNote& cell, int p) const;
     // Which heads of the mask sit on the other side of the stem (seconds in a chord).

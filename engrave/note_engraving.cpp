@@ -159,14 +159,27 @@ void Codes::ComputeDisplaced(int mask, const BaseQuarterNote& cell, uint16_t out
     }
 }
 
-void Codes::AddCodeWithSplitting(const float* ticks, float y, const BaseQuarterNote& cell, bool color_sticks)
+int Codes::VoiceMasks(const BaseQuarterNote& cell, int masks[2]) const
 {
     const int mask = CellMask(cell);
     if (mask > 1 && BeatPatternOffsets()[mask] < 0 && (mask & kDupleOnlyMask) && (mask & kTripletOnlyMask)) {
-        AddCode(ticks, y, mask & kDupleMask, cell, true, false, color_sticks);
-        AddCode(ticks, y, mask & kTripletOnlyMask, cell, true, true, color_sticks);
+        masks[0] = mask & kDupleMask;
+        masks[1] = mask & kTripletOnlyMask;
+        return 2;
+    }
+    masks[0] = mask;
+    masks[1] = 0;
+    return 1;
+}
+
+void Codes::AddCodeWithSplitting(const float* ticks, float y, const BaseQuarterNote& cell, bool color_sticks)
+{
+    int masks[2];
+    if (VoiceMasks(cell, masks) == 2) {
+        AddCode(ticks, y, masks[0], cell, true, false, color_sticks);
+        AddCode(ticks, y, masks[1], cell, true, true, color_sticks);
     } else {
-        AddCode(ticks, y, mask, cell, false, false, color_sticks);
+        AddCode(ticks, y, masks[0], cell, false, false, color_sticks);
     }
 }
 

@@ -28,7 +28,7 @@ constexpr const char* kExportedPdf = "Exported %s (%d page%s)";
 constexpr const char* kExportedWav = "Exported %s (%d:%02d)";
 constexpr const char* kExportedScore = "Exported %s";
 // The score export's chooser.
-constexpr const char* kChooseScoreExport = "Choose a MIDI file (*.mid)";
+constexpr const char* kChooseScoreExport = "Choose a MusicXML (*.musicxml, *.mxl) or MIDI (*.mid) file";
 // The desktop could not open a file for us (xdg-open missing or failing): what and where it is.
 constexpr const char* kCouldNotOpenManual = "The manual could not be opened. It is the file\n%s";
 constexpr const char* kCouldNotOpenLog = "The annotated tab could not be opened. It was saved as\n%s";

@@ -62,6 +62,11 @@ struct Bar {
     int simile = 0; // 0 ordinary, 1 one-bar repeat sign, 2 two-bar repeat sign
 };
 
+// The ordinary bars a simile bar i stands for, in playing order: the bar before a one-bar repeat; the two
+// bars before a two-bar repeat (after a one-bar repeat, the bar it repeats twice). Returns how many
+// (none when nothing before it can be repeated).
+int SimileSources(const std::vector<Bar>& score_bars, int i, int out[2]);
+
 constexpr int kMaxQuarterNotesPerBar = 99;
 constexpr float kEditorUnitsPerQuarterNote = 17.0f;
 

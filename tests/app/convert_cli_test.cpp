@@ -44,7 +44,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
         { "a.doc b.pdf", 2, "use a .txt, .tab or .drx file" },
-        { "a.txt b.png", 2, "use a .drx, .pdf, .wav or .mid file" },
+        { "a.txt b.png", 2, "use a .drx, .pdf, .wav, .mid, .musicxml or .mxl file" },
         { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
         { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },
         { "'" + missing + "' out.pdf", 1, "cannot open" },
@@ -207,4 +207,23 @@ TEST(ConvertCli, DocumentsBecomeMidiFiles)
     EXPECT_NE(first, bytes);
     std::remove(plain.c_str());
     std::remove(human.c_str());
+}
+
+TEST(ConvertCli, DocumentsBecomeMusicXml)
+{
+    const std::string in = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    for (const char* ext : { "musicxml", "mxl" }) {
+        const std::string out = std::string(LUDRA_BINARY_DIR) + "/cli-groove." + ext;
+        const CommandRun run = Convert("'" + in + "' '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::ifstream f(out, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (std::string(ext) == "musicxml") {
+            EXPECT_NE(bytes.find("<score-partwise version=\"4.0\">"), std::string::npos);
+            EXPECT_NE(bytes.find("<sign>percussion</sign>"), std::string::npos);
+        } else {
+            EXPECT_EQ(bytes.substr(0, 2), "PK");
+        }
+        std::remove(out.c_str());
+    }
 }

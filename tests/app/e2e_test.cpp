@@ -7,6 +7,7 @@
 #include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
 #include "ui/font.h"
+#include "ui/widgets.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "app/settings.h"
@@ -129,6 +130,14 @@ TEST(EndToEnd, SplitterScrollPlaybackAndEscape)
     RunCommand(std::string("rm -rf '") + home + "'");
 }
 
+// The side panel's buttons by their slot from the top, in a 768-pixel window.
+constexpr int kSaveSlot = 2, kUndoSlot = 8, kPreferencesSlot = 12, kAboutSlot = 14;
+std::string SlotY(int slot)
+{
+    const imgui::SlotBox b = imgui::SidePanelSlot(slot, 768);
+    return std::to_string((b.top + b.bottom) / 2);
+}
+
 TEST(EndToEnd, ClickUndoSaveAndInsertABar)
 {
     char home[] = "/tmp/ludra-e2e-XXXXXX";
@@ -195,7 +204,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
         + std::to_string(static_cast<int>(row_top + 8)));
     Xdo("click 1");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the duplicate button";
-    Xdo("mousemove --window " + window + " 24 108");
+    Xdo("mousemove --window " + window + " 24 " + SlotY(kSaveSlot));
     Xdo("click 1");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra") << "the side panel's Save";
     info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
@@ -210,12 +219,12 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     EXPECT_NE(info.output.find("\"bar_count\": 3"), std::string::npos) << info.output;
 
     // The side panel's Undo.
-    Xdo("mousemove --window " + window + " 24 318");
+    Xdo("mousemove --window " + window + " 24 " + SlotY(kUndoSlot));
     Xdo("click 1");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the side panel's Undo";
 
     // About opens over the window and Escape closes it without quitting.
-    Xdo("mousemove --window " + window + " 24 570");
+    Xdo("mousemove --window " + window + " 24 " + SlotY(kAboutSlot));
     const std::string before_about = Shot(window);
     Xdo("click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -226,7 +235,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0);
 
     // The preferences: a click into the Title box, typing, Escape; the saved document has the new title.
-    Xdo("mousemove --window " + window + " 24 486");
+    Xdo("mousemove --window " + window + " 24 " + SlotY(kPreferencesSlot));
     Xdo("click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Xdo("mousemove --window " + window + " 700 182");

@@ -9,6 +9,8 @@
 #include "score/score.h"
 #include "app/settings.h"
 
+#include "tests/common/marks_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,46 +20,6 @@
 #include <vector>
 
 namespace {
-
-void Put(int bar, int quarter, int track, int position, uint8_t bits = 0, uint8_t volume = kNormalVolume,
-    uint8_t openness = 0)
-{
-    Cells::QuarterNote& cell = bars[bar].notes[quarter];
-    cell.note_flags[track][position] = NOTE_PRESENT | bits;
-    cell.note_volumes[track][position] = volume;
-    if (track == Codes::Hihat) cell.hihat_openness[position] = openness;
-}
-
-// Bars 0-1 repeated, 2 a one-bar repeat of 1, 3 in 3/4, 4-5 ordinary, 6 a two-bar repeat of 4-5: played
-// as 0 1 0 1 1 3 4 5 4 5.
-void FixtureScore()
-{
-    SetDefaultPrefs();
-    CopyString(title, sizeof title, "Fixture");
-    bars = { MakeEmptyBar(4), MakeEmptyBar(4), MakeEmptyBar(4, 1), MakeEmptyBar(3), MakeEmptyBar(4), MakeEmptyBar(4),
-        MakeEmptyBar(4, 2) };
-    bars[0].begin_repeat = true;
-    bars[1].end_repeat = true;
-    for (int q = 0; q < 4; q++)
-        for (int p : { 0, 6 })
-            Put(0, q, Codes::Hihat, p); // a two-voice beat: hi-hat over kick and snare
-    Put(0, 0, Codes::Kick, 0);
-    Put(0, 1, Codes::Snare, 0, 0, kAccentVolume);
-    Put(0, 2, Codes::Kick, 0);
-    Put(0, 3, Codes::Snare, 6, NOTE_FLAM, kGhostVolume);
-    Put(1, 0, Codes::Snare, 0, NOTE_DRAG);
-    Put(1, 1, Codes::Snare, 0, NOTE_RIGHT);
-    Put(1, 1, Codes::Snare, 6, NOTE_LEFT);
-    for (int p : { 0, 1, 3, 5, 6, 7, 9, 11 })
-        Put(1, 2, Codes::Snare, p); // 32nds
-    Put(1, 2, Codes::Hihat, 0, 0, kNormalVolume, kHihatHalfOpen);
-    Put(1, 3, Codes::Hihat, 0, 0, kNormalVolume, kHihatOpen);
-    for (int p : { 0, 4, 8 })
-        Put(1, 3, Codes::Ride, p); // a triplet
-    Put(3, 0, Codes::Kick, 0);
-    Put(4, 0, Codes::Crash, 0, 0, kAccentVolume);
-    Put(5, 0, Codes::Kick, 0);
-}
 
 struct Note {
     uint32_t tick;
@@ -105,7 +67,7 @@ const Note* At(const std::vector<Note>& notes, uint32_t tick, int key)
 
 TEST(MidiExport, TheScorePlaysAsPlaybackPlaysIt)
 {
-    FixtureScore();
+    MarksFixture();
     const MidiFile file = ReadBack({});
     ASSERT_EQ(file.tracks.size(), 2u);
     EXPECT_EQ(file.format, 1);
@@ -131,7 +93,7 @@ TEST(MidiExport, TheScorePlaysAsPlaybackPlaysIt)
     // Played as 0 1 0 1 1 3 4 5 4 5: the crash of bar 4 twice, the kicks of bars 0, 3 and 5.
     EXPECT_EQ(Count(notes, 49), 2);
     EXPECT_EQ(Count(notes, 36), 2 * 2 + 1 + 2);
-    EXPECT_EQ(Count(notes, 51), 3 * 3) << "bar 1's triplet ride, played three times";
+    EXPECT_EQ(Count(notes, 51), 3 * 3 + 1) << "bar 1's triplet ride, played three times, and the 3/4 bar's";
     EXPECT_NE(At(notes, 9600, 36), nullptr) << "the 3/4 bar starts after five bars of four quarters";
     EXPECT_NE(At(notes, 11040, 49), nullptr);
 
@@ -176,7 +138,7 @@ TEST(MidiExport, TheScorePlaysAsPlaybackPlaysIt)
 
 TEST(MidiExport, HumanisedVelocitiesStayInTheirBandsAndFollowTheSeed)
 {
-    FixtureScore();
+    MarksFixture();
     std::srand(7);
     const int before = std::rand();
     const std::vector<uint8_t> a = WriteMidiFile(BuildMidiExport({ true, 42 }));

@@ -1,0 +1,549 @@
+// The MusicXML writer (pugixml builds the document; libzip packs .mxl).
+#include "engrave/musicxml_export.h"
+
+#include "engrave/beat_patterns.h"
+#include "engrave/codes.h"
+#include "platform/replacing_file.h"
+#include "score/gm_drums.h"
+#include "score/score.h"
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDivisions = 48; // per quarter note: Ludra's positions are 48ths
+
+// "D4".."G5" for line values 0..5 in half steps, read in the treble clef.
+void DisplayPitch(float line, std::string& step, int& octave)
+{
+    static const char* const kSteps[11] = { "D", "E", "F", "G", "A", "B", "C", "D", "E", "F", "G" };
+    static const int kOctaves[11] = { 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5 };
+    const int i = std::clamp(static_cast<int>(std::lround(line * 2)), 0, 10);
+    step = kSteps[i];
+    octave = kOctaves[i];
+}
+
+struct Head {
+    const char* name; // nullptr: the plain filled head
+    bool hollow;
+};
+Head HeadOf(int glyph)
+{
+    switch (glyph) {
+    case Codes::kNoteH:
+        return { "normal", true };
+    case Codes::kNoteX:
+        return { "x", false };
+    case Codes::kNoteXC:
+        return { "circle-x", false };
+    case Codes::kNoteC:
+        return { "normal", true };
+    case Codes::kNoteT:
+        return { "triangle", false };
+    case Codes::kNoteTH:
+        return { "triangle", true };
+    case Codes::kNoteD:
+        return { "diamond", false };
+    case Codes::kNoteDH:
+        return { "diamond", true };
+    default:
+        return { nullptr, false };
+    }
+}
+
+bool IsPlaceholder(const char* text, const char* placeholder)
+{
+    return !text[0] || std::strcmp(text, placeholder) == 0;
+}
+
+// The instrument of a track's stroke: one per track and General MIDI key.
+std::string InstrumentId(int track, int key)
+{
+    return "P1-T" + std::to_string(track + 1) + "K" + std::to_string(key);
+}
+
+// The note type of a duration in 48ths (already scaled back from a tuplet), with a dot when it has one.
+bool TypeOf(int normal, const char*& type, bool& dot)
+{
+    static const struct {
+        int length;
+        const char* type;
+        bool dot;
+    } kTypes[] = { { 192, "whole", false }, { 144, "half", true }, { 96, "half", false }, { 72, "quarter", true },
+        { 48, "quarter", false }, { 36, "eighth", true }, { 24, "eighth", false }, { 18, "16th", true },
+        { 12, "16th", false }, { 9, "32nd", true }, { 6, "32nd", false }, { 3, "64th", false } };
+    for (const auto& t : kTypes)
+        if (t.length == normal) {
+            type = t.type, dot = t.dot;
+            return true;
+        }
+    // A length no single note has: the longest type within it.
+    for (const auto& t : kTypes)
+        if (!t.dot && t.length <= normal) {
+            type = t.type, dot = false;
+            return true;
+        }
+    type = "64th", dot = false;
+    return false;
+}
+
+class Writer {
+public:
+    std::string Build();
+
+private:
+    void PartList(pugi::xml_node score);
+    void Measure(pugi::xml_node part, int number, const Bar& source, const Bar& shown, bool first_of_bar,
+        bool last_of_bar, int simile_kind);
+    // One voice of one quarter: the notes of mask in cell, the beat pattern's rests, types, beams, tuplets.
+    void Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int mask, int voice);
+    void Rest(pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet);
+    void Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, int duration, int voice,
+        const char* type, bool dot, bool triplet, const char* tuplet,
+        const std::vector<std::pair<int, const char*>>& beams);
+
+    std::map<std::string, std::pair<std::string, int>> instruments_; // id -> name, key
+    int quarters_ = -1; // the time signature in force
+    int last_simile_ = 0; // the measure repeat in force (0 none)
+    bool break_next_ = false;
+};
+
+void Writer::Rest(pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet)
+{
+    pugi::xml_node n = measure.append_child("note");
+    n.append_child("rest");
+    n.append_child("duration").text().set(duration);
+    n.append_child("voice").text().set(voice);
+    n.append_child("type").text().set(type);
+    if (dot) n.append_child("dot");
+    if (triplet) {
+        pugi::xml_node tm = n.append_child("time-modification");
+        tm.append_child("actual-notes").text().set(3);
+        tm.append_child("normal-notes").text().set(2);
+    }
+}
+
+void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, int duration, int voice,
+    const char* type, bool dot, bool triplet, const char* tuplet, const std::vector<std::pair<int, const char*>>& beams)
+{
+    // The strokes at p, top line first; graces of flams and drags before the chord.
+    std::vector<int> tracks;
+    for (int k = Codes::kNumTracks - 1; k >= 0; k--) {
+        const int t = codes.ordered_tracks[k].track;
+        if (codes.IsTrackWritten(t) && (cell.note_flags[t][p] & NOTE_PRESENT)) tracks.push_back(t);
+    }
+    const auto unpitched = [](pugi::xml_node n, int t) {
+        std::string step;
+        int octave;
+        DisplayPitch(codes.tracks[t].line, step, octave);
+        pugi::xml_node u = n.append_child("unpitched");
+        u.append_child("display-step").text().set(step.c_str());
+        u.append_child("display-octave").text().set(octave);
+    };
+    for (int t : tracks) {
+        const uint8_t f = cell.note_flags[t][p];
+        if (!(f & (NOTE_FLAM | NOTE_DRAG))) continue;
+        const int key = GmDrumKey(t, t == Codes::Hihat ? cell.hihat_openness[p] : 0);
+        const int graces = (f & NOTE_FLAM) ? 1 : 2;
+        for (int g = 0; g < graces; g++) {
+            pugi::xml_node n = measure.append_child("note");
+            pugi::xml_node grace = n.append_child("grace");
+            if (graces == 1) grace.append_attribute("slash") = "yes";
+            unpitched(n, t);
+            n.append_child("instrument").append_attribute("id") = InstrumentId(t, key).c_str();
+            n.append_child("voice").text().set(voice);
+            n.append_child("type").text().set(graces == 1 ? "eighth" : "16th");
+            n.append_child("stem").text().set(voice == 1 ? "up" : "down");
+            if (graces == 2) {
+                for (int level = 1; level <= 2; level++) {
+                    pugi::xml_node b = n.append_child("beam");
+                    b.append_attribute("number") = level;
+                    b.text().set(g == 0 ? "begin" : "end");
+                }
+            }
+        }
+    }
+    bool first = true;
+    for (int t : tracks) {
+        const uint8_t f = cell.note_flags[t][p];
+        const int volume = cell.note_volumes[t][p];
+        const int key = GmDrumKey(t, t == Codes::Hihat ? cell.hihat_openness[p] : 0);
+        pugi::xml_node n = measure.append_child("note");
+        char dynamics[16];
+        std::snprintf(dynamics, sizeof dynamics, "%.1f", GmVelocity(volume) / 90.0 * 100.0);
+        n.append_attribute("dynamics") = dynamics;
+        if (!first) n.append_child("chord");
+        unpitched(n, t);
+        n.append_child("duration").text().set(duration);
+        n.append_child("instrument").append_attribute("id") = InstrumentId(t, key).c_str();
+        n.append_child("voice").text().set(voice);
+        n.append_child("type").text().set(type);
+        if (dot) n.append_child("dot");
+        if (triplet) {
+            pugi::xml_node tm = n.append_child("time-modification");
+            tm.append_child("actual-notes").text().set(3);
+            tm.append_child("normal-notes").text().set(2);
+        }
+        n.append_child("stem").text().set(voice == 1 ? "up" : "down");
+        const Head head = HeadOf(codes.HeadGlyph(cell, t, p));
+        const bool ghost = ClassifyVolume(volume) == VolumeClass::Ghost;
+        if (head.name || ghost) {
+            pugi::xml_node h = n.append_child("notehead");
+            h.text().set(head.name ? head.name : "normal");
+            if (head.hollow) h.append_attribute("filled") = "no";
+            if (ghost) h.append_attribute("parentheses") = "yes";
+        }
+        if (first)
+            for (const auto& [level, kind] : beams) {
+                pugi::xml_node b = n.append_child("beam");
+                b.append_attribute("number") = level;
+                b.text().set(kind);
+            }
+        const bool accent = ClassifyVolume(volume) == VolumeClass::Accent;
+        const int mark = t == Codes::Hihat ? static_cast<int>(ClassifyOpenness(cell.hihat_openness[p])) : 0;
+        if (accent || mark || (first && tuplet)) {
+            pugi::xml_node notations = n.append_child("notations");
+            if (first && tuplet) notations.append_child("tuplet").append_attribute("type") = tuplet;
+            if (accent) notations.append_child("articulations").append_child("accent");
+            if (mark == static_cast<int>(OpennessClass::Open))
+                notations.append_child("technical").append_child("open-string");
+            if (mark == static_cast<int>(OpennessClass::HalfOpen))
+                notations.append_child("technical").append_child("half-muted");
+        }
+        if (f & (NOTE_LEFT | NOTE_RIGHT)) {
+            pugi::xml_node lyric = n.append_child("lyric");
+            lyric.append_attribute("number") = 1;
+            lyric.append_child("syllabic").text().set("single");
+            lyric.append_child("text").text().set((f & NOTE_LEFT) ? "L" : "R");
+        }
+        first = false;
+    }
+}
+
+void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int mask, int voice)
+{
+    if (mask == 0) {
+        Rest(measure, kDivisions, voice, "quarter", false, false);
+        return;
+    }
+    BeatPattern pattern;
+    const bool has_pattern = GetBeatPattern(mask, pattern); // none: a single stroke on the beat
+    struct Event {
+        int tick, position; // position -1: a rest
+    };
+    std::vector<Event> events;
+    for (int p = 0; p < Cells::kNumPositions; p++)
+        if (mask & (1 << p)) events.push_back({ subdivs[p], p });
+    if (has_pattern)
+        for (const BeatPattern::Rest& r : pattern.rests)
+            events.push_back({ r.tick, -1 });
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    // Triplet groups by their middle tick: the first half beat (16ths), the whole beat (8ths), the second.
+    struct Group {
+        int start, end, unit;
+    };
+    std::vector<Group> groups;
+    for (int middle : pattern.triplets)
+        groups.push_back(middle == 8 ? Group { 0, 24, 8 } : middle == 16 ? Group { 0, 48, 16 } : Group { 24, 48, 8 });
+    const auto group_of = [&](int tick) -> const Group* {
+        for (const Group& g : groups)
+            if (tick >= g.start && tick < g.end && (tick - g.start) % g.unit == 0) return &g;
+        return nullptr;
+    };
+    for (size_t i = 0; i < events.size(); i++) {
+        const Event& e = events[i];
+        const int end = i + 1 < events.size() ? events[i + 1].tick : kDivisions;
+        const int duration = end - e.tick;
+        const Group* g = group_of(e.tick);
+        const char* type;
+        bool dot;
+        TypeOf(g ? duration * 3 / 2 : duration, type, dot);
+        if (has_pattern && std::find(pattern.dots.begin(), pattern.dots.end(), e.tick) != pattern.dots.end())
+            dot = true;
+        if (e.position < 0) {
+            Rest(measure, duration, voice, type, dot, g != nullptr);
+            continue;
+        }
+        const char* tuplet = nullptr;
+        if (g && e.tick == g->start) tuplet = "start";
+        if (g && e.tick + g->unit >= g->end) tuplet = "stop";
+        std::vector<std::pair<int, const char*>> beams;
+        for (const BeatPattern::Beam& b : pattern.beams) {
+            bool note_at_end = false;
+            for (const Event& o : events)
+                note_at_end = note_at_end || (o.position >= 0 && o.tick == b.end);
+            const int number = std::max(b.level, 1); // 1 the eighths' beam, 2 the 16ths', 3 the 32nds'
+            if (b.start == e.tick)
+                beams.push_back({ number, note_at_end && b.end != b.start ? "begin" : "forward hook" });
+            else if (b.end == e.tick && note_at_end)
+                beams.push_back({ number, "end" });
+            else if (b.start < e.tick && e.tick < b.end)
+                beams.push_back({ number, "continue" });
+        }
+        std::sort(beams.begin(), beams.end());
+        Strokes(measure, cell, e.position, duration, voice, type, dot, g != nullptr, tuplet, beams);
+    }
+}
+
+void Writer::Measure(pugi::xml_node part, int number, const Bar& source, const Bar& shown, bool first_of_bar,
+    bool last_of_bar, int simile_kind)
+{
+    pugi::xml_node m = part.append_child("measure");
+    m.append_attribute("number") = number;
+    if (break_next_ && first_of_bar) {
+        m.append_child("print").append_attribute("new-system") = "yes";
+        break_next_ = false;
+    }
+    if (first_of_bar && shown.begin_repeat) {
+        pugi::xml_node b = m.append_child("barline");
+        b.append_attribute("location") = "left";
+        b.append_child("bar-style").text().set("heavy-light");
+        b.append_child("repeat").append_attribute("direction") = "forward";
+    }
+    const int n = static_cast<int>(source.notes.size());
+    const bool first_measure = quarters_ < 0;
+    const bool time_change = n != quarters_;
+    const bool repeat_change = first_of_bar && simile_kind != last_simile_;
+    if (first_measure || time_change || repeat_change) {
+        pugi::xml_node a = m.append_child("attributes");
+        if (first_measure) a.append_child("divisions").text().set(kDivisions);
+        if (time_change) {
+            pugi::xml_node time = a.append_child("time");
+            time.append_child("beats").text().set(n);
+            time.append_child("beat-type").text().set(4);
+        }
+        if (first_measure) a.append_child("clef").append_child("sign").text().set("percussion");
+        if (repeat_change && last_simile_) {
+            pugi::xml_node r = a.append_child("measure-style").append_child("measure-repeat");
+            r.append_attribute("type") = "stop";
+        }
+        if (repeat_change && simile_kind) {
+            pugi::xml_node r = a.append_child("measure-style").append_child("measure-repeat");
+            r.append_attribute("type") = "start";
+            if (simile_kind == 2) r.append_attribute("slashes") = 2;
+            r.text().set(simile_kind);
+        }
+        quarters_ = n;
+        if (first_of_bar) last_simile_ = simile_kind;
+    }
+    if (first_measure) {
+        pugi::xml_node d = m.append_child("direction");
+        d.append_attribute("placement") = "above";
+        pugi::xml_node metronome = d.append_child("direction-type").append_child("metronome");
+        metronome.append_child("beat-unit").text().set("quarter");
+        const double bpm = 60.0 / (secs_per_note > 0 ? secs_per_note : 0.6);
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", std::round(bpm * 100) / 100);
+        metronome.append_child("per-minute").text().set(text);
+        d.append_child("sound").append_attribute("tempo") = text;
+    }
+    // The voices as the engraver writes them: a cell mixing duple and triplet strokes in a half beat
+    // gives its triplet strokes to a second voice, stems down.
+    bool split = false;
+    for (const Cells::QuarterNote& cell : source.notes) {
+        int masks[2];
+        split = split || codes.VoiceMasks(cell, masks) == 2;
+    }
+    for (const Cells::QuarterNote& cell : source.notes) {
+        int masks[2];
+        codes.VoiceMasks(cell, masks);
+        Quarter(m, cell, masks[0], 1);
+    }
+    if (split) {
+        m.append_child("backup").append_child("duration").text().set(n * kDivisions);
+        for (const Cells::QuarterNote& cell : source.notes) {
+            int masks[2];
+            Quarter(m, cell, codes.VoiceMasks(cell, masks) == 2 ? masks[1] : 0, 2);
+        }
+    }
+    if (last_of_bar && shown.end_repeat) {
+        pugi::xml_node b = m.append_child("barline");
+        b.append_attribute("location") = "right";
+        b.append_child("bar-style").text().set("light-heavy");
+        b.append_child("repeat").append_attribute("direction") = "backward";
+    }
+    if (last_of_bar && shown.line_break) break_next_ = true;
+}
+
+void Writer::PartList(pugi::xml_node score)
+{
+    // Every track and key the score strikes, in track order.
+    for (const Bar& bar : bars) {
+        if (bar.simile != 0) continue;
+        for (const Cells::QuarterNote& cell : bar.notes)
+            for (int t = 0; t < Codes::kNumTracks; t++)
+                for (int p = 0; p < Cells::kNumPositions; p++)
+                    if (codes.IsTrackWritten(t) && (cell.note_flags[t][p] & NOTE_PRESENT)) {
+                        const uint8_t openness = t == Codes::Hihat ? cell.hihat_openness[p] : 0;
+                        const int key = GmDrumKey(t, openness);
+                        std::string name = track_names[t];
+                        if (t == Codes::Hihat) name = key == 42 ? "Closed Hi-hat" : "Open Hi-hat";
+                        instruments_[InstrumentId(t, key)] = { name, key };
+                    }
+    }
+    pugi::xml_node part = score.append_child("part-list").append_child("score-part");
+    part.append_attribute("id") = "P1";
+    part.append_child("part-name").text().set("Drums");
+    for (const auto& [id, info] : instruments_) {
+        pugi::xml_node si = part.append_child("score-instrument");
+        si.append_attribute("id") = id.c_str();
+        si.append_child("instrument-name").text().set(info.first.c_str());
+    }
+    for (const auto& [id, info] : instruments_) {
+        pugi::xml_node mi = part.append_child("midi-instrument");
+        mi.append_attribute("id") = id.c_str();
+        mi.append_child("midi-channel").text().set(10);
+        mi.append_child("midi-unpitched").text().set(info.second + 1); // counted from 1
+    }
+}
+
+std::string Writer::Build()
+{
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node score = doc.append_child("score-partwise");
+    score.append_attribute("version") = "4.0";
+    if (!IsPlaceholder(title, "Title")) score.append_child("work").append_child("work-title").text().set(title);
+    if (!IsPlaceholder(subtitle, "Subtitle")) score.append_child("movement-title").text().set(subtitle);
+    pugi::xml_node identification = score.append_child("identification");
+    if (!IsPlaceholder(composer, "Composer")) {
+        pugi::xml_node c = identification.append_child("creator");
+        c.append_attribute("type") = "composer";
+        c.text().set(composer);
+    }
+    identification.append_child("encoding").append_child("software").text().set("Ludra");
+    PartList(score);
+    score.append_child("part").append_attribute("id") = "P1";
+
+    // Written without indentation (a thousand bars stay a few megabytes), the measures one at a time: each
+    // is built in a small document whose memory the next one reuses.
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    } head, body;
+    doc.save(head, "", pugi::format_raw);
+    body.text.reserve(bars.size() * 4096 + 4096);
+    pugi::xml_document measure;
+    const auto flush = [&] {
+        for (pugi::xml_node m : measure.children())
+            m.print(body, "", pugi::format_raw);
+        measure.reset();
+    };
+    int number = 1;
+    for (int i = 0; i < static_cast<int>(bars.size()); i++) {
+        const Bar& bar = bars[static_cast<size_t>(i)];
+        if (bar.simile == 0) {
+            Measure(measure, number++, bar, bar, true, true, 0);
+            flush();
+            continue;
+        }
+        // A simile bar: its one or two measures written out, marked as a measure repeat.
+        int sources[2];
+        const int count = SimileSources(bars, i, sources);
+        for (int k = 0; k < count; k++) {
+            Measure(measure, number++, bars[static_cast<size_t>(sources[k])], bar, k == 0, k == count - 1, bar.simile);
+            flush();
+        }
+        if (count == 0) {
+            Measure(measure, number++, bar, bar, true, true, 0);
+            flush();
+        }
+    }
+    // The empty part element of the head ("<part id="P1"/>") takes the measures.
+    const size_t at = head.text.find("<part id=\"P1\"");
+    const size_t close = at == std::string::npos ? at : head.text.find("/>", at);
+    if (close == std::string::npos) return head.text;
+    std::string out;
+    out.reserve(head.text.size() + body.text.size() + 16);
+    out.append(head.text, 0, at).append("<part id=\"P1\">").append(body.text).append("</part>");
+    out.append(head.text, close + 2, std::string::npos);
+    return out;
+}
+
+// The .mxl container: the mimetype stored first, the container file, the score deflated.
+bool Zip(const std::string& xml, std::vector<uint8_t>& out, std::string* error)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
+    if (!archive) {
+        if (error) *error = zip_error_strerror(&ze);
+        if (buffer) zip_source_free(buffer);
+        zip_error_fini(&ze);
+        return false;
+    }
+    zip_source_keep(buffer);
+    static const char kMime[] = "application/vnd.recordare.musicxml";
+    static const char kContainer[]
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container><rootfiles><rootfile full-path=\"score.musicxml\" "
+          "media-type=\"application/vnd.recordare.musicxml+xml\"/></rootfiles></container>\n";
+    const auto add = [&](const char* name, const void* data, size_t size, bool store) {
+        zip_source_t* s = zip_source_buffer(archive, data, size, 0);
+        const zip_int64_t index = s ? zip_file_add(archive, name, s, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (s) zip_source_free(s);
+            return false;
+        }
+        return zip_set_file_compression(
+                   archive, static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9)
+            == 0;
+    };
+    bool ok = add("mimetype", kMime, sizeof kMime - 1, true)
+        && add("META-INF/container.xml", kContainer, sizeof kContainer - 1, false)
+        && add("score.musicxml", xml.data(), xml.size(), false);
+    ok = zip_close(archive) == 0 && ok;
+    if (!ok) {
+        if (error) *error = "the zip container could not be made";
+        zip_source_free(buffer);
+        zip_error_fini(&ze);
+        return false;
+    }
+    zip_stat_t st;
+    if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
+        out.resize(st.size);
+        const zip_int64_t n = zip_source_read(buffer, out.data(), st.size);
+        zip_source_close(buffer);
+        ok = n == static_cast<zip_int64_t>(st.size);
+    } else {
+        ok = false;
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&ze);
+    if (!ok && error) *error = "the zip container could not be read back";
+    return ok;
+}
+
+} // namespace
+
+std::string BuildMusicXml()
+{
+    return Writer().Build();
+}
+
+bool ExportMusicXml(const char* path, std::string* error)
+{
+    const std::string xml = BuildMusicXml();
+    const size_t n = std::strlen(path);
+    const bool compressed = n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0;
+    std::vector<uint8_t> bytes(xml.begin(), xml.end());
+    if (compressed && !Zip(xml, bytes, error)) return false;
+    ReplacingFile file;
+    if (!file.Begin(path, error)) return false;
+    if (!file.Write(bytes.data(), bytes.size())) {
+        file.Commit(error);
+        return false;
+    }
+    return file.Commit(error);
+}
