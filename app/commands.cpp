@@ -21,6 +21,7 @@
 #include "app/settings.h"
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
+#include "tabimport/midi_import.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -62,21 +63,25 @@ bool DoSaveAsFile()
     return true;
 }
 
-void DoImportTab()
+namespace {
+
+std::string FileName(const std::string& path)
 {
-    if (playing.load()) StopPlaying();
-    if (HandleUnsavedChanges()) return;
-    std::string path;
-    if (!MacOpenFileDialog("Open", msg::kChooseTab, { "txt", "tab" }, false, path)) return;
-    ImportResult result = ImportTab(path.c_str());
-    OpenDocument(std::move(result.document), "");
-    if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
-    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-    ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    if (result.annotated_lines.empty()) return;
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+namespace {
+
+// After an import: the log or report, written where the tab log goes and opened as the preferences say.
+void WriteImportLog(const std::vector<std::string>& lines, const char* file_name)
+{
+    if (lines.empty()) return;
     if (save_log_file) {
-        const std::string log = std::string(log_folder) + "/annotated-tab.txt";
-        if (!WriteAnnotatedLog(log, result.annotated_lines)) {
+        const std::string log = std::string(log_folder) + "/" + file_name;
+        if (!WriteAnnotatedLog(log, lines)) {
             char text[1200];
             std::snprintf(text, sizeof text, msg::kCouldNotSave, log.c_str());
             MacMessageBox(text);
@@ -94,15 +99,50 @@ void DoImportTab()
     }
 }
 
-namespace {
-
-std::string FileName(const std::string& path)
+bool IsMidiPath(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return FileTypeOfPath(path, { { "MIDI", { "mid", "midi" } } }) == 0;
 }
 
 } // namespace
+
+void ImportFile(const std::string& path)
+{
+    if (IsMidiPath(path)) {
+        MidiImportResult result = ImportMidi(path.c_str());
+        if (!result.read) {
+            char text[1200];
+            std::snprintf(text, sizeof text, msg::kMidiImportFailed, path.c_str(), result.error.c_str());
+            MacMessageBox(text);
+            return;
+        }
+        OpenDocument(std::move(result.document), "");
+        if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
+        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+        ShowStatusMessage(
+            msg::kMidiImported, FileName(path).c_str(), result.bars, result.notes, result.moved, result.dropped);
+        WriteImportLog(result.annotated_lines, "midi-import-report.txt");
+        return;
+    }
+    ImportResult result = ImportTab(path.c_str());
+    OpenDocument(std::move(result.document), "");
+    if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
+    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+    ShowFirstEditorBar(PaneWidth(window_width), window_height);
+    WriteImportLog(result.annotated_lines, "annotated-tab.txt");
+}
+
+void DoImportTab()
+{
+    if (playing.load()) StopPlaying();
+    if (HandleUnsavedChanges()) return;
+    std::string path;
+    if (!MacOpenFileDialogWithTypes(
+            "Open", msg::kChooseTab, { { "Drum tabs", { "txt", "tab" } }, { "MIDI files", { "mid", "midi" } } }, path))
+        return;
+    ImportFile(path);
+}
 
 void DoExportPdfCommand()
 {

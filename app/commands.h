@@ -1,6 +1,8 @@
 // Commands of the shell that ask the user: unsaved changes, saving under a new name, importing a tab.
 #pragma once
 
+#include <string>
+
 // Asks whether to save unsaved changes; true means that the calling command is to be cancelled.
 bool HandleUnsavedChanges();
 // Saves under a path chosen in the save chooser; false when the chooser was cancelled.
@@ -9,6 +11,8 @@ bool DoSaveAsFile();
 // preferences call for: the annotated log (written, and opened with the default application), or once per
 // run the notice that saving it is disabled; and the report of remapped tracks.
 void DoImportTab();
+// Imports a tab or (by its extension) a MIDI file as a new document, with its log or report.
+void ImportFile(const std::string& path);
 
 // The export commands: ask for the file, write it and say in the status line what was written.
 void DoExportPdfCommand();

@@ -123,7 +123,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_save_as_file:
         return Hint("Save file as...", 0, 0, disabled);
     case icon_import_tab:
-        return Hint("Import ASCII tab...", 0, 0, disabled);
+        return Hint("Import ASCII tab or MIDI...", 0, 0, disabled);
     case icon_export_pdf:
         return Hint("Export PDF...", 0, 0, disabled);
     case icon_export_wav:

@@ -7,6 +7,7 @@
 #include "engrave/codes.h"
 
 #include "app/bindings.h"
+#include "platform/platform.h"
 #include "app/drum_names.h"
 #include "app/toolbar.h"
 #include "ui/dialog_widgets.h"
@@ -269,6 +270,10 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
     if (count < 1) return;
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return;
+    if (FileTypeOfPath(paths[0], { { "MIDI", { "mid", "midi" } } }) == 0) {
+        ImportFile(paths[0]); // a dropped MIDI file is imported
+        return;
+    }
     if (OpenDrxFile(paths[0])) {
         ResetLayoutCamera(false, PaneWidth(window_width), window_height);
         ShowFirstEditorBar(PaneWidth(window_width), window_height);

@@ -125,7 +125,7 @@ void AddStrokes(const Codes::BaseQuarterNote& cell, float& t, uint32_t& cell48, 
     struct Grace {
         float lead, factor, min_gap, fraction;
     };
-    static const Grace kFlam { 0.03f, 0.5f, 0.03f, 0.5f }, kDrag { 0.12f, 0.4f, 0.06f, 0.333f };
+    static const Grace kFlam { kFlamLead, 0.5f, 0.03f, 0.5f }, kDrag { kDragLead, 0.4f, kDragSpacing, 0.333f };
     for (int p = std::max(first, 0); p < Codes::kNumPositions; p++) {
         for (int k = 0; k < Codes::kNumTracks; k++) {
             const uint8_t bits = cell.note_flags[k][p];

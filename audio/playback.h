@@ -23,6 +23,10 @@ struct SongNote {
     uint8_t stored_volume = 0, stored_openness = 0;
 };
 
+// How far before its main stroke playback plays a flam's grace and a drag's two (seconds), when the
+// stroke before leaves room.
+constexpr float kFlamLead = 0.03f, kDragLead = 0.12f, kDragSpacing = 0.06f;
+
 // The random source of the strokes' variation: a uniform value in [0, 1) from state; a null draw leaves
 // every stroke at its class's level (no variation).
 struct StrokeRandom {

@@ -2,10 +2,15 @@
 #include "app/settings.h"
 #include "engrave/page_layout.h"
 #include "tabimport/tab_parser.h"
+#include "tabimport/midi_import.h"
+#include "score/midi_file.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,5 +60,58 @@ void BM_ImportOneTenMegabyteLine(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportOneTenMegabyteLine)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+// MIDI import: a 1000-bar groove (sixteenth hi-hats, kick and snare, a triplet fill every eighth bar,
+// played slightly unevenly), and a file of about 10 MB of the same.
+namespace {
+
+std::vector<uint8_t> MidiGroove(int bar_count)
+{
+    MidiFile f;
+    f.tracks.resize(2);
+    f.tracks[0].events.push_back(MidiMetaEvent(0, 0x51, { 0x09, 0x27, 0xC0 }));
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> jitter(-6, 6);
+    std::vector<MidiEvent>& ev = f.tracks[1].events;
+    for (int b = 0; b < bar_count; b++)
+        for (int q = 0; q < 4; q++) {
+            const uint32_t base = static_cast<uint32_t>((b * 4 + q) * 480);
+            const bool fill = b % 8 == 7 && q == 3;
+            for (int t : fill ? std::vector<int> { 0, 160, 320 } : std::vector<int> { 0, 120, 240, 360 }) {
+                const uint32_t at = base + static_cast<uint32_t>(std::max(0, t + jitter(rng)));
+                ev.push_back(MidiChannelEvent(at, 0x99, fill ? 38 : 42, 90));
+                ev.push_back(MidiChannelEvent(at + 40, 0x89, fill ? 38 : 42, 0));
+            }
+            if (!fill) ev.push_back(MidiChannelEvent(base, 0x99, q % 2 ? 38 : 36, 100));
+        }
+    std::stable_sort(ev.begin(), ev.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    return WriteMidiFile(f);
+}
+
+void BM_ImportMidiGroove1000Bars(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    const std::vector<uint8_t> bytes = MidiGroove(1000);
+    for (auto _ : state) {
+        MidiImportResult r = ImportMidiData(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(r.notes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_ImportMidiGroove1000Bars)->Unit(benchmark::kMillisecond);
+
+void BM_ImportMidiTenMegabytes(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    const std::vector<uint8_t> bytes = MidiGroove(70000); // about 10 MB; the song stops at 10000 bars
+    for (auto _ : state) {
+        MidiImportResult r = ImportMidiData(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(r.notes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_ImportMidiTenMegabytes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

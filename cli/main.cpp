@@ -11,6 +11,7 @@
 #include "engrave/layout_pane.h"
 #include "audio/sound.h"
 #include "tabimport/tab_parser.h"
+#include "tabimport/midi_import.h"
 #include "audio/wav_export.h"
 #include "audio/midi_export.h"
 #include "engrave/musicxml_export.h"
@@ -39,7 +40,7 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "usage: ludra-convert INPUT OUTPUT [--log FILE] [--humanize SEED]\n"
                           "\n"
                           "The formats follow the file extensions:\n"
-                          "  INPUT   .txt or .tab (ASCII drum tab), .drx (Ludra document)\n"
+                          "  INPUT   .txt or .tab (ASCII drum tab), .mid (MIDI drum part), .drx (Ludra document)\n"
                           "  OUTPUT  .drx, .pdf, .wav, .mid (General MIDI drums, as the score plays),\n"
                           "          .musicxml, .mxl (MusicXML 4.0, a percussion part as engraved)\n"
                           "\n"
@@ -51,7 +52,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "  --dump-pages DOCUMENT.drx\n"
                           "                        print the records PDF export writes, page by page\n"
                           "  --log FILE            with a tab as INPUT: write the annotated copy of the tab\n"
-                          "                        (the importer's remarks beside each line) to FILE\n"
+                          "                        (the importer's remarks beside each line) to FILE; with a\n"
+                          "                        MIDI file: the import report (drums, meter, notes moved)\n"
                           "  --humanize SEED       with a .mid OUTPUT: vary the velocities as playback does,\n"
                           "                        from SEED (the same seed gives the same file)\n"
                           "  --help                show this text\n"
@@ -191,9 +193,10 @@ int main(int argc, char** argv)
     argv[2] = const_cast<char*>(files[1]);
 
     const std::string in = Extension(argv[1]), out = Extension(argv[2]);
-    if (log_path && in == "drx") return UsageError("--log is for tab imports");
-    if (in != "txt" && in != "tab" && in != "drx")
-        return UsageError(("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab or .drx file").c_str());
+    if (log_path && in == "drx") return UsageError("--log is for tab and MIDI imports");
+    if (in != "txt" && in != "tab" && in != "drx" && in != "mid" && in != "midi")
+        return UsageError(
+            ("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab, .mid or .drx file").c_str());
     if (out != "drx" && out != "pdf" && out != "wav" && out != "mid" && out != "musicxml" && out != "mxl")
         return UsageError(
             ("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf, .wav, .mid, .musicxml or .mxl file")
@@ -214,6 +217,18 @@ int main(int argc, char** argv)
     }
     if (in == "drx") {
         if (!OpenFile(argv[1], &error)) return Failure(argv[1], error);
+    } else if (in == "mid" || in == "midi") {
+        SetDefaultPrefs();
+        MidiImportResult result = ImportMidi(argv[1]);
+        if (!result.read) return Failure(argv[1], result.error);
+        OpenDocument(std::move(result.document), "");
+        std::printf("%s: %d bar%s, %d note%s, %d moved, %d dropped\n", argv[1], result.bars,
+            result.bars == 1 ? "" : "s", result.notes, result.notes == 1 ? "" : "s", result.moved, result.dropped);
+        if (log_path) {
+            if (!WriteAnnotatedLog(log_path, result.annotated_lines))
+                return Failure(log_path, std::strerror(errno ? errno : EIO), "cannot write");
+            std::printf("import report: %s\n", log_path);
+        }
     } else {
         SetDefaultPrefs();
         ImportResult result = ImportTab(argv[1]);

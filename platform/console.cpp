@@ -10,6 +10,10 @@ bool MacOpenFileDialog(const char*, const char*, const std::vector<std::string>&
 {
     return false;
 }
+bool MacOpenFileDialogWithTypes(const char*, const char*, const std::vector<FileType>&, std::string&)
+{
+    return false;
+}
 bool MacSaveFileDialogWithTypes(const char*, const char*, const std::vector<FileType>&, std::string&, int&)
 {
     return false;

@@ -218,6 +218,12 @@ bool MacSaveFileDialog(const char* title, const char* message, const std::vector
         path, nullptr);
 }
 
+bool MacOpenFileDialogWithTypes(
+    const char* title, const char* message, const std::vector<FileType>& types, std::string& path)
+{
+    return RunChooser(GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", title, message, types, false, path, nullptr);
+}
+
 bool MacSaveFileDialogWithTypes(
     const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
 {

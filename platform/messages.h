@@ -15,7 +15,7 @@ constexpr const char* kFileExportFailed
 constexpr const char* kSaveChangesTo = "Do you want to save changes to \"%s\" ?";
 constexpr const char* kSaveChanges = "Do you want to save changes?";
 constexpr const char* kChooseDrx = "Choose a Ludra file (*.drx)";
-constexpr const char* kChooseTab = "Choose an ASCII tab file (*.txt, *.tab)";
+constexpr const char* kChooseTab = "Choose an ASCII drum tab (*.txt, *.tab) or a MIDI file (*.mid, *.midi)";
 constexpr const char* kCouldNotSave = "Could not save \"%s\"";
 // Over the drum names of the editor: for the named line, and for the strip.
 constexpr const char* kDrumNameHint
@@ -27,6 +27,9 @@ constexpr const char* kFinishTextEdit = "click outside the text to finish";
 constexpr const char* kExportedPdf = "Exported %s (%d page%s)";
 constexpr const char* kExportedWav = "Exported %s (%d:%02d)";
 constexpr const char* kExportedScore = "Exported %s";
+// MIDI import: a file that cannot be read as MIDI, and what an import did (status line).
+constexpr const char* kMidiImportFailed = "\"%s\" could not be imported: %s";
+constexpr const char* kMidiImported = "Imported %s: %d bars, %d notes, %d moved, %d dropped";
 // The score export's chooser.
 constexpr const char* kChooseScoreExport = "Choose a MusicXML (*.musicxml, *.mxl) or MIDI (*.mid) file";
 // The desktop could not open a file for us (xdg-open missing or failing): what and where it is.

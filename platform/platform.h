@@ -27,6 +27,8 @@ struct FileType {
     std::string name; // "MusicXML"
     std::vector<std::string> extensions; // without the dot: { "musicxml", "mxl" }
 };
+bool MacOpenFileDialogWithTypes(
+    const char* title, const char* message, const std::vector<FileType>& types, std::string& path);
 bool MacSaveFileDialogWithTypes(
     const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type);
 

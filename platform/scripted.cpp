@@ -118,6 +118,15 @@ bool MacOpenDirectoryDialog(const char* title, const char* message, std::string&
     return Chooser("folder", title, message, {}, false, path);
 }
 
+bool MacOpenFileDialogWithTypes(
+    const char* title, const char* message, const std::vector<FileType>& types, std::string& path)
+{
+    std::vector<std::string> all;
+    for (const FileType& t : types)
+        all.insert(all.end(), t.extensions.begin(), t.extensions.end());
+    return Chooser("open", title, message, all, false, path);
+}
+
 bool MacSaveFileDialogWithTypes(
     const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
 {

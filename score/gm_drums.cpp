@@ -52,3 +52,94 @@ int HihatPedalValue(uint8_t openness)
 {
     return 127 - static_cast<int>(std::lround(openness * 127.0 / 255.0));
 }
+
+int GmKeyTrack(int key, const bool used[128])
+{
+    const auto has = [&](int k) { return used[k]; };
+    switch (key) {
+    case 36:
+        return Cells::Kick;
+    case 35:
+        return has(36) ? Cells::Kick2 : Cells::Kick;
+    case 38:
+    case 39:
+        return Cells::Snare;
+    case 40:
+        return has(38) ? Cells::Rimshot : Cells::Snare;
+    case 37:
+    case 31:
+    case 75:
+    case 76:
+    case 77:
+        return Cells::CrossStick;
+    case 50:
+        return has(48) ? Cells::VeryHighTom : Cells::HighTom;
+    case 48:
+        return Cells::HighTom;
+    case 45:
+    case 47:
+        return Cells::MidTom;
+    case 43:
+        return Cells::FloorTom;
+    case 41:
+        return has(43) ? Cells::FloorTom2 : Cells::FloorTom;
+    case 42:
+    case 46:
+    case 22:
+    case 26:
+        return Cells::Hihat;
+    case 44:
+        return Cells::HihatPedal;
+    case 49:
+        return Cells::Crash;
+    case 57:
+        return Cells::Crash2;
+    case 51:
+    case 59:
+        return Cells::Ride;
+    case 53:
+        return Cells::RideBell;
+    case 52:
+        return Cells::China;
+    case 55:
+        return Cells::Splash;
+    case 54:
+    case 69:
+    case 70:
+    case 73:
+    case 74:
+    case 82:
+    case 83:
+        return Cells::Tambourine;
+    case 56:
+    case 67:
+    case 68:
+    case 80:
+    case 81:
+        return Cells::Cowbell;
+    default:
+        break;
+    }
+    // Bongos, congas and timbales: the higher the key, the higher the tom.
+    if (key >= 60 && key <= 66) return key >= 65 ? Cells::HighTom : key >= 62 ? Cells::MidTom : Cells::FloorTom;
+    return -1;
+}
+
+bool GmKeyIsOpenHihat(int key)
+{
+    return key == 46 || key == 26;
+}
+
+int VolumeOfVelocity(int velocity)
+{
+    for (const int v : { kGhostVolume, kNormalVolume, kAccentVolume })
+        if (GmVelocity(v) == velocity) return v;
+    return std::clamp(static_cast<int>(std::lround(velocity * 255.0 / 127.0)), 1, 255);
+}
+
+uint8_t OpennessOfPedal(int value)
+{
+    for (const uint8_t o : { kHihatClosed, kHihatHalfOpen, kHihatOpen })
+        if (HihatPedalValue(o) == value) return o; // the editor's three forms come back exactly
+    return static_cast<uint8_t>(std::lround((127 - std::clamp(value, 0, 127)) * 255.0 / 127.0));
+}

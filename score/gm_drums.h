@@ -12,3 +12,13 @@ int GmDrumKey(int track, uint8_t openness);
 int GmVelocity(int volume);
 // The foot-controller value (CC 4) sent before a hi-hat stroke: 127 closed … 0 open.
 int HihatPedalValue(uint8_t openness);
+
+// Import: the track of a GM key given which keys the file uses (some keys stand for another drum when
+// their own is missing), or -1 for a key no track takes. Hi-hat strokes (42, 46 and the 22/26 some kits
+// send) give Hi-hat; open is 46/26.
+int GmKeyTrack(int key, const bool used[128]);
+bool GmKeyIsOpenHihat(int key);
+// The stored volume of a velocity: the inverse of GmVelocity, exact for the editor's three volumes.
+int VolumeOfVelocity(int velocity);
+// The hi-hat openness of a foot-controller value.
+uint8_t OpennessOfPedal(int value);

@@ -77,6 +77,7 @@ private:
 bool ReadTrack(const uint8_t* p, size_t n, MidiTrack& track, int& warnings)
 {
     Cursor c(p, n);
+    track.events.reserve(n / 4); // channel events take three or four bytes
     uint32_t tick = 0;
     uint8_t running = 0;
     bool resync = false; // skipped to a status byte: its delta time was lost

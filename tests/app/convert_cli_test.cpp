@@ -43,7 +43,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt", 2, "expected an input and an output file" },
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
-        { "a.doc b.pdf", 2, "use a .txt, .tab or .drx file" },
+        { "a.doc b.pdf", 2, "use a .txt, .tab, .mid or .drx file" },
         { "a.txt b.png", 2, "use a .drx, .pdf, .wav, .mid, .musicxml or .mxl file" },
         { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
         { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },
@@ -205,6 +205,21 @@ TEST(ConvertCli, DocumentsBecomeMidiFiles)
     ASSERT_EQ(Convert("--humanize 5 '" + in + "' '" + human + "'").status, 0);
     EXPECT_EQ(read(human), first);
     EXPECT_NE(first, bytes);
+    // And back: the MIDI file imports as a document, with its summary line and report.
+    const std::string back = std::string(LUDRA_BINARY_DIR) + "/cli-groove-back.drx";
+    const std::string report = std::string(LUDRA_BINARY_DIR) + "/cli-groove-report.txt";
+    run = Convert("'" + plain + "' '" + back + "' --log '" + report + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("bars, "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" moved, 0 dropped"), std::string::npos) << run.output;
+    const std::string not_midi = std::string(LUDRA_BINARY_DIR) + "/not-midi.mid";
+    std::ofstream(not_midi) << "HH|x-x-x-x-|\n";
+    run = Convert("'" + not_midi + "' '" + back + "'");
+    EXPECT_EQ(run.status, 1) << "a file that is not MIDI";
+    EXPECT_NE(run.output.find("not a MIDI file"), std::string::npos) << run.output;
+    std::remove(not_midi.c_str());
+    std::remove(back.c_str());
+    std::remove(report.c_str());
     std::remove(plain.c_str());
     std::remove(human.c_str());
 }

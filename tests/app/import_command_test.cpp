@@ -7,6 +7,10 @@
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
+#include "app/shell.h"
+#include "app/status_line.h"
+#include "engrave/codes.h"
+#include "score/midi_file.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +47,8 @@ TEST(ImportCommand, LogNoticeAndReport)
     for (const auto& d : scripted::ShownDialogs())
         texts.push_back(d.kind + ": " + d.text);
     ASSERT_GE(texts.size(), 4u);
-    EXPECT_EQ(texts[0], "open: Choose an ASCII tab file (*.txt, *.tab)");
-    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, (std::vector<std::string> { "txt", "tab" }));
+    EXPECT_EQ(texts[0], "open: Choose an ASCII drum tab (*.txt, *.tab) or a MIDI file (*.mid, *.midi)");
+    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, (std::vector<std::string> { "txt", "tab", "mid", "midi" }));
     EXPECT_NE(texts[1].find("Remapped track \"China\" to \"Crash\"."), std::string::npos) << texts[1];
     EXPECT_EQ(texts[2],
         "message: Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import");
@@ -88,4 +92,43 @@ TEST(ImportCommand, LogNoticeAndReport)
     EXPECT_EQ(scripted::ShownDialogs()[0].text, "Do you want to save changes?");
     EXPECT_TRUE(made_unsaved_changes);
     SetDefaultPrefs();
+}
+
+TEST(ImportCommand, MidiFilesImportWithTheirReport)
+{
+    SetDefaultPrefs();
+    UnmarkUnsavedChanges();
+    scripted::Reset();
+    // Two kicks and a snare on channel 10, and a key no drum plays.
+    MidiFile midi;
+    midi.tracks.resize(1);
+    midi.tracks[0].events = { MidiChannelEvent(0, 0x99, 36, 95), MidiChannelEvent(480, 0x99, 38, 115),
+        MidiChannelEvent(960, 0x99, 36, 95), MidiChannelEvent(960, 0x99, 90, 95) };
+    const std::string path = scripted::TempHome() + "/groove.mid";
+    const std::vector<uint8_t> bytes = WriteMidiFile(midi);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    save_log_file = true;
+    auto_open_log_file = false;
+    CopyString(log_folder, sizeof log_folder, scripted::TempHome().c_str());
+    scripted::QueueChooserAnswer(path);
+    DoImportTab();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_TRUE(bars[0].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
+    EXPECT_STREQ(drx_file_name, "") << "a new, unnamed document";
+    EXPECT_STREQ(CurrentStatusMessage(Now()), "Imported groove.mid: 1 bars, 3 notes, 0 moved, 1 dropped");
+    std::ifstream in(scripted::TempHome() + "/midi-import-report.txt");
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(report.find("key 90: 1 note dropped"), std::string::npos) << report;
+
+    // A file that is not MIDI: a message, and the open document stays.
+    const std::string bad = scripted::TempHome() + "/bad.mid";
+    std::ofstream(bad) << "not midi";
+    scripted::Reset();
+    scripted::QueueChooserAnswer(bad);
+    DoImportTab();
+    ASSERT_EQ(scripted::ShownDialogs().size(), 2u);
+    EXPECT_NE(scripted::ShownDialogs()[1].text.find("could not be imported: not a MIDI file"), std::string::npos);
+    EXPECT_TRUE(bars[0].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
+    save_log_file = false;
 }

@@ -43,7 +43,7 @@ inline void MarksFixture()
     for (int p : { 0, 4, 8 })
         PutMark(1, 3, Codes::Ride, p); // a triplet
     PutMark(3, 0, Codes::Kick, 0);
-    PutMark(3, 1, Codes::Snare, 1); // a 16th after the beat
+    PutMark(3, 1, Codes::Snare, 1); // a 32nd after the beat
     PutMark(3, 1, Codes::Ride, 2); // and a triplet stroke in the same half beat: two voices
     PutMark(4, 0, Codes::Crash, 0, 0, kAccentVolume);
     PutMark(5, 0, Codes::Kick, 0);

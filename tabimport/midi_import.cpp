@@ -1,0 +1,414 @@
+// The MIDI importer: our own reader, the drum channel, bars from the meter, per half beat the grid that
+// fits best, grace notes from the strokes playback would make, and the report.
+#include "tabimport/midi_import.h"
+
+#include "audio/playback.h"
+#include "engrave/annotations.h"
+#include "score/gm_drums.h"
+#include "score/midi_file.h"
+#include "score/score.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+constexpr int kMaxBars = 10000;
+constexpr size_t kMaxFileSize = 256u << 20; // larger files are not drum parts
+
+struct Hit {
+    double tick; // absolute
+    int channel, key, velocity;
+    int pedal; // the channel's last foot-controller value, -1 none
+};
+
+struct TempoChange {
+    uint32_t tick;
+    uint32_t us_per_quarter;
+};
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// The grids a half beat may take, simplest first (points in 48ths from the half beat's start, its end
+// included where the grid has it), with the penalty that keeps a slightly uneven straight groove straight:
+// a grid must save more timing error than its penalty (in 48ths) to be chosen. Both fine grids together
+// (the engraver writes them as two voices) only when nothing else fits.
+const HalfBeatGrid kFirstHalf[] = { { "eighths", { 0, 24 }, 2, 0 }, { "sixteenths", { 0, 12, 24 }, 3, 1 },
+    { "triplets", { 0, 16 }, 2, 1 }, { "32nds", { 0, 6, 12, 18, 24 }, 5, 3 }, { "sextuplets", { 0, 8, 16, 24 }, 4, 3 },
+    { "32nds and sextuplets", { 0, 6, 8, 12, 16, 18, 24 }, 7, 4 } };
+const HalfBeatGrid kSecondHalf[] = { { "eighths", { 0, 24 }, 2, 0 }, { "sixteenths", { 0, 12, 24 }, 3, 1 },
+    { "triplets", { 8, 24 }, 2, 1 }, { "32nds", { 0, 6, 12, 18, 24 }, 5, 3 }, { "sextuplets", { 0, 8, 16, 24 }, 4, 3 },
+    { "32nds and sextuplets", { 0, 6, 8, 12, 16, 18, 24 }, 7, 4 } };
+constexpr int kGrids = 6;
+
+int Nearest(const HalfBeatGrid& g, float offset, float* error)
+{
+    int best = g.points[0];
+    float e = 1e9f;
+    for (int i = 0; i < g.count; i++) {
+        const float d = std::fabs(offset - static_cast<float>(g.points[i]));
+        if (d < e) e = d, best = g.points[i];
+    }
+    if (error) *error = e;
+    return best;
+}
+
+} // namespace
+
+const HalfBeatGrid& HalfBeatGridOf(int index, int half)
+{
+    return half == 0 ? kFirstHalf[index] : kSecondHalf[index];
+}
+
+int ChooseHalfBeatGrid(const float* offsets, int n, int half)
+{
+    int best = 0;
+    float best_score = 1e9f;
+    for (int g = 0; g < kGrids; g++) {
+        const HalfBeatGrid& grid = HalfBeatGridOf(g, half);
+        float total = n > 0 ? grid.penalty : 0;
+        for (int i = 0; i < n; i++) {
+            float e;
+            Nearest(grid, offsets[i], &e);
+            total += e;
+        }
+        if (total < best_score - 1e-4f) best_score = total, best = g;
+    }
+    return best;
+}
+
+MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
+{
+    MidiImportResult result;
+    std::vector<std::string>& report = result.annotated_lines;
+    MidiFile file;
+    int warnings = 0;
+    if (size > kMaxFileSize) {
+        result.error = "the file is too large for a drum part";
+        return result;
+    }
+    if (!ReadMidiFile(data, size, file, &result.error, &warnings)) return result;
+    if (file.division <= 0) {
+        result.error
+            = "SMPTE time division (frames per second) is not supported: save the file with ticks per quarter note";
+        return result;
+    }
+    result.read = true;
+    const double tpq = file.division;
+    report.push_back("MIDI import report");
+    report.push_back(Format("format %d, %zu track%s, %d ticks per quarter note", file.format, file.tracks.size(),
+        file.tracks.size() == 1 ? "" : "s", file.division));
+    if (warnings)
+        report.push_back(
+            Format("the file has %d damaged place%s; what could be read is used", warnings, warnings == 1 ? "" : "s"));
+    std::vector<const MidiTrack*> tracks;
+    if (file.format == 2 && !file.tracks.empty()) {
+        tracks.push_back(&file.tracks[0]);
+        if (file.tracks.size() > 1)
+            report.push_back(Format("format 2: the first of %zu songs is imported", file.tracks.size()));
+    } else {
+        for (const MidiTrack& t : file.tracks)
+            tracks.push_back(&t);
+    }
+
+    // Notes, foot controllers, tempo and meter from every track.
+    std::vector<Hit> hits;
+    size_t events = 0;
+    for (const MidiTrack* t : tracks)
+        events += t->events.size();
+    hits.reserve(events / 2);
+    std::vector<TempoChange> tempos;
+    std::vector<std::pair<uint32_t, std::pair<int, int>>> meters; // tick, n/d
+    int channel_notes[16] = {}, channel_drumlike[16] = {};
+    std::string song_name;
+    for (size_t ti = 0; ti < tracks.size(); ti++) {
+        int pedal[16];
+        std::fill(pedal, pedal + 16, -1);
+        std::string name;
+        int count = 0;
+        for (const MidiEvent& e : tracks[ti]->events) {
+            if (e.status == 0xFF) {
+                if (e.data1 == 0x03 && name.empty()) name.assign(e.bytes.begin(), e.bytes.end());
+                if (e.data1 == 0x51 && e.bytes.size() >= 3)
+                    tempos.push_back(
+                        { e.tick, static_cast<uint32_t>(e.bytes[0] << 16 | e.bytes[1] << 8 | e.bytes[2]) });
+                if (e.data1 == 0x58 && e.bytes.size() >= 2 && e.bytes[0] > 0 && e.bytes[1] < 8)
+                    meters.push_back({ e.tick, { e.bytes[0], 1 << e.bytes[1] } });
+                continue;
+            }
+            const int channel = e.status & 0x0F, kind = e.status & 0xF0;
+            if (kind == 0xB0 && e.data1 == 4) pedal[channel] = e.data2;
+            if (kind != 0x90 || e.data2 == 0) continue;
+            hits.push_back({ static_cast<double>(e.tick), channel, e.data1, e.data2, pedal[channel] });
+            channel_notes[channel]++;
+            channel_drumlike[channel] += e.data1 >= 35 && e.data1 <= 81;
+            count++;
+        }
+        if (ti == 0) song_name = name;
+        if (hits.size() > 20000000) break;
+        report.push_back(Format(
+            "track %zu%s%s: %d note%s", ti + 1, name.empty() ? "" : " ", name.c_str(), count, count == 1 ? "" : "s"));
+    }
+    // The drums: channel 10, or else the channel whose notes look most like drums.
+    int drums = 9;
+    if (channel_notes[9] == 0) {
+        int best = -1;
+        for (int c = 0; c < 16; c++)
+            if (channel_notes[c] > 0 && channel_drumlike[c] * 5 >= channel_notes[c] * 4
+                && (best < 0 || channel_drumlike[c] > channel_drumlike[best]))
+                best = c;
+        if (best < 0) {
+            report.push_back("no drum notes: nothing on channel 10, and no channel with notes in the drum range");
+            drums = -1;
+        } else {
+            drums = best;
+            report.push_back(Format("no notes on channel 10: channel %d was taken as the drums", best + 1));
+        }
+    } else {
+        report.push_back("drums: channel 10");
+    }
+
+    // Tempo: the first; later changes are reported.
+    std::stable_sort(
+        tempos.begin(), tempos.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    const uint32_t us = tempos.empty() ? 500000 : std::max<uint32_t>(tempos[0].us_per_quarter, 1);
+    const double spq = us / 1e6; // seconds per quarter note
+    const int bpm = std::clamp(static_cast<int>(std::lround(60.0 / spq)), 1, 999);
+    report.push_back(Format("tempo %d quarter notes a minute%s", bpm, tempos.empty() ? " (none in the file)" : ""));
+    for (size_t i = 1; i < tempos.size(); i++)
+        if (tempos[i].us_per_quarter != tempos[0].us_per_quarter)
+            report.push_back(
+                Format("a tempo change to %.0f at quarter note %.0f is not followed (one tempo per document)",
+                    60e6 / std::max<uint32_t>(tempos[i].us_per_quarter, 1), tempos[i].tick / tpq + 1));
+
+    // The drum hits on tracks.
+    bool used[128] = {};
+    std::vector<Hit> drum_hits;
+    for (const Hit& h : hits)
+        if (h.channel == drums) {
+            used[h.key & 127] = true;
+            drum_hits.push_back(h);
+        }
+    std::stable_sort(drum_hits.begin(), drum_hits.end(), [](const Hit& a, const Hit& b) { return a.tick < b.tick; });
+    std::map<int, int> dropped_keys;
+    struct Stroke {
+        double quarter; // in quarter notes from the start
+        int track, volume;
+        uint8_t openness;
+        uint8_t grace = 0; // NOTE_FLAM or NOTE_DRAG once graces are merged into it
+        bool removed = false;
+    };
+    std::vector<Stroke> strokes;
+    for (const Hit& h : drum_hits) {
+        const int track = GmKeyTrack(h.key, used);
+        if (track < 0) {
+            dropped_keys[h.key]++;
+            continue;
+        }
+        uint8_t openness = 0;
+        if (track == Codes::Hihat)
+            openness = h.pedal >= 0 ? OpennessOfPedal(h.pedal) : GmKeyIsOpenHihat(h.key) ? kHihatOpen : kHihatClosed;
+        strokes.push_back({ h.tick / tpq, track, VolumeOfVelocity(h.velocity), openness });
+    }
+
+    // Graces: softer strokes of the same drum just before a louder one, as close as playback puts them.
+    const double half_step = 1.0 / 16; // half a 32nd, in quarter notes
+    const double flam_lead = kFlamLead / spq, drag_lead = kDragLead / spq;
+    int flams = 0, drags = 0;
+    for (size_t i = 0; i < strokes.size(); i++) {
+        std::vector<size_t> before;
+        for (size_t j = i; j-- > 0 && strokes[i].quarter - strokes[j].quarter <= drag_lead * 1.25 + 1e-9;)
+            if (strokes[j].track == strokes[i].track && !strokes[j].removed && strokes[j].grace == 0
+                && strokes[j].volume < strokes[i].volume)
+                before.push_back(j);
+        if (before.size() >= 2 && strokes[i].quarter - strokes[before[1]].quarter <= drag_lead * 1.25) {
+            strokes[before[0]].removed = strokes[before[1]].removed = true;
+            strokes[i].grace = NOTE_DRAG;
+            drags++;
+        } else if (before.size() == 1 && strokes[i].quarter - strokes[before[0]].quarter <= flam_lead * 1.5
+            && strokes[i].quarter - strokes[before[0]].quarter < half_step) {
+            strokes[before[0]].removed = true;
+            strokes[i].grace = NOTE_FLAM;
+            flams++;
+        }
+    }
+
+    // Bars from the meter (n/d as n x 4 / d quarter notes, rounded up), until the last stroke.
+    std::stable_sort(meters.begin(), meters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    double last = 0;
+    for (const Stroke& s : strokes)
+        if (!s.removed) last = std::max(last, s.quarter);
+    std::vector<std::pair<double, int>> bar_starts; // in quarters, quarter count
+    {
+        double at = 0;
+        size_t m = 0;
+        int n = 4, d = 4;
+        bool reported_rounding = false;
+        while (at <= last + 1e-9 && bar_starts.size() < static_cast<size_t>(kMaxBars) * 2) {
+            const double bar_start = at;
+            while (m < meters.size() && meters[m].first / tpq <= at + 1e-9) {
+                n = meters[m].second.first, d = meters[m].second.second;
+                m++;
+            }
+            const double exact = n * 4.0 / d;
+            int quarters = static_cast<int>(std::ceil(exact - 1e-9));
+            if (quarters != exact && !reported_rounding) {
+                report.push_back(
+                    Format("%d/%d has no whole number of quarter notes: its bars get %d, the rest stays empty", n, d,
+                        quarters));
+                reported_rounding = true;
+            }
+            while (quarters > 0) {
+                const int q = std::min(quarters, kMaxQuarterNotesPerBar);
+                bar_starts.push_back({ at, q });
+                at += q;
+                quarters -= q;
+            }
+            at = bar_start + exact; // a rounded-up bar ends early: the next starts at the MIDI bar line
+        }
+    }
+
+    // Quantise per half beat and write the cells.
+    std::vector<Bar> song;
+    for (const auto& [start, q] : bar_starts)
+        song.push_back(MakeEmptyBar(q));
+    std::vector<double> quarter_start; // each quarter's start, in quarters
+    std::vector<std::pair<int, int>> quarter_cell; // bar, quarter
+    for (size_t b = 0; b < bar_starts.size(); b++)
+        for (int q = 0; q < bar_starts[b].second; q++) {
+            quarter_start.push_back(bar_starts[b].first + q);
+            quarter_cell.push_back({ static_cast<int>(b), q });
+        }
+    std::vector<std::vector<size_t>> in_half(quarter_start.size() * 2);
+    for (size_t i = 0; i < strokes.size(); i++) {
+        if (strokes[i].removed) continue;
+        // The half beat whose span holds the stroke: from half a 64th before its start (a stroke played a
+        // little early still belongs to it) to half a 64th before the next half beat.
+        const double u = strokes[i].quarter;
+        size_t qi = static_cast<size_t>(
+            std::upper_bound(quarter_start.begin(), quarter_start.end(), u + 3.0 / 48) - quarter_start.begin());
+        if (qi == 0) qi = 1;
+        qi--;
+        if (qi >= quarter_start.size()) continue;
+        const double f = (u - quarter_start[qi]) * 48;
+        in_half[qi * 2 + (f >= 21 ? 1 : 0)].push_back(i);
+    }
+    int collisions = 0;
+    std::vector<std::string> moved_lines;
+    for (size_t h = 0; h < in_half.size(); h++) {
+        if (in_half[h].empty()) continue;
+        const size_t qi = h / 2;
+        const int half = static_cast<int>(h % 2);
+        std::vector<float> offsets;
+        for (size_t i : in_half[h])
+            offsets.push_back(static_cast<float>((strokes[i].quarter - quarter_start[qi]) * 48 - half * 24));
+        const HalfBeatGrid& grid
+            = HalfBeatGridOf(ChooseHalfBeatGrid(offsets.data(), static_cast<int>(offsets.size()), half), half);
+        for (size_t k = 0; k < in_half[h].size(); k++) {
+            const Stroke& s = strokes[in_half[h][k]];
+            float error;
+            int at48 = half * 24 + Nearest(grid, offsets[k], &error);
+            size_t cq = qi;
+            if (at48 >= 48) at48 -= 48, cq++;
+            if (cq >= quarter_cell.size()) continue;
+            if (error > 3) { // more than a 64th
+                result.moved++;
+                const auto [b, q] = quarter_cell[cq];
+                moved_lines.push_back(Format("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid",
+                    b + 1, track_names[s.track], error / 48 * 100, grid.name));
+            }
+            const auto [b, q] = quarter_cell[cq];
+            const int p = subdiv_indices[at48];
+            if (p < 0) continue;
+            Cells::QuarterNote& cell = song[static_cast<size_t>(b)].notes[static_cast<size_t>(q)];
+            if (cell.note_flags[s.track][p] & NOTE_PRESENT) {
+                collisions++;
+                if (cell.note_volumes[s.track][p] >= s.volume) continue;
+            }
+            cell.note_flags[s.track][p] = static_cast<uint8_t>(NOTE_PRESENT | s.grace);
+            cell.note_volumes[s.track][p] = static_cast<uint8_t>(s.volume);
+            if (s.track == Codes::Hihat) cell.hihat_openness[p] = s.openness;
+        }
+    }
+
+    // The song from its first bar with a note to its last.
+    const auto has_notes = [](const Bar& bar) {
+        for (const Cells::QuarterNote& cell : bar.notes)
+            for (const auto& track : cell.note_flags)
+                for (uint8_t f : track)
+                    if (f & NOTE_PRESENT) return true;
+        return false;
+    };
+    size_t first = 0;
+    while (first < song.size() && !has_notes(song[first]))
+        first++;
+    if (first > 0 && first < song.size())
+        report.push_back(Format("%zu empty bar%s at the start left out", first, first == 1 ? "" : "s"));
+    size_t end = song.size();
+    while (end > first && !has_notes(song[end - 1]))
+        end--;
+    std::vector<Bar> bars_out(
+        song.begin() + static_cast<std::ptrdiff_t>(first), song.begin() + static_cast<std::ptrdiff_t>(end));
+    if (bars_out.size() > static_cast<size_t>(kMaxBars)) {
+        report.push_back(Format("the song is cut after %d bars", kMaxBars));
+        bars_out.resize(kMaxBars);
+    }
+    if (bars_out.empty()) bars_out.push_back(MakeEmptyBar(4));
+    for (const Bar& bar : bars_out)
+        for (const Cells::QuarterNote& cell : bar.notes)
+            for (const auto& track : cell.note_flags)
+                for (uint8_t f : track)
+                    result.notes += (f & NOTE_PRESENT) != 0;
+
+    if (flams || drags)
+        report.push_back(
+            Format("grace notes: %d flam%s, %d drag%s", flams, flams == 1 ? "" : "s", drags, drags == 1 ? "" : "s"));
+    if (collisions)
+        report.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
+            collisions, collisions == 1 ? "" : "s"));
+    for (const auto& [key, n] : dropped_keys) {
+        report.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
+        result.dropped += n;
+    }
+    report.insert(report.end(), moved_lines.begin(), moved_lines.end());
+
+    Document& doc = result.document;
+    doc.score.bars = std::move(bars_out);
+    result.remap_report = RemapInvalidTracks(doc.score.bars);
+    if (!result.remap_report.empty()) report.push_back(result.remap_report);
+    doc.settings = CaptureDocumentSettings();
+    DocumentSettings& s = doc.settings;
+    CopyString(s.title, sizeof s.title, song_name.c_str()); // the sequence's name, when it has one
+    s.subtitle[0] = s.composer[0] = s.transcriber[0] = '\0';
+    std::snprintf(s.tempo, sizeof s.tempo, "%d", bpm);
+    AddSongInfoAnnotations(doc.score.annotations, s);
+    result.bars = static_cast<int>(doc.score.bars.size());
+    result.messages = static_cast<int>(report.size());
+    return result;
+}
+
+MidiImportResult ImportMidi(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        MidiImportResult r;
+        r.error = "the file cannot be opened";
+        return r;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ImportMidiData(bytes.data(), bytes.size());
+}

@@ -1,0 +1,226 @@
+// MIDI import: the export's fixture comes back as it went out (humanised or not), a humanised groove of
+// sixteenths and triplets stays on its grid, a triplet fill among sixteenths becomes triplets, and a table
+// of small files for the reading rules.
+#include "tabimport/midi_import.h"
+
+#include "audio/midi_export.h"
+#include "engrave/codes.h"
+#include "score/gm_drums.h"
+#include "score/midi_file.h"
+#include "score/score.h"
+
+#include "tests/common/marks_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+MidiImportResult Import(const MidiFile& file)
+{
+    const std::vector<uint8_t> bytes = WriteMidiFile(file);
+    return ImportMidiData(bytes.data(), bytes.size());
+}
+
+// The notes of bars as "bar.quarter.position track volume openness flags" lines.
+std::vector<std::string> Notes(const std::vector<Bar>& song)
+{
+    std::vector<std::string> out;
+    for (size_t b = 0; b < song.size(); b++)
+        for (size_t q = 0; q < song[b].notes.size(); q++)
+            for (int t = 0; t < Codes::kNumTracks; t++)
+                for (int p = 0; p < Cells::kNumPositions; p++) {
+                    const Cells::QuarterNote& c = song[b].notes[q];
+                    if (!(c.note_flags[t][p] & NOTE_PRESENT)) continue;
+                    char line[96];
+                    std::snprintf(line, sizeof line, "%zu.%zu.%d %s %d %d %d", b, q, p, track_names[t],
+                        c.note_volumes[t][p], t == Codes::Hihat ? c.hihat_openness[p] : 0,
+                        c.note_flags[t][p] & (NOTE_FLAM | NOTE_DRAG));
+                    out.push_back(line);
+                }
+    return out;
+}
+
+// The fixture as playback plays it, in ordinary bars: 0 1 0 1 1 3 4 5 4 5.
+std::vector<Bar> Played()
+{
+    std::vector<Bar> out;
+    for (int b : { 0, 1, 0, 1, 1, 3, 4, 5, 4, 5 }) {
+        Bar bar = bars[static_cast<size_t>(b)];
+        for (Cells::QuarterNote& cell : bar.notes)
+            for (auto& track : cell.note_flags)
+                for (uint8_t& f : track)
+                    f &= NOTE_PRESENT | NOTE_FLAM | NOTE_DRAG;
+        out.push_back(bar);
+    }
+    return out;
+}
+
+MidiFile Groove(int quarters, double jitter_ms, uint32_t seed, bool triplet_fill)
+{
+    MidiFile f;
+    f.tracks.resize(2);
+    f.tracks[0].events.push_back(MidiMetaEvent(0, 0x51, { 0x09, 0x27, 0xC0 })); // 100 a minute
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> shift(-jitter_ms, jitter_ms);
+    const double ticks_per_ms = 480 / 600.0;
+    std::vector<MidiEvent> ev;
+    for (int q = 0; q < quarters; q++) {
+        const bool triplets = triplet_fill ? q % 4 == 3 : q % 2 == 1;
+        const std::vector<int> at = triplets ? std::vector<int> { 0, 160, 320 } : std::vector<int> { 0, 120, 240, 360 };
+        for (int t : at) {
+            const double tick = q * 480 + t + shift(rng) * ticks_per_ms;
+            const uint32_t on = static_cast<uint32_t>(std::max(0.0, std::round(tick)));
+            ev.push_back(MidiChannelEvent(on, 0x99, triplets ? 38 : 42, 95));
+            ev.push_back(MidiChannelEvent(on + 30, 0x89, triplets ? 38 : 42, 0));
+        }
+    }
+    std::stable_sort(ev.begin(), ev.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    f.tracks[1].events = ev;
+    return f;
+}
+
+} // namespace
+
+TEST(MidiImport, TheExportedFixtureComesBack)
+{
+    MarksFixture();
+    const std::vector<std::string> expected = Notes(Played());
+    for (const bool humanise : { false, true }) {
+        SCOPED_TRACE(humanise ? "humanised" : "plain");
+        MarksFixture();
+        const MidiImportResult r = Import(BuildMidiExport({ humanise, 11 }));
+        ASSERT_TRUE(r.read) << r.error;
+        ASSERT_EQ(r.document.score.bars.size(), 10u);
+        EXPECT_EQ(r.document.score.bars[5].notes.size(), 3u) << "the 3/4 bar";
+        const std::vector<std::string> got = Notes(r.document.score.bars);
+        if (!humanise) {
+            EXPECT_EQ(got, expected);
+            continue;
+        }
+        // Humanised: the same strokes, grace notes and openness, each in its volume class.
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            char a_where[32], a_track[32], b_where[32], b_track[32];
+            int av, ao, af, bv, bo, bf;
+            std::sscanf(got[i].c_str(), "%31s %31s %d %d %d", a_where, a_track, &av, &ao, &af);
+            std::sscanf(expected[i].c_str(), "%31s %31s %d %d %d", b_where, b_track, &bv, &bo, &bf);
+            EXPECT_STREQ(a_where, b_where) << got[i];
+            EXPECT_EQ(ClassifyVolume(av), ClassifyVolume(bv)) << got[i] << " / " << expected[i];
+            EXPECT_EQ(ClassifyOpenness(ao), ClassifyOpenness(bo)) << got[i];
+            EXPECT_EQ(af, bf) << got[i];
+        }
+    }
+}
+
+TEST(MidiImport, AHumanisedGrooveStaysOnItsGrid)
+{
+    SetDefaultPrefs();
+    // 1200 quarters alternating sixteenths and eighth-note triplets, every stroke shifted by up to 12 ms.
+    const MidiFile jittered = Groove(1200, 12, 5, false), exact = Groove(1200, 0, 5, false);
+    const std::vector<std::string> a = Notes(Import(jittered).document.score.bars);
+    const std::vector<std::string> b = Notes(Import(exact).document.score.bars);
+    ASSERT_GT(b.size(), 4000u);
+    size_t elsewhere = 0;
+    for (size_t i = 0; i < b.size(); i++)
+        elsewhere += i >= a.size() || a[i].substr(0, a[i].find(' ')) != b[i].substr(0, b[i].find(' '));
+    EXPECT_LE(elsewhere * 100, b.size()) << elsewhere << " of " << b.size() << " strokes landed elsewhere";
+}
+
+TEST(MidiImport, ATripletFillAmongSixteenthsBecomesTriplets)
+{
+    SetDefaultPrefs();
+    const MidiImportResult r = Import(Groove(8, 8, 3, true));
+    const std::vector<Bar>& song = r.document.score.bars;
+    ASSERT_EQ(song.size(), 2u);
+    for (int q = 0; q < 4; q++) {
+        const Cells::QuarterNote& cell = song[0].notes[static_cast<size_t>(q)];
+        if (q == 3) {
+            for (int p : { 0, 4, 8 }) // 0, 16, 32 in 48ths
+                EXPECT_TRUE(cell.note_flags[Codes::Snare][p] & NOTE_PRESENT) << p;
+        } else {
+            for (int p : { 0, 3, 6, 9 }) // 0, 12, 24, 36
+                EXPECT_TRUE(cell.note_flags[Codes::Hihat][p] & NOTE_PRESENT) << q << " " << p;
+        }
+    }
+}
+
+TEST(MidiImport, ReadingRules)
+{
+    SetDefaultPrefs();
+    const auto file = [](int format, int division, std::vector<std::vector<MidiEvent>> tracks) {
+        MidiFile f;
+        f.format = format;
+        f.division = division;
+        for (auto& t : tracks)
+            f.tracks.push_back({ std::move(t) });
+        return f;
+    };
+    const auto on = [](uint32_t tick, int channel, int key, int velocity = 95) {
+        return MidiChannelEvent(
+            tick, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
+    };
+    struct Case {
+        const char* name;
+        MidiFile midi;
+        bool read;
+        size_t bars;
+        int quarters; // of the first bar
+        std::vector<std::string> notes; // the first ones
+        const char* report; // a line that must be in the report
+    };
+    const Case cases[] = {
+        { "type 0, one track", file(0, 96, { { on(0, 9, 36), on(48, 9, 38) } }), true, 1, 4,
+            { "0.0.0 Kick 190 0 0", "0.0.6 Snare 190 0 0" }, "drums: channel 10" },
+        { "type 1, tempo in the first track",
+            file(1, 480, { { MidiMetaEvent(0, 0x51, { 0x07, 0xA1, 0x20 }) }, { on(480, 9, 42) } }), true, 1, 4,
+            { "0.1.0 Hi-hat 190 0 0" }, "tempo 120" },
+        { "no channel 10: the drum-like channel", file(0, 480, { { on(0, 3, 36), on(480, 3, 38) } }), true, 1, 4,
+            { "0.0.0 Kick 190 0 0" }, "channel 4 was taken as the drums" },
+        { "6/8: three quarter notes",
+            file(0, 480, { { MidiMetaEvent(0, 0x58, { 6, 3, 24, 8 }), on(0, 9, 36), on(1440, 9, 36) } }), true, 2, 3,
+            { "0.0.0 Kick 190 0 0", "1.0.0 Kick 190 0 0" }, "tempo 120" },
+        { "7/8: rounded up, each MIDI bar starts a bar",
+            file(0, 480, { { MidiMetaEvent(0, 0x58, { 7, 3, 24, 8 }), on(0, 9, 36), on(1680, 9, 36) } }), true, 2, 4,
+            { "0.0.0 Kick 190 0 0", "1.0.0 Kick 190 0 0" }, "7/8 has no whole number of quarter notes" },
+        { "a later tempo change",
+            file(0, 480,
+                { { MidiMetaEvent(0, 0x51, { 0x09, 0x27, 0xC0 }), on(0, 9, 36),
+                    MidiMetaEvent(1920, 0x51, { 0x07, 0xA1, 0x20 }), on(1920, 9, 36) } }),
+            true, 2, 4, { "0.0.0 Kick 190 0 0" }, "is not followed" },
+        { "empty bars at the start left out", file(0, 480, { { on(3840, 9, 36) } }), true, 1, 4,
+            { "0.0.0 Kick 190 0 0" }, "2 empty bars at the start left out" },
+        { "keys no drum plays are dropped and counted",
+            file(0, 480, { { on(0, 9, 36), on(0, 9, 90), on(480, 9, 90) } }), true, 1, 4, { "0.0.0 Kick 190 0 0" },
+            "key 90: 2 notes dropped" },
+        { "SMPTE division is refused", file(0, -0x18D8, { { on(0, 9, 36) } }), false, 0, 0, {}, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MidiImportResult r = Import(c.midi);
+        ASSERT_EQ(r.read, c.read) << r.error;
+        if (!c.read) {
+            EXPECT_NE(r.error.find("SMPTE"), std::string::npos) << r.error;
+            continue;
+        }
+        EXPECT_EQ(r.document.score.bars.size(), c.bars);
+        EXPECT_EQ(static_cast<int>(r.document.score.bars[0].notes.size()), c.quarters);
+        const std::vector<std::string> got = Notes(r.document.score.bars);
+        for (size_t i = 0; i < c.notes.size(); i++) {
+            ASSERT_LT(i, got.size());
+            EXPECT_EQ(got[i], c.notes[i]);
+        }
+        bool found = false;
+        for (const std::string& line : r.annotated_lines)
+            found = found || line.find(c.report) != std::string::npos;
+        EXPECT_TRUE(found) << c.report;
+    }
+    // Not MIDI at all.
+    const uint8_t text[] = "Title: not a MIDI file";
+    const MidiImportResult r = ImportMidiData(text, sizeof text);
+    EXPECT_FALSE(r.read);
+    EXPECT_FALSE(r.error.empty());
+}
