@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kMaxBars = 10000;
+constexpr int kMaxQuarters = 60000; // a song of 10000 bars of up to 6 quarter notes
 constexpr size_t kMaxFileSize = 256u << 20; // larger files are not drum parts
 
 struct Hit {
@@ -255,10 +256,11 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     std::vector<std::pair<double, int>> bar_starts; // in quarters, quarter count
     {
         double at = 0;
+        int total = 0;
         size_t m = 0;
         int n = 4, d = 4;
         bool reported_rounding = false;
-        while (at <= last + 1e-9 && bar_starts.size() < static_cast<size_t>(kMaxBars) * 2) {
+        while (at <= last + 1e-9 && bar_starts.size() < static_cast<size_t>(kMaxBars) && total < kMaxQuarters) {
             const double bar_start = at;
             while (m < meters.size() && meters[m].first / tpq <= at + 1e-9) {
                 n = meters[m].second.first, d = meters[m].second.second;
@@ -277,7 +279,10 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
                 bar_starts.push_back({ at, q });
                 at += q;
                 quarters -= q;
+                total += q;
             }
+            if (bar_starts.size() >= static_cast<size_t>(kMaxBars) || total >= kMaxQuarters)
+                report.push_back(Format("the song is cut after %zu bars", bar_starts.size()));
             at = bar_start + exact; // a rounded-up bar ends early: the next starts at the MIDI bar line
         }
     }
@@ -361,8 +366,8 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     size_t end = song.size();
     while (end > first && !has_notes(song[end - 1]))
         end--;
-    std::vector<Bar> bars_out(
-        song.begin() + static_cast<std::ptrdiff_t>(first), song.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<Bar> bars_out(std::make_move_iterator(song.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(song.begin() + static_cast<std::ptrdiff_t>(end)));
     if (bars_out.size() > static_cast<size_t>(kMaxBars)) {
         report.push_back(Format("the song is cut after %d bars", kMaxBars));
         bars_out.resize(kMaxBars);
