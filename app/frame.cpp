@@ -42,13 +42,18 @@
 #include <unistd.h>
 
 int64_t clock_offset_ns;
+uint64_t (*now_source)();
 
-uint64_t Now()
+uint64_t MonotonicNow()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec)
-        + static_cast<uint64_t>(clock_offset_ns);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t Now()
+{
+    return now_source ? now_source() : MonotonicNow() + static_cast<uint64_t>(clock_offset_ns);
 }
 
 float StartupNoticeAlpha(float t)
@@ -91,7 +96,8 @@ static void CapFrameRate()
 {
     if (max_frame_rate <= 0) return;
     const uint32_t period = static_cast<uint32_t>(static_cast<int32_t>(freq) / max_frame_rate);
-    frame_times.prev_end_of_frame_time = WaitForFrameEnd(frame_times.prev_end_of_frame_time, period, Now, Sleep1ms);
+    frame_times.prev_end_of_frame_time
+        = WaitForFrameEnd(frame_times.prev_end_of_frame_time, period, MonotonicNow, Sleep1ms);
 }
 
 // The start-up notice near the top-left corner, over the layout pane.
@@ -187,7 +193,7 @@ void main_loop()
     if (frame_times.previous_frame == 0) frame_times.previous_frame = now;
     const float dt = std::min(static_cast<float>(static_cast<double>(now - frame_times.previous_frame) / 1e9), 0.1f);
     frame_times.previous_frame = now;
-    UpdatePlayback(now - static_cast<uint64_t>(clock_offset_ns));
+    UpdatePlayback(MonotonicNow()); // the silent mix keeps pace with real time
     SmoothCameras(dt);
     UpdateGuides(now);
     UpdateSelectionDrag();

@@ -72,9 +72,14 @@ void SetDefaultLayout();
 
 // [SECTION] Clock and frame timing (app/frame.cpp)
 
-// Monotonic nanoseconds, plus clock_offset_ns (only tests move it, to see later moments of the run).
+// The program's clock in nanoseconds: monotonic, plus clock_offset_ns (tests move it to see later moments
+// of the run); or, when a test sets now_source, that clock alone (the windowed tests run on it, so that
+// a slow start-up on a loaded machine changes nothing they see). The frame-rate cap and the silent mix
+// always follow MonotonicNow.
 uint64_t Now();
+uint64_t MonotonicNow();
 extern int64_t clock_offset_ns;
+extern uint64_t (*now_source)();
 // Opacity of the start-up notice t seconds after start: fades in over 1 s, holds until 3 s, fades out by 3.5 s.
 float StartupNoticeAlpha(float t);
 // Waits for the end of a frame period that began at prev_end: sleeps in 1 ms steps while more than 2 ms

@@ -70,11 +70,32 @@ std::string XTitle()
     return title;
 }
 
+// The program's clock in these tests: set by them, advanced by a 120th of a second per frame, so that
+// what a frame shows never depends on how fast the machine starts or draws.
+constexpr uint64_t kClockStart = 1000000000000ull;
+uint64_t test_now = kClockStart;
+uint64_t TestNow()
+{
+    return test_now;
+}
+// Runs the program from now on at `seconds` after the clock's start (start-up happens at 0).
+void ClockAt(double seconds)
+{
+    test_now = kClockStart + static_cast<uint64_t>(seconds * 1e9);
+}
+// Before StartUp: the program's clock is the test's, at 0.
+void UseTestClock()
+{
+    now_source = TestNow;
+    ClockAt(0);
+}
+
 void Frames(int n)
 {
     for (int i = 0; i < n; i++) {
         main_loop();
         glfwPollEvents();
+        if (now_source) test_now += 1000000000ull / 120;
     }
 }
 
@@ -158,6 +179,7 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     char arg0[] = "ludra";
     char psn[] = "-psn_0_12345"; // what a desktop launcher may pass: not a document
     char* argv[] = { arg0, psn, nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
     ASSERT_NE(glfw_window, nullptr);
     EXPECT_EQ(XTitle(), "Ludra");
@@ -195,11 +217,11 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
                 dark += At(f, w, x, y).r < 120;
         return dark;
     };
-    clock_offset_ns = 2000000000;
+    ClockAt(2);
     Frames(2);
     std::vector<unsigned char> frame = ReadFrame(w, h);
     EXPECT_GT(notice_ink(frame), 20) << "the start-up notice shows";
-    clock_offset_ns = 4000000000;
+    ClockAt(4);
     Frames(30); // also completes the 25 anti-aliasing passes of both panes
     EXPECT_EQ(epass, 25);
     EXPECT_EQ(lpass, 25);
@@ -237,7 +259,7 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_EQ(frames, 0);
     ShutDown();
     EXPECT_EQ(glfw_window, nullptr);
-    clock_offset_ns = 0;
+    now_source = nullptr;
 }
 
 TEST(Window, OpensTheDocumentNamedOnTheCommandLine)
@@ -251,6 +273,7 @@ TEST(Window, OpensTheDocumentNamedOnTheCommandLine)
     char arg0[] = "ludra";
     std::string arg1 = path;
     char* argv[] = { arg0, arg1.data(), nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
     EXPECT_EQ(XTitle(), path + " - Ludra");
     EXPECT_EQ(bars.size(), 3u);
@@ -264,6 +287,7 @@ TEST(Window, StartsWithANewDocumentWhenTheNamedOneDoesNotOpen)
     char arg0[] = "ludra";
     std::string missing = std::string(LUDRA_BINARY_DIR) + "/start-up.drx.missing";
     char* argv[] = { arg0, missing.data(), nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
     EXPECT_EQ(XTitle(), "Ludra");
     EXPECT_EQ(bars.size(), 1u);
@@ -276,6 +300,7 @@ TEST(Accumulation, TestSheetThroughAllPasses)
 {
     char arg0[] = "ludra";
     char* argv[] = { arg0, nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
@@ -359,6 +384,7 @@ TEST(Window, EditorPaneShowsTheScore)
 {
     char arg0[] = "ludra";
     char* argv[] = { arg0, nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
     PutGroove();
     int w = 0, h = 0;
@@ -367,10 +393,10 @@ TEST(Window, EditorPaneShowsTheScore)
     const float centre = ComputeFullBarWidth(0) + ComputeFullBarWidth(1) + ComputeFullBarWidth(2);
     camera.epan_x = camera.target_epan_x = centre / (static_cast<float>(w - 50) / h);
     epass = 0;
-    clock_offset_ns = 4000000000;
+    ClockAt(4);
     Frames(30);
     ExpectMatchesReference(ReadFrame(w, h), w, h, "editor-groove.png");
-    clock_offset_ns = 0;
+    now_source = nullptr;
     ShutDown();
 }
 
@@ -380,14 +406,15 @@ TEST(Window, PreferencesDialogShowsItsPages)
 {
     char arg0[] = "ludra";
     char* argv[] = { arg0, nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
-    clock_offset_ns = 4000000000;
+    ClockAt(4);
     prefs_page = 3;
     DoPreferences();
     Frames(2);
-    clock_offset_ns = 4500000000; // past the opening animation
+    ClockAt(4.5); // past the opening animation
     ResetDialogInput(); // wherever the pointer of the display is, not over the dialog
     Frames(3);
     EXPECT_TRUE(show_preferences);
@@ -402,10 +429,10 @@ TEST(Window, PreferencesDialogShowsItsPages)
     EXPECT_GT(blue, 17 * 17 * 8) << "the set staff-position cells";
     ExpectMatchesReference(frame, w, h, "preferences.png");
     CloseDialog();
-    clock_offset_ns = 5000000000;
+    ClockAt(5);
     Frames(2);
     EXPECT_FALSE(show_preferences);
-    clock_offset_ns = 0;
+    now_source = nullptr;
     prefs_page = 0;
     ShutDown();
 }
@@ -416,11 +443,12 @@ TEST(Window, ManualPictures)
 {
     char arg0[] = "ludra";
     char* argv[] = { arg0, nullptr };
+    UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
     PutGroove();
     int w = 0, h = 0;
     glfwGetFramebufferSize(glfw_window, &w, &h);
-    clock_offset_ns = 4000000000;
+    ClockAt(4);
     const auto count = [&](const std::vector<unsigned char>& frame, Rgb colour) {
         int n = 0;
         for (int y = 0; y < h; y++)
@@ -454,6 +482,6 @@ TEST(Window, ManualPictures)
     RequestRedraw(kBothPanes);
     Frames(30);
     WritePicture(ReadFrame(w, h), w, h, "manual-pages.png");
-    clock_offset_ns = 0;
+    now_source = nullptr;
     ShutDown();
 }
