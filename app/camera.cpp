@@ -40,6 +40,16 @@ float Aspect()
 
 } // namespace
 
+bool CamerasSettled()
+{
+    const float dx = camera.target_lpan_x - camera.lpan_x, dy = camera.target_lpan_y - camera.lpan_y;
+    const float threshold = std::max(std::min(0.3f, 0.006f * camera.lzoom), 0.001f);
+    const float zoom_threshold = std::max(std::min(0.2f, 0.0006f * camera.lzoom), 0.002f);
+    return std::fabs(camera.target_epan_x - camera.epan_x) <= 0.03f && std::sqrt(dx * dx + dy * dy) <= threshold
+        && std::fabs(camera.target_lzoom - camera.lzoom) <= zoom_threshold && !stopped_epanning && !stopped_lpanning
+        && !stopped_lzooming;
+}
+
 void SmoothCameras(float dt)
 {
     // Never left of the leftmost view, whatever moved the camera (a bar centred, a resize, the strip).

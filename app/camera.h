@@ -10,6 +10,8 @@ extern int unclamped_splitter_y; // where the splitter follows the mouse during 
 
 // Approaches the targets (dt in seconds).
 void SmoothCameras(float dt);
+// Whether the smoothing has nothing left to do (no frame is needed for the cameras).
+bool CamerasSettled();
 void PanToEditorBar(int bar, bool smooth, int pane_width, int pane_height);
 // Scrolls the editor just far enough that the bar's right end (or its left end) comes into view.
 void ShowEditorBar(int bar);

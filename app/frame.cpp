@@ -7,6 +7,8 @@
 //   chrome (band, side panel) -> clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate
 //   cap
 #include "app/shell.h"
+#include "engrave/accumulation.h"
+#include "score/redraw.h"
 
 #include "ui/draw.h"
 #include "app/editor_interaction.h"
@@ -170,6 +172,48 @@ static void DrawIndicator(int w, int h)
         if (editor.hot_cell.track >= 0 && editor.guides_alpha >= 1) note_text = HotNoteDescription();
     }
     DrawStatusIndicator(w, bar_text, note_text);
+}
+
+uint64_t NextFrameDeadline(uint64_t now)
+{
+    const bool moving = epass < num_samples || lpass < num_samples || !CamerasSettled() || playing.load()
+        || dragging_mode != DragMode::None || imgui::mouse_button || show_preferences || AudioDataLoading()
+        || focus_anno_idx != -1 || now < program_start_time + 35 * freq / 10;
+    if (moving) return now;
+    uint64_t deadline = kNoFrameDeadline;
+    if (editor.guides_alpha > 0) {
+        // The guides hold for 2 s after the last movement, then fade for 0.4 s.
+        const uint64_t hold_end = mouse_move_time + 2 * freq;
+        deadline = now < hold_end ? hold_end : now;
+    }
+    const uint64_t message_end = StatusMessageEnd(now);
+    if (message_end) deadline = std::min(deadline, message_end);
+    return deadline;
+}
+
+void WaitForInputOrDeadline()
+{
+    // After input, and after anything stops moving, a few more frames run: a click completes in the frame
+    // after its press (the widgets see the release then), and the frame in which something stopped (a
+    // dialog that closed, a camera that settled) may not have drawn its final state.
+    static int trailing_frames = 0;
+    const uint64_t now = Now();
+    const uint64_t deadline = NextFrameDeadline(now);
+    if (deadline <= now) {
+        trailing_frames = 2;
+        glfwPollEvents();
+        return;
+    }
+    if (trailing_frames > 0) {
+        trailing_frames--;
+        glfwPollEvents();
+        return;
+    }
+    if (deadline == kNoFrameDeadline)
+        glfwWaitEvents();
+    else
+        glfwWaitEventsTimeout(static_cast<double>(deadline - now) / 1e9);
+    trailing_frames = 2; // woken: by input, a posted event or the deadline
 }
 
 void main_loop()

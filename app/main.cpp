@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     }
     while (!glfwWindowShouldClose(glfw_window)) {
         main_loop();
-        glfwPollEvents();
+        WaitForInputOrDeadline(); // an idle window runs no frames
     }
     ShutDown();
     return 0;

@@ -80,6 +80,14 @@ uint64_t Now();
 uint64_t MonotonicNow();
 extern int64_t clock_offset_ns;
 extern uint64_t (*now_source)();
+// When the next frame must run although no input arrives: now (something moves: passes, cameras,
+// playback, a drag, a dialog, loading, the notice, a fade), a later time (the guides' hold, a status
+// message's end), or kNoFrameDeadline (nothing changes until input). Frames that would draw what is
+// already on screen are not run.
+constexpr uint64_t kNoFrameDeadline = UINT64_MAX;
+uint64_t NextFrameDeadline(uint64_t now);
+// Between frames: handles the input that arrived, and sleeps until input or the deadline.
+void WaitForInputOrDeadline();
 // Opacity of the start-up notice t seconds after start: fades in over 1 s, holds until 3 s, fades out by 3.5 s.
 float StartupNoticeAlpha(float t);
 // Waits for the end of a frame period that began at prev_end: sleeps in 1 ms steps while more than 2 ms

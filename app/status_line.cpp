@@ -54,6 +54,11 @@ const char* CurrentStatusMessage(uint64_t now)
     return status_message[0] && now < status_message_until ? status_message : nullptr;
 }
 
+uint64_t StatusMessageEnd(uint64_t now)
+{
+    return CurrentStatusMessage(now) ? status_message_until : 0;
+}
+
 void OverwriteStatusText(const char* text)
 {
     std::snprintf(status_text, sizeof status_text, "%s", text);

@@ -21,6 +21,8 @@ bool SetStatusText(const char* format, ...) __attribute__((format(printf, 1, 2))
 void ShowStatusMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message shown at now (the frame clock, ns), or null once it has expired.
 const char* CurrentStatusMessage(uint64_t now);
+// When the message shown now ends (0: none shown).
+uint64_t StatusMessageEnd(uint64_t now);
 // Drag texts replace whatever the frame wrote.
 void OverwriteStatusText(const char* text);
 // Draws the bar, its rules and the text in a bottom-left pixel projection, then clears the text unless

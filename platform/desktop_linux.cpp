@@ -281,6 +281,7 @@ void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& t
             opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
         QueueOpenResult(path, opened, done);
+        glfwPostEmptyEvent(); // wake the frame loop to hear the answer
     }).detach();
 }
 
