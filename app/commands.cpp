@@ -99,12 +99,12 @@ void WriteImportLog(const std::vector<std::string>& lines, const char* file_name
     }
 }
 
+} // namespace
+
 bool IsMidiPath(const std::string& path)
 {
     return FileTypeOfPath(path, { { "MIDI", { "mid", "midi" } } }) == 0;
 }
-
-} // namespace
 
 void ImportFile(const std::string& path)
 {

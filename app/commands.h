@@ -13,6 +13,8 @@ bool DoSaveAsFile();
 void DoImportTab();
 // Imports a tab or (by its extension) a MIDI file as a new document, with its log or report.
 void ImportFile(const std::string& path);
+// A path named .mid or .midi (any case): imported rather than opened.
+bool IsMidiPath(const std::string& path);
 
 // The export commands: ask for the file, write it and say in the status line what was written.
 void DoExportPdfCommand();

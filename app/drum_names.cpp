@@ -21,17 +21,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr float kLabelHeight = 14; // pixels a name needs from the next
 constexpr int kPad = 6, kMinWidth = 48, kMaxWidth = 120;
-
-float FontWidth(const char* text)
-{
-    return keys_font ? keys_font->GetWidth(text) : 7.0f * static_cast<float>(std::strlen(text));
-}
 
 // The hi-hat by the entry mode, named as the notation key names its rows.
 std::string HihatName(bool half_open, bool open)
@@ -89,17 +83,16 @@ int DrumNameStripWidth()
         if (!codes.IsTrackWritten(t)) continue;
         if (t == Codes::Hihat)
             for (const bool half : { false, true })
-                widest = std::max(widest, FontWidth(HihatName(half, !half).c_str()));
-        widest = std::max(widest, FontWidth(codes.tracks[t].name));
+                widest = std::max(widest, KeysFontWidth(HihatName(half, !half).c_str()));
+        widest = std::max(widest, KeysFontWidth(codes.tracks[t].name));
     }
     return std::clamp(static_cast<int>(std::ceil(widest)) + 2 * kPad, kMinWidth, kMaxWidth);
 }
 
-std::vector<DrumNameLabel> DrumNameLabels(int w, int h, float (*text_width)(const char*))
+std::vector<DrumNameLabel> DrumNameLabels(int w, int h)
 {
     std::vector<DrumNameLabel> labels;
     if (DrumNameStripWidth() == 0 || bars.empty()) return labels;
-    (void)text_width;
     const PaneView v = CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h);
     const Strip strip = StripRect(w);
     const std::vector<int> rows = Rows();
@@ -161,7 +154,7 @@ bool MouseOverDrumNames()
 
 void WriteDrumNamesHint()
 {
-    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height, FontWidth);
+    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
     const float my = (1 - mouse_y) * static_cast<float>(window_height);
     for (const DrumNameLabel& l : labels)
         if (std::fabs(l.y - my) <= kLabelHeight / 2) {
@@ -181,7 +174,7 @@ void DrawDrumNames(int w, int h)
     FillRect(s.x0, s.y0, s.x1, s.y1, 238, 238, 226);
     VerticalRule(s.x1, s.y0, s.y1, 210, 210, 198);
     if (!keys_font) return;
-    for (const DrumNameLabel& l : DrumNameLabels(w, h, FontWidth)) {
+    for (const DrumNameLabel& l : DrumNameLabels(w, h)) {
         const float tw = keys_font->GetWidth(l.text.c_str());
         if (l.hot) FillRect(s.x0, l.y - kLabelHeight / 2, s.x1, l.y + kLabelHeight / 2, 252, 236, 180);
         glColor4ub(l.hot ? 0 : 60, l.hot ? 0 : 60, l.hot ? 0 : 60, 255);

@@ -19,7 +19,7 @@ struct DrumNameLabel {
     bool hot; // the row under the mouse
 };
 // The labels shown for a w by h window now, top row first.
-std::vector<DrumNameLabel> DrumNameLabels(int w, int h, float (*text_width)(const char*));
+std::vector<DrumNameLabel> DrumNameLabels(int w, int h);
 // The name of the drum a click on the row of track row enters now.
 std::string EntryName(int row);
 

@@ -183,22 +183,13 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
     return p.labels;
 }
 
-namespace {
-
-float OverlayTextWidth(const char* text)
-{
-    return keys_font ? keys_font->GetWidth(text) : 7.0f * static_cast<float>(std::strlen(text));
-}
-
-} // namespace
-
 void DrawHelpOverlays(int w, int h)
 {
     if (!draw_help_overlays) return;
     SetBottomLeftProjection(w, h);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    const std::vector<HelpLabel> labels = LayOutHelpOverlays(w, h, OverlayTextWidth);
+    const std::vector<HelpLabel> labels = LayOutHelpOverlays(w, h, KeysFontWidth);
     glLineWidth(1.5f);
     glColor4ub(194, 150, 60, 240);
     glBegin(GL_LINES);

@@ -270,7 +270,7 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
     if (count < 1) return;
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return;
-    if (FileTypeOfPath(paths[0], { { "MIDI", { "mid", "midi" } } }) == 0) {
+    if (IsMidiPath(paths[0])) {
         ImportFile(paths[0]); // a dropped MIDI file is imported
         return;
     }

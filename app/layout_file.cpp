@@ -83,10 +83,8 @@ bool LoadLayoutFromText(const std::string& text)
 void DoSaveLayout()
 {
     const std::string text = LayoutText();
-    ReplacingFile file;
-    if (!file.Begin(MacGetLudraPath("layout.ini", true).c_str(), nullptr)) return;
-    file.Write(text.data(), text.size());
-    if (file.Commit(nullptr)) layout_ini_exists = true;
+    if (WriteFileReplacing(MacGetLudraPath("layout.ini", true).c_str(), text.data(), text.size(), nullptr))
+        layout_ini_exists = true;
 }
 
 void DoRestoreLayout()

@@ -193,10 +193,7 @@ std::string PrefsText()
 bool SavePrefs()
 {
     const std::string text = PrefsText();
-    ReplacingFile file;
-    if (!file.Begin(MacGetLudraPath("prefs.ini", true).c_str(), nullptr)) return false;
-    file.Write(text.data(), text.size());
-    return file.Commit(nullptr);
+    return WriteFileReplacing(MacGetLudraPath("prefs.ini", true).c_str(), text.data(), text.size(), nullptr);
 }
 
 void RestorePrefs(bool defaults, bool apply)

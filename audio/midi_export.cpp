@@ -135,11 +135,5 @@ MidiFile BuildMidiExport(const MidiExportOptions& options)
 bool ExportMidi(const char* path, const MidiExportOptions& options, std::string* error)
 {
     const std::vector<uint8_t> bytes = WriteMidiFile(BuildMidiExport(options));
-    ReplacingFile file;
-    if (!file.Begin(path, error)) return false;
-    if (!file.Write(bytes.data(), bytes.size())) {
-        file.Commit(error); // names the reason
-        return false;
-    }
-    return file.Commit(error);
+    return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
 }

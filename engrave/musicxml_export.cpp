@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -539,11 +538,5 @@ bool ExportMusicXml(const char* path, std::string* error)
     const bool compressed = n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0;
     std::vector<uint8_t> bytes(xml.begin(), xml.end());
     if (compressed && !Zip(xml, bytes, error)) return false;
-    ReplacingFile file;
-    if (!file.Begin(path, error)) return false;
-    if (!file.Write(bytes.data(), bytes.size())) {
-        file.Commit(error);
-        return false;
-    }
-    return file.Commit(error);
+    return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
 }

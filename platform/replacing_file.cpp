@@ -105,3 +105,11 @@ void ReplacingFile::Abandon()
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
 }
+
+bool WriteFileReplacing(const char* path, const void* data, size_t size, std::string* error)
+{
+    ReplacingFile file;
+    if (!file.Begin(path, error)) return false;
+    file.Write(data, size); // a failure is kept and named by Commit
+    return file.Commit(error);
+}

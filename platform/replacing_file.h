@@ -35,3 +35,6 @@ private:
     uint64_t size_ = 0;
     std::string target_, temp_;
 };
+
+// Writes a whole file from one buffer, replacing path only when every byte is on disk.
+bool WriteFileReplacing(const char* path, const void* data, size_t size, std::string* error);

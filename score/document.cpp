@@ -265,10 +265,7 @@ namespace {
 
 bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes, std::string* error)
 {
-    ReplacingFile file;
-    if (!file.Begin(path, error)) return false;
-    file.Write(bytes.data(), bytes.size());
-    return file.Commit(error);
+    return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
 }
 
 } // namespace

@@ -15,6 +15,11 @@ Font* font;
 Font* bold_font;
 Font* keys_font;
 
+float KeysFontWidth(const char* text)
+{
+    return keys_font ? keys_font->GetWidth(text) : 7.0f * static_cast<float>(std::strlen(text));
+}
+
 Font::Font()
 {
     std::memset(chars_, 0, sizeof chars_);

@@ -58,3 +58,6 @@ private:
 extern Font* font; // regular, 15 px: status line, labels, dialog text
 extern Font* bold_font; // bold, 15 px: dialog headings
 extern Font* keys_font; // regular, 13 px: key-cap captions
+
+// Width of a text in the key-cap font; 7 px a character before the fonts exist (tests without a window).
+float KeysFontWidth(const char* text);

@@ -29,11 +29,6 @@ namespace {
 
 Font names_font;
 
-float Width(const char* text)
-{
-    return names_font.GetWidth(text);
-}
-
 class DrumNames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,7 +46,7 @@ protected:
     static std::vector<std::string> Texts()
     {
         std::vector<std::string> texts;
-        for (const DrumNameLabel& l : DrumNameLabels(window_width, window_height, Width))
+        for (const DrumNameLabel& l : DrumNameLabels(window_width, window_height))
             texts.push_back(l.text);
         return texts;
     }
@@ -75,7 +70,7 @@ TEST_F(DrumNames, CloseRowsNameOnlyTheRowUnderTheMouseAndTheRowsWithNotes)
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Snare", "Kick" }));
     MouseOnRow(Codes::Hihat);
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Closed Hi-hat", "Snare", "Kick" }));
-    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height, Width);
+    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
     EXPECT_TRUE(labels[0].hot);
     for (size_t i = 1; i < labels.size(); i++)
         EXPECT_GE(labels[i - 1].y - labels[i].y, 14) << "a name never covers another";
