@@ -22,6 +22,7 @@
 #include "audio/playback.h"
 #include "app/input.h"
 #include "app/panes.h"
+#include "app/startup_time.h"
 #include "app/status_line.h"
 #include "app/views.h"
 #include "app/toolbar.h"
@@ -117,11 +118,8 @@ static void DrawStartupNotice(int h, uint64_t now)
 static void WritePlaybackTime(uint64_t now)
 {
     if (!playing.load() || playback_seq_idx.load() >= static_cast<int>(playback_bar_seq.size())) return;
-    const uint64_t steady = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-    (void)now;
-    const double t = std::max(0.0, static_cast<double>(steady - playback_start_time) / 1e9 + display_time_offset);
+    const double t = std::max(
+        0.0, static_cast<double>(static_cast<int64_t>(now - playback_start_time)) / 1e9 + display_time_offset);
     const int ms = static_cast<int>(t * 1000);
     const bool invite = editor.guides_alpha >= 1 && !autoscroll.load() && !editor_pane_collapsed;
     SetStatusText(
@@ -178,42 +176,55 @@ uint64_t NextFrameDeadline(uint64_t now)
 {
     const bool moving = epass < num_samples || lpass < num_samples || !CamerasSettled() || playing.load()
         || dragging_mode != DragMode::None || imgui::mouse_button || show_preferences || AudioDataLoading()
-        || focus_anno_idx != -1 || now < program_start_time + 35 * freq / 10;
+        || focus_anno_idx != -1;
     if (moving) return now;
     uint64_t deadline = kNoFrameDeadline;
+    // The start-up notice fades in over 1 s, holds until 3 s and fades out by 3.5 s.
+    const uint64_t notice_t = now - program_start_time;
+    if (notice_t < freq || (notice_t >= 3 * freq && notice_t < 35 * freq / 10)) return now;
+    if (notice_t < 3 * freq) deadline = program_start_time + 3 * freq;
     if (editor.guides_alpha > 0) {
         // The guides hold for 2 s after the last movement, then fade for 0.4 s.
         const uint64_t hold_end = mouse_move_time + 2 * freq;
-        deadline = now < hold_end ? hold_end : now;
+        deadline = std::min(deadline, now < hold_end ? hold_end : now);
     }
     const uint64_t message_end = StatusMessageEnd(now);
     if (message_end) deadline = std::min(deadline, message_end);
     return deadline;
 }
 
+static void WaitForEvents(uint64_t timeout_ns)
+{
+    if (timeout_ns == 0)
+        glfwPollEvents();
+    else if (timeout_ns == kNoFrameDeadline)
+        glfwWaitEvents();
+    else
+        glfwWaitEventsTimeout(static_cast<double>(timeout_ns) / 1e9);
+}
+void (*wait_for_events)(uint64_t timeout_ns) = WaitForEvents;
+
 void WaitForInputOrDeadline()
 {
-    // After input, and after anything stops moving, a few more frames run: a click completes in the frame
-    // after its press (the widgets see the release then), and the frame in which something stopped (a
-    // dialog that closed, a camera that settled) may not have drawn its final state.
+    // After a mouse button, and after anything stops moving, two more frames run: a click completes in the
+    // frame after its press (the widgets see the release then) and may change what the next frame draws,
+    // and the frame in which something stopped (a dialog that closed, a camera that settled) may not have
+    // drawn its final state. Other input (keys, characters, the wheel, the pointer) runs one frame.
     static int trailing_frames = 0;
+    static uint32_t buttons_seen = 0;
     const uint64_t now = Now();
     const uint64_t deadline = NextFrameDeadline(now);
     if (deadline <= now) {
         trailing_frames = 2;
-        glfwPollEvents();
-        return;
-    }
-    if (trailing_frames > 0) {
+        wait_for_events(0);
+    } else if (trailing_frames > 0) {
         trailing_frames--;
-        glfwPollEvents();
-        return;
+        wait_for_events(0);
+    } else {
+        wait_for_events(deadline == kNoFrameDeadline ? kNoFrameDeadline : deadline - now);
     }
-    if (deadline == kNoFrameDeadline)
-        glfwWaitEvents();
-    else
-        glfwWaitEventsTimeout(static_cast<double>(deadline - now) / 1e9);
-    trailing_frames = 2; // woken: by input, a posted event or the deadline
+    if (mouse_button_events != buttons_seen) trailing_frames = 2;
+    buttons_seen = mouse_button_events;
 }
 
 void main_loop()
@@ -318,5 +329,6 @@ void main_loop()
     DrawStartupNotice(h, now);
 
     glfwSwapBuffers(glfw_window);
+    ReportStartUpTime();
     CapFrameRate();
 }

@@ -128,8 +128,11 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
     DispatchKey(key, mods);
 }
 
+uint32_t mouse_button_events;
+
 void mouse_button_callback(GLFWwindow*, int button, int action, int)
 {
+    mouse_button_events++;
     if (drop_queued_input) return;
     if (button == GLFW_MOUSE_BUTTON_LEFT && (!show_preferences || action == GLFW_RELEASE))
         imgui::MouseButtonEvent(action == GLFW_PRESS);

@@ -1,6 +1,8 @@
 // The window library's input callbacks. Callbacks never draw: they act at once or set one-frame latches.
 #pragma once
 
+#include <cstdint>
+
 struct GLFWwindow;
 
 // Registers the callbacks in their fixed order (the resize handler first). The window's close button
@@ -10,6 +12,7 @@ void RegisterCallbacks(GLFWwindow* window);
 // Globals — main thread; written by the cursor callback. The mouse as fractions of the framebuffer,
 // x from the left and y from the top, and its previous position (for drags).
 extern float mouse_x, mouse_y;
+extern uint32_t mouse_button_events; // presses and releases so far (the frame loop runs on after them)
 extern float old_mouse_x, old_mouse_y;
 // A left press in the note area that becomes a click, or a selection drag when the mouse moves 4 pixels.
 extern bool sel_prepped;

@@ -26,6 +26,7 @@
 #include "app/hints.h"
 #include "app/settings.h"
 #include "app/settings_files.h"
+#include "app/startup_time.h"
 #include "score/undo.h"
 #include "ui/font.h"
 
@@ -34,6 +35,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -57,6 +59,12 @@ int show_preferences, dialog_icon;
 bool drop_queued_input;
 
 static bool gl_ready; // the context exists and its functions are loaded
+// The sound device opens while the window is made (each takes tens of milliseconds, neither needs the other).
+static std::thread sound_start;
+static void FinishSoundStart()
+{
+    if (sound_start.joinable()) sound_start.join();
+}
 
 static void SetTitleOfWindow(const char* text)
 {
@@ -101,25 +109,32 @@ static StartUpResult WindowFailure(const char* what)
 
 StartUpResult StartUp(int argc, char** argv)
 {
+    StartUpMark("loading the program");
     FontPaths fonts;
     if (!FindFontFolder(FontFolders(), fonts)) {
         MacMessageBox(msg::kFontsMissing);
         if (glfw_window) glfwFocusWindow(glfw_window);
         return StartUpResult::Quit;
     }
+    StartUpMark("finding the fonts");
     if (!glfwInit()) return WindowFailure("the window library cannot start");
+    StartUpMark("the window library (X connection)");
     SetDefaultLayout();
     LoadLayout(); // layout.ini over the defaults, when there is one
     RestorePrefs(false, false); // prefs.ini, or the defaults without it
+    StartUpMark("layout.ini and prefs.ini");
+    sound_start = std::thread([] { sound.Init(256); });
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfw_window = glfwCreateWindow(window_width, window_height, "Ludra", nullptr, nullptr);
     if (!glfw_window) {
+        FinishSoundStart();
         WindowFailure("the window cannot be created");
         glfwTerminate();
         return StartUpResult::Failed;
     }
+    StartUpMark("creating the window and its GL context");
     glfwSetWindowPos(glfw_window, window_x, window_y);
     glfwSetInputMode(glfw_window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     RegisterCallbacks(glfw_window);
@@ -128,6 +143,7 @@ StartUpResult StartUp(int argc, char** argv)
 
     glfwMakeContextCurrent(glfw_window);
     if (!gladLoadGL(glfwGetProcAddress)) {
+        FinishSoundStart();
         WindowFailure("OpenGL cannot be loaded");
         glfwDestroyWindow(glfw_window);
         glfw_window = nullptr;
@@ -136,6 +152,7 @@ StartUpResult StartUp(int argc, char** argv)
     }
     glfwSwapInterval(0);
     gl_ready = true;
+    StartUpMark("loading the GL functions");
     SetEditorZoomFromSplitter();
     framebuffer_size_callback(nullptr, window_width, window_height);
 
@@ -155,19 +172,28 @@ StartUpResult StartUp(int argc, char** argv)
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path)
 {
     // Sound first: without an output device the program runs silently.
-    sound.Init(256);
+    if (sound_start.joinable())
+        FinishSoundStart(); // opened during start-up
+    else
+        sound.Init(256);
     ApplyAudioSettings();
+    StartUpMark("opening the audio device (the rest of it)");
     sound.LoadAllSamples(samples_folder_names);
+    StartUpMark("starting the sample decoding");
     codes.Init();
+    StartUpMark("the music glyphs");
     if (gl_ready) InitIcons();
+    StartUpMark("the icons");
     if (document_path && OpenDrxFile(document_path)) {
         ResetLayoutCamera(false, PaneWidth(window_width), window_height);
         ShowFirstEditorBar(PaneWidth(window_width), window_height);
     } else {
         DoNewFile();
     }
+    StartUpMark("opening the document");
     InitSamplingPattern(5, false);
     InitPlaybackViews();
+    playback_clock = Now; // the playing time shown follows the frame's clock
     InstallWidgetHints();
 
     font = new Font;
@@ -176,6 +202,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     bold_font->Init(bold_font_path, 15, 512);
     keys_font = new Font;
     keys_font->Init(regular_font_path, 13, 512);
+    StartUpMark("baking the fonts");
     Imgui::InitParams dialog_params;
     dialog_params.font = font;
     dialog_params.bold_font = bold_font;
@@ -187,6 +214,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     glfw_vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
     glfw_hand_cursor = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
     InitAccumBufferShader();
+    StartUpMark("dialogs, cursors, the accumulation shader");
 
     double_click_time = 0.3f;
     freq = 1000000000;

@@ -88,6 +88,9 @@ constexpr uint64_t kNoFrameDeadline = UINT64_MAX;
 uint64_t NextFrameDeadline(uint64_t now);
 // Between frames: handles the input that arrived, and sleeps until input or the deadline.
 void WaitForInputOrDeadline();
+// How the loop waits: timeout_ns 0 handles what has arrived without waiting, kNoFrameDeadline sleeps until
+// input, anything else sleeps at most that long. Tests replace it.
+extern void (*wait_for_events)(uint64_t timeout_ns);
 // Opacity of the start-up notice t seconds after start: fades in over 1 s, holds until 3 s, fades out by 3.5 s.
 float StartupNoticeAlpha(float t);
 // Waits for the end of a frame period that began at prev_end: sleeps in 1 ms steps while more than 2 ms

@@ -18,6 +18,15 @@ int StreamCallback(
     return static_cast<Audio*>(user)->Mix(static_cast<float*>(output), frames) == 0 ? paContinue : paComplete;
 }
 
+// Adds frames stereo frames of a sound at a steady volume into the two mix buffers.
+void MixSteady(const int16_t* samples, float volume, float* left, float* right, int frames)
+{
+    for (int i = 0; i < frames; i++) {
+        left[i] += static_cast<float>(samples[2 * i]) * volume / 32768.0f;
+        right[i] += static_cast<float>(samples[2 * i + 1]) * volume / 32768.0f;
+    }
+}
+
 } // namespace
 
 Audio::Audio() = default;
@@ -121,11 +130,21 @@ int Audio::Mix(float* out, unsigned long frames)
         const int16_t* samples = sound->samples;
         int position = start_position;
         float volume = start_volume;
-        for (int j = 0; j < n; j++) {
-            if (position < 0) {
-                position += 2;
-                continue;
-            }
+        int j = 0;
+        if (position < 0) { // waiting to start: only the position moves
+            const int waiting = std::min(n, (1 - position) / 2);
+            position += 2 * waiting;
+            j = waiting;
+        }
+        if (step == 0 && volume > kSilent) {
+            // A steady volume (most voices): the frames left in the sound, then past its end only the
+            // position moves. The same arithmetic per frame as below, in a loop the compiler vectorises.
+            const int sounding = position < end ? std::min(n - j, (end - position + 1) / 2) : 0;
+            MixSteady(samples + position, volume, mix_left_ + j, mix_right_ + j, sounding);
+            position += 2 * (n - j);
+            j = n;
+        }
+        for (; j < n; j++) { // a fade, or a volume already silent
             if (position < end) {
                 mix_left_[j] += static_cast<float>(samples[position]) * volume / 32768.0f;
                 mix_right_[j] += static_cast<float>(samples[position + 1]) * volume / 32768.0f;

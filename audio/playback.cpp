@@ -24,6 +24,13 @@ float playback_secs_per_note = 0.6f;
 std::vector<SongNote> song_notes[Codes::kNumTracks];
 int next_note_index[Codes::kNumTracks];
 uint64_t playback_start_time;
+static uint64_t SteadyNow()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+uint64_t (*playback_clock)() = SteadyNow;
 float display_time_offset;
 PlaybackViewHooks playback_view_hooks;
 
@@ -232,9 +239,7 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
     playing.store(true, std::memory_order_release);
     sound.SetMixCallback(AudioCallback);
     if (restart_stream) sound.Resume();
-    playback_start_time = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    playback_start_time = playback_clock();
 }
 
 void EndFollowing()

@@ -60,7 +60,10 @@ extern float next_note_time, next_click_time, next_click_vol; // audio thread
 extern float playback_secs_per_note;
 extern std::vector<SongNote> song_notes[Codes::kNumTracks]; // built by StartPlaying, then read by the audio thread only
 extern int next_note_index[Codes::kNumTracks];
+// When playback started, in nanoseconds of playback_clock (the shell sets it to the program's clock, so the
+// playing time shown follows the same clock as the rest of a frame; by default a monotonic clock).
 extern uint64_t playback_start_time;
+extern uint64_t (*playback_clock)();
 extern float display_time_offset;
 
 // The views that follow playback: set by the shell once its cameras exist; null hooks do nothing.

@@ -1,5 +1,6 @@
-// The icon textures: made once at start-up from the embedded PNGs, drawn by the widgets, the status
-// line's key caps, the dialog pictures and the help notice.
+// The icon textures: made from the embedded PNGs when an icon is first drawn (the dialogs' large pictures
+// cost more to decode than everything else at start-up), drawn by the widgets, the status line's key caps,
+// the dialog pictures and the help notice.
 #include "ui/icons.h"
 
 #include "ui/widgets.h"
@@ -48,6 +49,10 @@ static void GlRect(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t
 static void GlIcon(Icon icon, float x0, float y0, float x1, float y1, float alpha, float extent)
 {
     glEnable(GL_TEXTURE_2D);
+    if (textures[icon] == 0) {
+        const IconImage& image = GetIconImage(icon);
+        InitIcon(icon, image.png, image.length);
+    }
     glBindTexture(GL_TEXTURE_2D, textures[icon]);
     glColor4f(1, 1, 1, alpha);
     glBegin(GL_QUADS);
@@ -70,12 +75,8 @@ void DrawIcon(Icon icon, float x0, float y0, float x1, float y1, float alpha)
 void InitIcons()
 {
     for (unsigned& t : textures)
-        t = 0;
-    for (int i = 0; i < kNumIcons; ++i) {
-        const IconImage& image = GetIconImage(static_cast<Icon>(i));
-        InitIcon(static_cast<Icon>(i), image.png, image.length);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
+        t = 0; // each is made when first drawn
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows of 1- and 3-channel images are not 4-byte aligned
     imgui::painter = { GlRect, GlIcon };
 }
 

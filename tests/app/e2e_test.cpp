@@ -35,37 +35,73 @@ std::string Trim(std::string s)
     return s;
 }
 
+// These tests wait for states, never for an amount of time: a title, a file, a picture that changed or
+// stands still. The pauses below are only how often they look; a state not reached in 40 s is a failure.
+constexpr auto kLookAgain = std::chrono::milliseconds(100);
+struct Patience {
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    bool Left() const { return std::chrono::steady_clock::now() < end; }
+};
+
 // Waits until the window's title is the given one; returns the last title seen.
 std::string WaitForTitle(const std::string& window, const std::string& title)
 {
     std::string seen;
-    for (int i = 0; i < 100; i++) {
+    for (Patience patience; patience.Left();) {
         seen = Trim(RunCommand("xdotool getwindowname " + window).output);
         if (seen == title) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(kLookAgain);
     }
     return seen;
 }
 
-void Xdo(const std::string& args)
-{
-    RunCommand("xdotool " + args);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-}
-
-// A screenshot of the window as PNG bytes.
+// A screenshot of the window as PNG bytes, without the start-up notice's band at the top (the notice
+// fades by itself) and the status line at the bottom (its messages end by themselves).
 std::string Shot(const std::string& window)
 {
-    return RunCommand("import -window " + window + " png:- 2>/dev/null").output;
+    return RunCommand("import -window " + window + " -crop 1024x658+0+88 +repage png:- 2>/dev/null").output;
 }
 
-// Two screenshots: one after `wait` milliseconds, the other `gap` milliseconds later.
-std::pair<std::string, std::string> TwoShots(const std::string& window, int wait, int gap)
+// The picture once it stands still: two screenshots in a row are equal. Empty when it keeps changing.
+std::string Settled(const std::string& window)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    std::string first = Shot(window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-    return { first, Shot(window) };
+    std::string previous = Shot(window);
+    for (Patience patience; patience.Left();) {
+        std::this_thread::sleep_for(kLookAgain);
+        std::string next = Shot(window);
+        if (!next.empty() && next == previous) return next;
+        previous = std::move(next);
+    }
+    return "";
+}
+
+// The first picture that differs from `before`; empty when none does.
+std::string WaitForChange(const std::string& window, const std::string& before)
+{
+    for (Patience patience; patience.Left();) {
+        std::string shot = Shot(window);
+        if (!shot.empty() && shot != before) return shot;
+        std::this_thread::sleep_for(kLookAgain);
+    }
+    return "";
+}
+
+// Whether the picture stays `still` over `looks` more screenshots (a check that nothing moves: a slow
+// machine makes it look longer, never fail).
+bool StaysStill(const std::string& window, const std::string& still, int looks)
+{
+    for (int i = 0; i < looks; i++) {
+        std::this_thread::sleep_for(kLookAgain);
+        if (Shot(window) != still) return false;
+    }
+    return true;
+}
+
+// One xdotool step, then the window stands still again.
+void Xdo(const std::string& window, const std::string& args)
+{
+    RunCommand("xdotool " + args);
+    Settled(window);
 }
 
 pid_t StartProgram(char* home)
@@ -91,38 +127,37 @@ TEST(EndToEnd, SplitterScrollPlaybackAndEscape)
     const std::string window
         = Trim(RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Ludra$' | head -n 1").output);
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Xdo("key ctrl+r"); // a random score to play
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string before = Settled(window);
+    RunCommand("xdotool key ctrl+r"); // a random score to play
+    EXPECT_FALSE(WaitForChange(window, before).empty()) << "a random score";
 
     // The splitter follows a drag of its band.
-    std::string before = Shot(window);
-    Xdo("mousemove --window " + window + " 700 384");
-    Xdo("mousedown 1");
-    Xdo("mousemove_relative 0 -100");
-    Xdo("mouseup 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::string after = Shot(window);
+    before = Settled(window);
+    Xdo(window, "mousemove --window " + window + " 700 384");
+    Xdo(window, "mousedown 1");
+    Xdo(window, "mousemove_relative 0 -100");
+    Xdo(window, "mouseup 1");
+    std::string after = Settled(window);
     EXPECT_FALSE(before.empty());
     EXPECT_NE(before, after) << "the splitter moved";
 
     // Horizontal wheel steps scroll the editor.
-    Xdo("mousemove --window " + window + " 500 700");
-    before = Shot(window);
-    for (int i = 0; i < 5; i++)
-        Xdo("click 7");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    after = Shot(window);
-    EXPECT_NE(before, after) << "the editor scrolled";
+    Xdo(window, "mousemove --window " + window + " 500 700");
+    before = Settled(window);
+    RunCommand("xdotool click --repeat 5 7");
+    EXPECT_FALSE(WaitForChange(window, before).empty()) << "the editor scrolled";
 
     // S plays with the views following; the marker moves; Escape stops and everything stands still.
-    Xdo("mousemove --window " + window + " 300 600");
-    Xdo("key s");
-    const auto playing_shots = TwoShots(window, 700, 1500);
-    EXPECT_NE(playing_shots.first, playing_shots.second) << "the playback marker moved";
-    Xdo("key Escape");
-    const auto stopped_shots = TwoShots(window, 1500, 800);
-    EXPECT_EQ(stopped_shots.first, stopped_shots.second) << "stopped: nothing moves";
+    Xdo(window, "mousemove --window " + window + " 300 600");
+    before = Settled(window);
+    RunCommand("xdotool key s");
+    const std::string playing = WaitForChange(window, before);
+    EXPECT_FALSE(playing.empty()) << "playback started";
+    EXPECT_FALSE(WaitForChange(window, playing).empty()) << "the playback marker moved";
+    RunCommand("xdotool key Escape");
+    const std::string stopped = Settled(window);
+    EXPECT_FALSE(stopped.empty()) << "stopped: the picture stands still";
+    EXPECT_TRUE(StaysStill(window, stopped, 15)) << "stopped: nothing moves";
     EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "Escape while playing stops playback, it does not quit";
 
     kill(program, SIGTERM);
@@ -147,7 +182,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     const std::string window
         = Trim(RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Ludra$' | head -n 1").output);
     ASSERT_FALSE(window.empty()) << "the window did not appear";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Settled(window);
 
     // Where the snare line of the first quarter note lies in a 1024 x 768 window with the splitter in the
     // middle: the editor shows 74.13 world units of height, and the first bar begins one unit right of the
@@ -171,27 +206,27 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     const std::string at = "mousemove --window " + window + " " + std::to_string(static_cast<int>(x)) + " "
         + std::to_string(static_cast<int>(y));
 
-    Xdo(at);
-    Xdo("mousemove_relative 1 0");
-    Xdo("click 1");
+    Xdo(window, at);
+    Xdo(window, "mousemove_relative 1 0");
+    Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, "*Ludra"), "*Ludra") << "a click changes the document";
-    Xdo("key ctrl+z");
+    Xdo(window, "key ctrl+z");
     EXPECT_EQ(WaitForTitle(window, "Ludra"), "Ludra") << "undo returns to the saved state";
 
-    Xdo("mousemove_relative 60 0"); // another cell ends the click run there
-    Xdo(at);
-    Xdo("mousemove_relative 1 0");
-    Xdo("click 1");
+    Xdo(window, "mousemove_relative 60 0"); // another cell ends the click run there
+    Xdo(window, at);
+    Xdo(window, "mousemove_relative 1 0");
+    Xdo(window, "click 1");
     const std::string path = std::string(home) + "/groove.drx";
-    Xdo("key ctrl+s");
+    Xdo(window, "key ctrl+s");
     const std::string chooser
         = Trim(RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Save$' | head -n 1").output);
     ASSERT_FALSE(chooser.empty()) << "the save chooser did not appear";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdo("windowfocus --sync " + chooser);
-    Xdo("key ctrl+a");
-    Xdo("type --delay 20 '" + path + "'");
-    Xdo("key Return");
+    Settled(chooser); // drawn, its name field ready
+    RunCommand("xdotool windowfocus --sync " + chooser);
+    Xdo(chooser, "key ctrl+a");
+    Xdo(chooser, "type --delay 20 '" + path + "'");
+    RunCommand("xdotool key Return");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
     CommandRun info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
     EXPECT_NE(info.output.find("\"bar_count\": 1"), std::string::npos) << info.output;
@@ -200,50 +235,47 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     // The widgets: the duplicate button under bar 0, then Save in the side panel.
     const float row_top = (camera.epan_y + camera.ezoom / 2 + 12) * px_per_unit;
     const float bar0_left = music_left + 1 * px_per_unit;
-    Xdo("mousemove --window " + window + " " + std::to_string(static_cast<int>(bar0_left + 23 + 8)) + " "
-        + std::to_string(static_cast<int>(row_top + 8)));
-    Xdo("click 1");
+    Xdo(window,
+        "mousemove --window " + window + " " + std::to_string(static_cast<int>(bar0_left + 23 + 8)) + " "
+            + std::to_string(static_cast<int>(row_top + 8)));
+    Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the duplicate button";
-    Xdo("mousemove --window " + window + " 24 " + SlotY(kSaveSlot));
-    Xdo("click 1");
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kSaveSlot));
+    Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra") << "the side panel's Save";
     info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
     EXPECT_NE(info.output.find("\"bar_count\": 2"), std::string::npos) << info.output;
 
-    Xdo(at);
-    Xdo("key b");
+    Xdo(window, at);
+    Xdo(window, "key b");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra");
-    Xdo("key ctrl+s");
+    Xdo(window, "key ctrl+s");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
     info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
     EXPECT_NE(info.output.find("\"bar_count\": 3"), std::string::npos) << info.output;
 
     // The side panel's Undo.
-    Xdo("mousemove --window " + window + " 24 " + SlotY(kUndoSlot));
-    Xdo("click 1");
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kUndoSlot));
+    Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the side panel's Undo";
 
     // About opens over the window and Escape closes it without quitting.
-    Xdo("mousemove --window " + window + " 24 " + SlotY(kAboutSlot));
-    const std::string before_about = Shot(window);
-    Xdo("click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_NE(Shot(window), before_about) << "the About page is shown";
-    Xdo("key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(Shot(window), before_about) << "the About page closed";
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kAboutSlot));
+    const std::string before_about = Settled(window);
+    Xdo(window, "click 1");
+    EXPECT_NE(Settled(window), before_about) << "the About page is shown";
+    Xdo(window, "key Escape");
+    EXPECT_EQ(Settled(window), before_about) << "the About page closed";
     EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0);
 
     // The preferences: a click into the Title box, typing, Escape; the saved document has the new title.
-    Xdo("mousemove --window " + window + " 24 " + SlotY(kPreferencesSlot));
-    Xdo("click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdo("mousemove --window " + window + " 700 182");
-    Xdo("click 1");
-    Xdo("type --delay 30 'Groove'");
-    Xdo("key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdo("key ctrl+s");
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kPreferencesSlot));
+    Xdo(window, "click 1");
+    Xdo(window, "mousemove --window " + window + " 700 182");
+    Xdo(window, "click 1");
+    Xdo(window, "type --delay 30 'Groove'");
+    Xdo(window, "key Escape");
+    Xdo(window, "key ctrl+s");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
     info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
     EXPECT_NE(info.output.find("TitleGroove"), std::string::npos) << info.output;

@@ -56,7 +56,16 @@ TEST(FrameDeadline, EachThingThatChangesWithoutInput)
         { "a widget held", [] { imgui::mouse_button = true; }, t0 },
         { "a dialog", [] { show_preferences = true; }, t0 },
         { "a text block edited (its caret blinks)", [] { focus_anno_idx = 0; }, t0 },
-        { "the start-up notice", [&] { program_start_time = t0 - 3 * freq; }, t0 },
+        { "the start-up notice fading in", [&] { program_start_time = t0 - freq / 2; }, t0 },
+        { "the start-up notice held", [&] { program_start_time = t0 - 2 * freq; }, t0 + freq },
+        { "the start-up notice fading out", [&] { program_start_time = t0 - 3 * freq; }, t0 },
+        { "the start-up notice held, the guides' hold ending sooner",
+            [&] {
+                program_start_time = t0 - 2 * freq;
+                editor.guides_alpha = 1;
+                mouse_move_time = t0 - 2 * freq + freq / 10;
+            },
+            t0 + freq / 10 },
         { "the guides held",
             [&] {
                 editor.guides_alpha = 1;

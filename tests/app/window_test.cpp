@@ -3,6 +3,8 @@
 #include <gtest/gtest.h> // before X11's macros
 
 #include "app/camera.h"
+#include "app/help_overlays.h"
+#include "app/input.h"
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
@@ -260,6 +262,67 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     ShutDown();
     EXPECT_EQ(glfw_window, nullptr);
     now_source = nullptr;
+}
+
+// An idle window sleeps: once everything has settled, the loop asks to wait for input without a deadline;
+// a key wakes it for one frame, which shows the key's effect, and then it sleeps again.
+namespace {
+std::vector<uint64_t> waits; // the waits the loop asked for
+int keys_to_deliver = 0;
+void RecordingWait(uint64_t timeout_ns)
+{
+    waits.push_back(timeout_ns);
+    if (timeout_ns == kNoFrameDeadline && keys_to_deliver > 0) {
+        keys_to_deliver--;
+        key_callback(glfw_window, GLFW_KEY_F2, 0, GLFW_PRESS, 0); // the help overlays
+        key_callback(glfw_window, GLFW_KEY_F2, 0, GLFW_RELEASE, 0);
+    }
+}
+} // namespace
+
+TEST(Window, AnIdleLoopSleepsUntilAKeyWakesIt)
+{
+    char arg0[] = "ludra";
+    char* argv[] = { arg0, nullptr };
+    UseTestClock();
+    ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(glfw_window, &w, &h);
+    ClockAt(4); // past the start-up notice
+    Frames(30); // the anti-aliasing passes of both panes
+    void (*const real_wait)(uint64_t) = wait_for_events;
+    wait_for_events = RecordingWait;
+    waits.clear();
+    keys_to_deliver = 1;
+    const auto step = [] {
+        WaitForInputOrDeadline();
+        main_loop();
+        test_now += 1000000000ull / 120;
+    };
+    int frames = 0;
+    while (keys_to_deliver > 0 && frames < 10) {
+        step();
+        frames++;
+    }
+    ASSERT_EQ(keys_to_deliver, 0) << "the loop never asked to sleep until input";
+    for (size_t i = 0; i + 1 < waits.size(); i++)
+        EXPECT_EQ(waits[i], 0u) << "before it sleeps, the loop only handles what arrived";
+    EXPECT_TRUE(draw_help_overlays) << "the key was handled";
+    const std::vector<unsigned char> frame = ReadFrame(w, h);
+    int paper = 0; // the labels' paper
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const Rgb c = At(frame, w, x, y);
+            paper += std::abs(c.r - 255) <= 6 && std::abs(c.g - 246) <= 6 && std::abs(c.b - 200) <= 6;
+        }
+    EXPECT_GT(paper, 20000) << "the frame after the key shows the overlays";
+    waits.clear();
+    WaitForInputOrDeadline();
+    EXPECT_EQ(waits, std::vector<uint64_t> { kNoFrameDeadline }) << "one frame, then asleep again";
+    draw_help_overlays = false;
+    wait_for_events = real_wait;
+    now_source = nullptr;
+    ShutDown();
 }
 
 TEST(Window, OpensTheDocumentNamedOnTheCommandLine)

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Waits for a visible window with exactly this title, focuses it and runs the xdotool actions. The
-// script goes through a file so that no shell quoting stands between it and xdotool.
+// Waits for a visible window with exactly this title and for it to stand still (`settle`: two equal
+// screenshots in a row, looking every 0.1 s), focuses it and runs the xdotool actions, which may settle
+// again. The script goes through a file so that no shell quoting stands between it and xdotool.
 std::thread Drive(const std::string& title, const std::string& actions)
 {
     return std::thread([=] {
@@ -21,8 +22,11 @@ std::thread Drive(const std::string& title, const std::string& actions)
         const int fd = mkstemp(path);
         if (fd < 0) return;
         const std::string script = "W=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title
-            + "$' | head -n 1)\n[ -n \"$W\" ] || exit 1\nsleep 0.5\nxdotool windowfocus --sync \"$W\"\n" + actions
-            + "\n";
+            + "$' | head -n 1)\n[ -n \"$W\" ] || exit 1\n"
+              "settle() { a=; while :; do b=$(import -window \"$W\" png:- 2>/dev/null | md5sum); "
+              "[ \"$a\" = \"$b\" ] && return; a=$b; sleep 0.1; done; }\n"
+              "settle\nxdotool windowfocus --sync \"$W\"\n"
+            + actions + "\n";
         if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) std::perror("write");
         close(fd);
         const std::string command = std::string("timeout 40 sh ") + path;
@@ -42,7 +46,7 @@ TEST(GtkDialogs, ChooserTakesATypedPath)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
 
-    std::thread driver = Drive("Open", "xdotool type --delay 30 '" + file + "'; sleep 0.5; xdotool key Return");
+    std::thread driver = Drive("Open", "xdotool type --delay 30 '" + file + "'; settle; xdotool key Return");
     std::string path = "unchanged";
     const bool confirmed = MacOpenFileDialog("Open", "Choose a Ludra file (*.drx)", { "drx" }, false, path);
     driver.join();
@@ -93,7 +97,7 @@ TEST(GtkDialogs, SaveChooserWithTypesTakesTheTypeFromTheName)
     };
     for (const Case& c : cases) {
         std::thread driver
-            = Drive("Export score", "xdotool type --delay 30 '" + c.typed + "'; sleep 0.5; xdotool key Return");
+            = Drive("Export score", "xdotool type --delay 30 '" + c.typed + "'; settle; xdotool key Return");
         std::string path;
         int type = -1;
         const bool confirmed = MacSaveFileDialogWithTypes("Export score", "", types, path, type);
