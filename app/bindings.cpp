@@ -16,7 +16,7 @@
 #include "app/toolbar.h"
 #include "app/views.h"
 #include "audio/playback.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "engrave/pane_geometry.h"
 #include "engrave/page_layout.h"
 #include "score/redraw.h"

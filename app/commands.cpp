@@ -8,7 +8,7 @@
 #include "platform/messages.h"
 #include "app/shell.h"
 #include "app/status_line.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "audio/midi_export.h"
 #include "engrave/musicxml_export.h"
 #include "engrave/layout_pane.h"
@@ -152,11 +152,11 @@ void DoExportPdfCommand()
         ShowStatusMessage(msg::kExportedPdf, FileName(path).c_str(), pages, pages == 1 ? "" : "s");
 }
 
-void DoExportWavCommand()
+void DoExportAudioCommand()
 {
     std::string path;
     double seconds = 0;
-    if (!DoExportWav(&path, &seconds)) return;
+    if (!DoExportAudio(&path, &seconds)) return;
     const int s = static_cast<int>(seconds + 0.5);
     ShowStatusMessage(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
 }

@@ -18,7 +18,7 @@ bool IsMidiPath(const std::string& path);
 
 // The export commands: ask for the file, write it and say in the status line what was written.
 void DoExportPdfCommand();
-void DoExportWavCommand();
+void DoExportAudioCommand();
 // MusicXML (.musicxml, .mxl) or MIDI (.mid), by the type chosen; MIDI humanised as the preference says.
 void DoExportScoreCommand();
 

@@ -127,11 +127,11 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_export_pdf:
         return Hint("Export PDF...", 0, 0, disabled);
     case icon_export_wav:
-        return Hint("Export WAV...", 0, 0, disabled);
+        return Hint("Export audio...", 0, 0, disabled);
     case icon_export_score:
         return Hint("Export score (MusicXML, MIDI)...", 0, 0, disabled);
     case icon_export_wav_disabled:
-        return Hint("Export WAV unavailable - please wait for audio data to load...", 0, 0, disabled);
+        return Hint("Export audio unavailable - please wait for audio data to load...", 0, 0, disabled);
     case icon_undo:
     case icon_redo: {
         // Formatted in place: hints are written every frame and allocate nothing.

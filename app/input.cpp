@@ -26,7 +26,7 @@
 #include "app/views.h"
 #include "audio/playback.h"
 #include "audio/sound.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "engrave/editor_pane.h"
 #include "score/document.h"
 #include "app/settings.h"

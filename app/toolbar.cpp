@@ -20,7 +20,7 @@
 #include "app/views.h"
 #include "audio/playback.h"
 #include "audio/sound.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
@@ -214,7 +214,7 @@ static void DrawSidePanel()
         ResetHotCellAfterNewScore();
     }
     if (slot(5, icon_export_pdf, false)) DoExportPdfCommand();
-    if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportWavCommand();
+    if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportAudioCommand();
     if (slot(7, icon_export_score, false)) DoExportScoreCommand();
     if (slot(8, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
     if (slot(9, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();

@@ -140,7 +140,7 @@ int Audio::Mix(float* out, unsigned long frames)
             // A steady volume (most voices): the frames left in the sound, then past its end only the
             // position moves. The same arithmetic per frame as below, in a loop the compiler vectorises.
             const int sounding = position < end ? std::min(n - j, (end - position + 1) / 2) : 0;
-            MixSteady(samples + position, volume, mix_left_ + j, mix_right_ + j, sounding);
+            if (sounding > 0) MixSteady(samples + position, volume, mix_left_ + j, mix_right_ + j, sounding);
             position += 2 * (n - j);
             j = n;
         }

@@ -196,17 +196,28 @@ void Sound::WaitForSamplesToLoad(bool finish)
     JoinLoader(finish);
 }
 
-void Sound::LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folders)
+void Sound::LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folders, int threads)
 {
     JoinLoader(true);
     samples_ready.store(false, std::memory_order_release);
-    loader_ = std::thread([this, folders] {
+    loader_ = std::thread([this, folders, threads] {
         for (SampleSet& set : drum_sets_)
             FreeSet(set);
         for (SampleSet& set : hihat_sets_)
             FreeSet(set);
-        for (int key = 0; key < kNumSampleKeys && !stop_loading_.load(std::memory_order_relaxed); key++)
-            LoadKey(key, folders[static_cast<size_t>(key)], SetOfKey(key));
+        // Each key fills a set of its own: threads take the next key until none is left.
+        std::atomic<int> next_key { 0 };
+        const auto load = [&] {
+            for (int key = next_key++; key < kNumSampleKeys && !stop_loading_.load(std::memory_order_relaxed);
+                 key = next_key++)
+                LoadKey(key, folders[static_cast<size_t>(key)], SetOfKey(key));
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads; i++)
+            helpers.emplace_back(load);
+        load();
+        for (std::thread& helper : helpers)
+            helper.join();
         samples_ready.store(true, std::memory_order_release);
     });
 }

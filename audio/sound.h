@@ -45,7 +45,9 @@ public:
     void LoadClick() { LoadCompressedSample(click_, ludra_click_container); }
     void CleanUp();
 
-    void LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folders);
+    // Loads every key's set on a thread of its own, decoding on `threads` threads (the window keeps to one
+    // so that its first frames have the other core; a render waits for all of them).
+    void LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folders, int threads = 1);
     void ReloadSamples(DrumType drum, int hand, const std::string& folder);
     void ReloadHihatSamples(int level, int hand, const std::string& folder);
     void WaitForSamplesToLoad(bool finish);

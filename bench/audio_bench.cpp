@@ -1,9 +1,10 @@
-// Sound costs: one 256-frame mix with all 64 voices busy (the buffer lasts 5.8 ms), and WAV export of a
-// 1000-bar groove rendered to memory (the export's mixing and conversion without the file).
+// Sound costs: one 256-frame mix with all 64 voices busy (the buffer lasts 5.8 ms), a 1000-bar groove
+// rendered to memory (the export's mixing and conversion without the file), and exported to WAV, FLAC, Ogg
+// and MP3 files (bench/measure-export times the whole program and Hydrogen side by side).
 #include "audio/playback.h"
 #include "engrave/codes.h"
 #include "audio/sound.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "audio/midi_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
@@ -107,19 +108,25 @@ void BM_RenderGroove1000ToMemory(benchmark::State& state)
 }
 BENCHMARK(BM_RenderGroove1000ToMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The 1000-bar groove exported to a file of each type (0 WAV, 1 FLAC, 2 Ogg Vorbis, 3 MP3), fsync included.
 void BM_ExportGroove1000ToFile(benchmark::State& state)
 {
     Groove1000();
     click_enabled = true;
-    const std::string path = scripted::TempHome() + "/bench.wav";
+    const AudioFileType type = static_cast<AudioFileType>(state.range(0));
+    const std::string path
+        = scripted::TempHome() + "/bench." + kAudioFileTypes[static_cast<int>(state.range(0))].extension;
+    ExportCallbacks callbacks;
+    callbacks.progress = [](int) {};
+    callbacks.should_abort = [] { return false; };
     for (auto _ : state)
-        if (!ExportWav(
-                path.c_str(), [](int) {}, [] { return false; }))
-            state.SkipWithError("export failed");
+        if (!ExportAudio(path.c_str(), type, callbacks)) state.SkipWithError("export failed");
+    state.SetLabel(kAudioFileTypes[static_cast<int>(state.range(0))].name);
     state.counters["x_real_time"] = benchmark::Counter(
         2400.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate); // 4000 quarters at 0.6 s
 }
-BENCHMARK(BM_ExportGroove1000ToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportGroove1000ToFile)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(3);
+BENCHMARK(BM_ExportGroove1000ToFile)->Unit(benchmark::kMillisecond)->DenseRange(1, 3)->Iterations(1);
 
 // MIDI export of the 1000-bar groove, humanised, into memory; the file's size as a counter.
 void BM_ExportGroove1000ToMidi(benchmark::State& state)

@@ -12,7 +12,7 @@
 #include "audio/sound.h"
 #include "tabimport/tab_parser.h"
 #include "tabimport/midi_import.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "audio/midi_export.h"
 #include "engrave/musicxml_export.h"
 #include "platform/resources.h"
@@ -20,10 +20,13 @@
 #include "app/edit.h"
 #include "app/settings.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <cerrno>
@@ -41,7 +44,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "\n"
                           "The formats follow the file extensions:\n"
                           "  INPUT   .txt or .tab (ASCII drum tab), .mid (MIDI drum part), .drx (Ludra document)\n"
-                          "  OUTPUT  .drx, .pdf, .wav, .mid (General MIDI drums, as the score plays),\n"
+                          "  OUTPUT  .drx, .pdf, .wav, .flac, .ogg, .mp3 (the score played with the\n"
+                          "          built-in drums), .mid (General MIDI drums, as the score plays),\n"
                           "          .musicxml, .mxl (MusicXML 4.0, a percussion part as engraved)\n"
                           "\n"
                           "options:\n"
@@ -125,16 +129,20 @@ bool NeverAbort()
 }
 
 // Renders the open document with the built-in samples, without an output device.
-int RenderWav(const char* path)
+int RenderAudio(const char* path, AudioFileType type)
 {
     sound.LoadClick();
-    sound.LoadAllSamples(DefaultSampleFolders());
+    sound.LoadAllSamples(DefaultSampleFolders(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     sound.WaitForSamplesToLoad(true);
     sound.WaitForSong();
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    const bool written = ExportWav(path, terminal ? ShowProgress : NoProgress, NeverAbort);
+    ExportCallbacks callbacks;
+    callbacks.progress = terminal ? ShowProgress : NoProgress;
+    callbacks.should_abort = NeverAbort;
+    std::string error;
+    const bool written = ExportAudio(path, type, callbacks, nullptr, &error);
     if (terminal) std::fputc('\n', stderr);
-    if (!written) return Failure(path, "the WAV file cannot be written", "cannot write");
+    if (!written) return Failure(path, error, "cannot write");
     return 0;
 }
 
@@ -142,6 +150,9 @@ int RenderWav(const char* path)
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit a write then fails with "File too large" and the usual failure path runs
+    // (message, temporary file removed) instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("ludra-convert %s\n", LUDRA_VERSION);
         return 0;
@@ -197,10 +208,12 @@ int main(int argc, char** argv)
     if (in != "txt" && in != "tab" && in != "drx" && in != "mid" && in != "midi")
         return UsageError(
             ("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab, .mid or .drx file").c_str());
-    if (out != "drx" && out != "pdf" && out != "wav" && out != "mid" && out != "musicxml" && out != "mxl")
-        return UsageError(
-            ("cannot write \"" + std::string(argv[2]) + "\": use a .drx, .pdf, .wav, .mid, .musicxml or .mxl file")
-                .c_str());
+    AudioFileType audio = AudioFileType::Wav;
+    const bool audio_out = AudioFileTypeOf(argv[2], &audio);
+    if (out != "drx" && out != "pdf" && !audio_out && out != "mid" && out != "musicxml" && out != "mxl")
+        return UsageError(("cannot write \"" + std::string(argv[2])
+            + "\": use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml or .mxl file")
+                              .c_str());
     if (humanize_given && out != "mid") return UsageError("--humanize is for MIDI output");
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);
@@ -264,5 +277,5 @@ int main(int argc, char** argv)
         if (!ExportPdf(argv[2])) return Failure(argv[2], "the PDF file cannot be written", "cannot write");
         return 0;
     }
-    return RenderWav(argv[2]);
+    return RenderAudio(argv[2], audio);
 }

@@ -1,5 +1,7 @@
-// See replacing_file.h. Plain POSIX calls; nothing here shows a message.
+// See replacing_file.h. Plain POSIX calls, and Linux's sync_file_range; nothing here shows a message.
 #include "platform/replacing_file.h"
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <climits>
@@ -39,7 +41,7 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
         fchmod(fd_, 0666 & ~mask);
     }
     errno_ = 0;
-    size_ = 0;
+    size_ = written_back_ = 0;
     return true;
 }
 
@@ -58,6 +60,14 @@ bool ReplacingFile::Write(const void* data, size_t size)
         done += static_cast<size_t>(n);
     }
     size_ += size;
+    // A large file starts going to disk while more is written, so that the flush at the end has little
+    // left to do (an audio export writes hundreds of megabytes).
+    constexpr uint64_t kWritebackStep = 8u << 20;
+    if (size_ - written_back_ >= kWritebackStep) {
+        sync_file_range(
+            fd_, static_cast<off_t>(written_back_), static_cast<off_t>(size_ - written_back_), SYNC_FILE_RANGE_WRITE);
+        written_back_ = size_;
+    }
     return true;
 }
 

@@ -28,11 +28,14 @@ public:
     void Abandon();
     bool IsOpen() const { return fd_ >= 0; }
     uint64_t Size() const { return size_; }
+    // The reason of the first failed write (an errno value), 0 while none failed.
+    int FailedWith() const { return errno_; }
 
 private:
     int fd_ = -1;
     int errno_ = 0; // the first failure's reason
     uint64_t size_ = 0;
+    uint64_t written_back_ = 0; // the bytes already handed to the disk (the flush at the end waits for them)
     std::string target_, temp_;
 };
 

@@ -44,7 +44,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
         { "a.doc b.pdf", 2, "use a .txt, .tab, .mid or .drx file" },
-        { "a.txt b.png", 2, "use a .drx, .pdf, .wav, .mid, .musicxml or .mxl file" },
+        { "a.txt b.png", 2, "use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml or .mxl file" },
         { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
         { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },
         { "'" + missing + "' out.pdf", 1, "cannot open" },
@@ -154,6 +154,84 @@ TEST(ConvertCli, DocumentsRenderToWav)
     run = RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + wav + "'");
     EXPECT_GT(std::stod(run.output), 4.8);
     EXPECT_LT(std::stod(run.output), 4.9);
+}
+
+// Audio from a fresh process (humanisation's draws and the layer toggles start as in every new process):
+// the WAV's bytes are fixed, whatever makes rendering faster; FLAC holds exactly those samples, Ogg and
+// MP3 decode to their length, all with the song's title and composer.
+TEST(ConvertCli, DocumentsRenderToWavFlacOggAndMp3)
+{
+    const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string out = std::string(LUDRA_BINARY_DIR) + "/cli-audio";
+    const auto decoded
+        = [](const std::string& file) { return RunCommand("ffmpeg -v error -i '" + file + "' -f s16le -").output; };
+    CommandRun run = Convert("'" + fixture + "' '" + out + ".wav'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    run = RunCommand("sha256sum < '" + out + ".wav'");
+    EXPECT_EQ(run.output.substr(0, 64), "9068a2a243a3ccff2a921c66cc42d49d59ca0f62a2329e604ce3f8705ad2cee9")
+        << "the WAV of the fixture changed";
+    const std::string wav_samples = decoded(out + ".wav");
+    ASSERT_EQ(wav_samples.size() % 4, 0u);
+    const long wav_frames = static_cast<long>(wav_samples.size() / 4);
+    ASSERT_GT(wav_frames, 44100 * 5);
+
+    struct Case {
+        const char* extension;
+        const char* codec;
+        long more_frames; // the most the decoded length may exceed the WAV's
+    };
+    const Case cases[] = {
+        { "flac", "flac", 0 }, { "ogg", "vorbis", 0 },
+        { "mp3", "mp3", 1152 + 1105 }, // a frame, and the encoder's delay and padding if not trimmed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::string file = out + "." + c.extension;
+        run = Convert("'" + fixture + "' '" + file + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        run = RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" + file + "'");
+        EXPECT_EQ(run.output, std::string(c.codec) + ",44100,2\n");
+        run = RunCommand("ffprobe -v error -show_entries format_tags=title,composer:stream_tags=title,composer -of "
+                         "default=nw=1:nk=1 '"
+            + file + "'");
+        EXPECT_NE(run.output.find("Fixture Groove\nLudra"), std::string::npos) << run.output;
+        const std::string samples = decoded(file);
+        const long frames = static_cast<long>(samples.size() / 4);
+        EXPECT_GE(frames, wav_frames);
+        EXPECT_LE(frames, wav_frames + c.more_frames);
+        if (std::string(c.codec) == "flac") {
+            EXPECT_TRUE(samples == wav_samples) << "lossless";
+        }
+    }
+}
+
+// A write that fails part of the way (here a file-size limit) is reported with its reason and leaves the
+// older file as it was, with no temporary file beside it.
+TEST(ConvertCli, AFailedAudioWriteKeepsTheOlderFile)
+{
+    const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/cli-limited";
+    RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    for (const char* extension : { "wav", "flac", "ogg", "mp3" }) {
+        SCOPED_TRACE(extension);
+        const std::string file = dir + "/song." + extension;
+        {
+            std::ofstream older(file);
+            older << "the older file";
+        }
+        // 32 blocks of 512 bytes: every format's file is larger.
+        const CommandRun run = RunCommand(
+            "sh -c \"ulimit -f 32; exec '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '" + file + "'\"");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
+        std::ifstream in(file);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, "the older file");
+        EXPECT_EQ(RunCommand("ls '" + dir + "'").output, "song." + std::string(extension) + "\n")
+            << "no temporary file left";
+        std::remove(file.c_str());
+    }
 }
 
 TEST(ConvertCli, TabsImportWithTheirLog)

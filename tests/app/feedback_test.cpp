@@ -58,7 +58,7 @@ TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
 
     // One empty 4/4 bar at 100 quarter notes a minute lasts 2.4 seconds.
     scripted::QueueChooserAnswer(wav);
-    DoExportWavCommand();
+    DoExportAudioCommand();
     EXPECT_EQ(Message(), "Exported groove.wav (0:02)");
     std::remove(pdf.c_str());
     std::remove(wav.c_str());

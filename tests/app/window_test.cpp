@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "app/toolbar.h"
 #include "app/views.h"
+#include "audio/sound.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
@@ -290,6 +291,7 @@ TEST(Window, AnIdleLoopSleepsUntilAKeyWakesIt)
     glfwGetFramebufferSize(glfw_window, &w, &h);
     ClockAt(4); // past the start-up notice
     Frames(30); // the anti-aliasing passes of both panes
+    sound.WaitForSamplesToLoad(true); // frames run while they load
     void (*const real_wait)(uint64_t) = wait_for_events;
     wait_for_events = RecordingWait;
     waits.clear();

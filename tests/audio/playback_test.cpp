@@ -3,7 +3,7 @@
 #include "audio/playback.h"
 #include "engrave/codes.h"
 #include "audio/sound.h"
-#include "audio/wav_export.h"
+#include "audio/audio_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
 #include "app/settings.h"
@@ -296,6 +296,24 @@ TEST_F(Playback, ExportedStrokesStartOnTheirFrames)
             worst
                 = std::max(worst, std::abs(pcm[2 * (22050 + k) + c] - static_cast<int>(g * layer.samples[2 * k + c])));
     EXPECT_LE(worst, 2) << "the stroke is the layer from frame 22050 on";
+}
+
+TEST_F(Playback, AWavTooLongForItsSizeFieldsIsRefusedBeforeRendering)
+{
+    MakeBars({ { 0, false, false } });
+    secs_per_note = 7000; // four quarter notes: 7 h 47 min, more than the 6 h 45 min a WAV file can hold
+    const std::string path = scripted::TempHome() + "/long.wav";
+    static int progress_calls;
+    progress_calls = 0;
+    ExportCallbacks callbacks;
+    callbacks.progress = [](int) { progress_calls++; };
+    callbacks.should_abort = [] { return false; };
+    std::string error;
+    EXPECT_FALSE(ExportAudio(path.c_str(), AudioFileType::Wav, callbacks, nullptr, &error));
+    EXPECT_NE(error.find("too long for a WAV file"), std::string::npos) << error;
+    EXPECT_NE(error.find("6:45:4"), std::string::npos) << error;
+    EXPECT_EQ(progress_calls, 0) << "refused before rendering";
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
 }
 
 TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)

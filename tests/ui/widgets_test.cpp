@@ -233,7 +233,7 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
         { icon_new_file, true, false, "New file", icon_blank_key_ctrl, 'N' },
         { icon_help, true, false, "Help", icon_blank_key_f1, 0 },
         { icon_exit, true, false, "Exit", icon_blank_key_esc, 0 },
-        { icon_export_wav_disabled, true, true, "Export WAV unavailable - please wait for audio data to load...", 0,
+        { icon_export_wav_disabled, true, true, "Export audio unavailable - please wait for audio data to load...", 0,
             0 },
         { icon_undo_disabled, true, true, "Undo", icon_blank_key_ctrl, 'Z' },
     };

@@ -1,0 +1,44 @@
+// Audio export: the whole score from its first bar, with the click and the backing song as playback would
+// sound, rendered through the mixer as fast as the machine allows into a 44100 Hz stereo file: WAV (16-bit),
+// FLAC (16-bit, lossless), Ogg Vorbis (quality 6) or MP3 (192 kbit/s CBR), the last three through FFmpeg
+// with the song's title and composer as tags.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class AudioFileType { Wav, Flac, Ogg, Mp3 };
+
+// The type a file name's extension asks for (.wav, .flac, .ogg or .oga, .mp3; any case); false for others.
+bool AudioFileTypeOf(const std::string& path, AudioFileType* type);
+// The types as the export chooser offers them, in the order of AudioFileType.
+struct AudioFileTypeName {
+    const char* name; // "FLAC"
+    const char* extension; // "flac"
+};
+extern const AudioFileTypeName kAudioFileTypes[4];
+
+// Globals — main thread. Set when Escape aborted the last export.
+extern bool export_wav_cancelled;
+
+// What a render takes: progress receives 0..100 whenever it changes (null: the window title shows it);
+// should_abort is polled at most every 20 ms of wall time (null: the Escape key).
+struct ExportCallbacks {
+    void (*progress)(int percent) = nullptr;
+    bool (*should_abort)() = nullptr;
+};
+
+// Renders to path through a temporary file that replaces path only when complete; false (with the reason
+// in *error when given) when the file cannot be written or would be too long for its type; an aborted
+// export still leaves a valid, shorter file. seconds (when given) receives the length written.
+bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks, double* seconds = nullptr,
+    std::string* error = nullptr);
+// The same as a WAV file, whatever the name says.
+bool ExportWav(const char* path, void (*progress)(int percent) = nullptr, bool (*should_abort)() = nullptr,
+    double* seconds = nullptr);
+// The command: asks for the file and its type and says so when the export failed; on success the path
+// written (when asked for) and its length.
+bool DoExportAudio(std::string* written = nullptr, double* seconds = nullptr);
+
+// The longest WAV file of 16-bit stereo at 44100 Hz that its 32-bit size fields can describe, in frames.
+constexpr int64_t kMaxWavFrames = (0xffffffffLL - 36) / 4;
