@@ -81,10 +81,11 @@ void WriteImportLog(const std::vector<std::string>& lines, const char* file_name
     if (lines.empty()) return;
     if (save_log_file) {
         const std::string log = std::string(log_folder) + "/" + file_name;
-        if (!WriteAnnotatedLog(log, lines)) {
+        std::string error;
+        if (!WriteAnnotatedLog(log, lines, &error)) {
             char text[1200];
             std::snprintf(text, sizeof text, msg::kCouldNotSave, log.c_str());
-            MacMessageBox(text);
+            MacMessageBox(msg::WithReason(text, error).c_str());
         } else if (auto_open_log_file) {
             MacOpenWithDefaultApp(log.c_str(), [](const std::string& opened_path, bool opened) {
                 if (opened) return;
@@ -171,7 +172,7 @@ void DoExportScoreCommand()
     std::string error;
     if (type == 0) {
         if (!ExportMusicXml(path.c_str(), &error)) {
-            MacMessageBox(msg::kFileExportFailed);
+            MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
             return;
         }
         ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());
@@ -181,7 +182,7 @@ void DoExportScoreCommand()
     options.humanise = humanise_exported_midi;
     options.seed = std::random_device()(); // a new variation for every export
     if (!ExportMidi(path.c_str(), options, &error)) {
-        MacMessageBox(msg::kFileExportFailed);
+        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
         return;
     }
     ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());

@@ -107,8 +107,9 @@ Document NewDocument()
 
 bool SaveDrxFile(const char* path)
 {
-    if (!WriteDrxFile(path, nullptr)) {
-        MacMessageBox(msg::kFileSaveFailed);
+    std::string error;
+    if (!WriteDrxFile(path, &error)) {
+        MacMessageBox(msg::WithReason(msg::kFileSaveFailed, error).c_str());
         return false;
     }
     if (made_unsaved_changes) {

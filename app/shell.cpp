@@ -65,6 +65,12 @@ static void FinishSoundStart()
 {
     if (sound_start.joinable()) sound_start.join();
 }
+// When the window cannot be made after all: the device and the click go again.
+static void UndoSoundStart()
+{
+    FinishSoundStart();
+    sound.CleanUp();
+}
 
 static void SetTitleOfWindow(const char* text)
 {
@@ -129,7 +135,7 @@ StartUpResult StartUp(int argc, char** argv)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfw_window = glfwCreateWindow(window_width, window_height, "Ludra", nullptr, nullptr);
     if (!glfw_window) {
-        FinishSoundStart();
+        UndoSoundStart();
         WindowFailure("the window cannot be created");
         glfwTerminate();
         return StartUpResult::Failed;
@@ -143,7 +149,7 @@ StartUpResult StartUp(int argc, char** argv)
 
     glfwMakeContextCurrent(glfw_window);
     if (!gladLoadGL(glfwGetProcAddress)) {
-        FinishSoundStart();
+        UndoSoundStart();
         WindowFailure("OpenGL cannot be loaded");
         glfwDestroyWindow(glfw_window);
         glfw_window = nullptr;

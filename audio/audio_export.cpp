@@ -323,7 +323,7 @@ bool DoExportAudio(std::string* written, double* seconds)
     AudioFileTypeOf(path, &type); // the name's extension, when it has one of these
     std::string error;
     if (!ExportAudio(path.c_str(), type, {}, seconds, &error)) {
-        MacMessageBox((std::string(msg::kFileExportFailed) + "\n\n" + error).c_str());
+        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
         return false;
     }
     if (written) *written = path;

@@ -29,6 +29,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include <sys/stat.h>
 #include <cerrno>
 #include <unistd.h>
 
@@ -203,6 +204,9 @@ int main(int argc, char** argv)
     argv[1] = const_cast<char*>(files[0]);
     argv[2] = const_cast<char*>(files[1]);
 
+    struct stat input_stat;
+    if (stat(argv[1], &input_stat) == 0 && S_ISDIR(input_stat.st_mode))
+        return Failure(argv[1], "it is a folder, not a document");
     const std::string in = Extension(argv[1]), out = Extension(argv[2]);
     if (log_path && in == "drx") return UsageError("--log is for tab and MIDI imports");
     if (in != "txt" && in != "tab" && in != "drx" && in != "mid" && in != "midi")
@@ -238,8 +242,8 @@ int main(int argc, char** argv)
         std::printf("%s: %d bar%s, %d note%s, %d moved, %d dropped\n", argv[1], result.bars,
             result.bars == 1 ? "" : "s", result.notes, result.notes == 1 ? "" : "s", result.moved, result.dropped);
         if (log_path) {
-            if (!WriteAnnotatedLog(log_path, result.annotated_lines))
-                return Failure(log_path, std::strerror(errno ? errno : EIO), "cannot write");
+            if (!WriteAnnotatedLog(log_path, result.annotated_lines, &error))
+                return Failure(log_path, error, "cannot write");
             std::printf("import report: %s\n", log_path);
         }
     } else {
@@ -251,8 +255,8 @@ int main(int argc, char** argv)
         if (!result.remap_report.empty()) std::fputs(result.remap_report.c_str(), stderr);
         if (!result.annotated_lines.empty()) {
             if (log_path) {
-                if (!WriteAnnotatedLog(log_path, result.annotated_lines))
-                    return Failure(log_path, std::strerror(errno ? errno : EIO), "cannot write");
+                if (!WriteAnnotatedLog(log_path, result.annotated_lines, &error))
+                    return Failure(log_path, error, "cannot write");
                 std::printf("annotated log: %s\n", log_path);
             } else {
                 std::printf(
@@ -274,7 +278,7 @@ int main(int argc, char** argv)
     }
     if (out == "pdf") {
         if (!SetPdfFont()) return 1;
-        if (!ExportPdf(argv[2])) return Failure(argv[2], "the PDF file cannot be written", "cannot write");
+        if (!ExportPdf(argv[2], nullptr, &error)) return Failure(argv[2], error, "cannot write");
         return 0;
     }
     return RenderAudio(argv[2], audio);

@@ -229,12 +229,14 @@ public:
     // the first sheet in the buffers is mapped onto it. Music glyphs become one form object each, placed
     // with a matrix; lines become stroked segments; text uses the PDF font, embedded as a subset.
 
-    // Starts a PDF written to a temporary file beside path; false when that cannot be created.
-    bool OpenPdf(const char* path);
+    // Starts a PDF written to a temporary file beside path; false (the reason in *error) when that cannot be
+    // created.
+    bool OpenPdf(const char* path, std::string* error = nullptr);
     // Writes the buffers as one page (DrawBuffers does this while pdf_open is set).
     void DrawBuffersPdf();
-    // Finishes the file and puts it in place of path; false (an older file untouched) after any failure.
-    bool ClosePdf();
+    // Finishes the file and puts it in place of path; false (an older file untouched, the reason in *error)
+    // after any failure.
+    bool ClosePdf(std::string* error = nullptr);
     void SetPdfFontPath(const char* path) { pdf_font_path = path ? path : ""; }
     std::string pdf_font_path; // TrueType file embedded for page text
 

@@ -349,17 +349,17 @@ bool LayoutSimileBarBox(int bar, LayoutBox& box)
     return true;
 }
 
-bool ExportPdf(const char* path, int* pages)
+bool ExportPdf(const char* path, int* pages, std::string* error)
 {
     int count = 0;
-    bool done = codes.OpenPdf(path);
+    bool done = codes.OpenPdf(path, error);
     if (done) {
         const std::function<void()> emit = [&count] {
             codes.DrawBuffersPdf();
             count++;
         };
         FillLayoutPages(emit);
-        done = codes.ClosePdf();
+        done = codes.ClosePdf(error);
     }
     RequestRedraw(kLayoutPane); // the pane's buffers were used for the pages
     if (pages) *pages = done ? count : 0;
@@ -370,8 +370,9 @@ bool DoExportPdf(std::string* written, int* pages)
 {
     std::string path;
     if (!MacSaveFileDialog("Save", "Choose a PDF file (*.pdf)", { "pdf" }, false, path)) return false;
-    if (!ExportPdf(path.c_str(), pages)) {
-        MacMessageBox(msg::kFileExportFailed);
+    std::string error;
+    if (!ExportPdf(path.c_str(), pages, &error)) {
+        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
         return false;
     }
     if (written) *written = path;

@@ -16,9 +16,9 @@ void FillLayoutPages(const std::function<void()>& emit_page);
 // The PDF export command: asks for the file, writes it, and says so when that failed; on success the
 // path written and the number of pages (when asked for).
 bool DoExportPdf(std::string* written = nullptr, int* pages = nullptr);
-// Writes every page (nothing culled) to a PDF file without asking; false when the file could not be
-// written. pages (when given) receives the number of pages written.
-bool ExportPdf(const char* path, int* pages = nullptr);
+// Writes every page (nothing culled) to a PDF file without asking; false (the reason in *error) when the
+// file could not be written. pages (when given) receives the number of pages written.
+bool ExportPdf(const char* path, int* pages = nullptr, std::string* error = nullptr);
 
 // Where bar b starts on the pages (x of its strip's column plus the widths before it), and its drawn
 // width; the strip holding it, or -1.

@@ -27,6 +27,7 @@ struct PdfState {
     std::vector<std::unique_ptr<PdfXObject>> forms; // by music glyph
     PdfFont* font = nullptr;
     bool failed = false;
+    std::string reason; // why it failed, when the writer said
 };
 
 PdfState* pdf_state;
@@ -119,17 +120,18 @@ struct Content {
 
 } // namespace
 
-bool Codes::OpenPdf(const char* path)
+bool Codes::OpenPdf(const char* path, std::string* error)
 {
     if (pdf_state) ClosePdf();
     auto state = std::make_unique<PdfState>();
-    if (!state->file.Begin(path, nullptr)) return false;
+    if (!state->file.Begin(path, error)) return false;
     try {
         state->device = std::make_unique<PdfOutputDevice>(&state->buffer);
         state->doc = std::make_unique<PdfStreamedDocument>(state->device.get(), ePdfVersion_1_3);
         for (int g = 0; g < kNumMusicGlyphs; g++)
             state->forms.push_back(CreateXObject(*state->doc, music_glyph_outlines[g]));
-    } catch (const PdfError&) {
+    } catch (const PdfError& e) {
+        if (error) *error = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());
         return false; // the temporary file goes with the state
     }
     pdf_state = state.release();
@@ -224,12 +226,13 @@ void Codes::DrawBuffersPdf()
             painter.EndText();
         }
         painter.FinishPage();
-    } catch (const PdfError&) {
+    } catch (const PdfError& e) {
         st->failed = true;
+        st->reason = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());
     }
 }
 
-bool Codes::ClosePdf()
+bool Codes::ClosePdf(std::string* error)
 {
     PdfState* st = pdf_state;
     pdf_state = nullptr;
@@ -238,12 +241,15 @@ bool Codes::ClosePdf()
     std::unique_ptr<PdfState> owner(st);
     try {
         if (!st->failed) st->doc->Close();
-    } catch (const PdfError&) {
+    } catch (const PdfError& e) {
         st->failed = true;
+        st->reason = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());
     }
-    if (st->failed || !st->file.Write(st->buffer.GetBuffer(), st->device->GetLength())) {
+    if (st->failed) {
+        if (error) *error = st->reason.empty() ? "the PDF writer failed" : st->reason;
         st->file.Abandon();
         return false;
     }
-    return st->file.Commit(nullptr);
+    st->file.Write(st->buffer.GetBuffer(), st->device->GetLength());
+    return st->file.Commit(error); // a failed write says why here
 }

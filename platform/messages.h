@@ -1,7 +1,15 @@
 // The texts the program shows the user in message boxes and the status line, in one place.
 #pragma once
 
+#include <string>
+
 namespace msg {
+
+// A failure's message with the reason the system or a writer gave ("No space left on device"), when there is one.
+inline std::string WithReason(const char* message, const std::string& reason)
+{
+    return reason.empty() ? std::string(message) : std::string(message) + "\n\n" + reason;
+}
 
 constexpr const char* kFontsMissing
     = "Could not load fonts:\n\"Verdana.ttf\"\n\"Verdana Bold.ttf\"\n\"Arial Bold.ttf\"\n\n"

@@ -31,6 +31,7 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) {
         SetError(error, errno);
+        temp_.clear(); // nothing was created: nothing to remove
         return false;
     }
     if (existed) {

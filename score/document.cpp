@@ -247,6 +247,11 @@ bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_
     if (bad_magic) *bad_magic = false;
     FILE* f = std::fopen(path, "rb");
     if (!f) return Fail(error, std::strerror(errno));
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return Fail(error, "it is a folder, not a document");
+    }
     std::vector<uint8_t> data;
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);

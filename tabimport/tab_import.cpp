@@ -172,13 +172,13 @@ ImportResult ImportTab(const char* path)
     return ImportTabText(text);
 }
 
-bool WriteAnnotatedLog(const std::string& path, const std::vector<std::string>& lines)
+bool WriteAnnotatedLog(const std::string& path, const std::vector<std::string>& lines, std::string* error)
 {
     ReplacingFile file;
-    if (!file.Begin(path.c_str(), nullptr)) return false;
+    if (!file.Begin(path.c_str(), error)) return false;
     for (const std::string& line : lines) {
         file.Write(line.data(), line.size());
         file.Write("\n", 1);
     }
-    return file.Commit(nullptr);
+    return file.Commit(error);
 }

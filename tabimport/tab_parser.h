@@ -221,5 +221,5 @@ struct ImportResult {
 // changes; no dialogs).
 ImportResult ImportTab(const char* path);
 ImportResult ImportTabText(const std::string& text);
-// Writes the annotated log; false when the file cannot be written.
-bool WriteAnnotatedLog(const std::string& path, const std::vector<std::string>& lines);
+// Writes the annotated log; false (the reason in *error) when the file cannot be written.
+bool WriteAnnotatedLog(const std::string& path, const std::vector<std::string>& lines, std::string* error = nullptr);

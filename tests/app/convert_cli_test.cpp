@@ -206,31 +206,82 @@ TEST(ConvertCli, DocumentsRenderToWavFlacOggAndMp3)
     }
 }
 
-// A write that fails part of the way (here a file-size limit) is reported with its reason and leaves the
-// older file as it was, with no temporary file beside it.
-TEST(ConvertCli, AFailedAudioWriteKeepsTheOlderFile)
+// Every output, written where it cannot be: the failure says why, exits 1, keeps the older file and leaves
+// no temporary file. The read-only folder and the full disk are small file systems mounted in a private
+// namespace (`unshare`; those rows are skipped where it is not allowed); the size limit is `ulimit -f 0`.
+TEST(ConvertCli, FailedWritesSayWhyAndLeaveNothingBehind)
 {
     const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
-    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/cli-limited";
+    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/cli-failing";
+    const std::string tab = std::string(LUDRA_BINARY_DIR) + "/cli-failing.txt";
+    const std::string copy = std::string(LUDRA_BINARY_DIR) + "/cli-failing.drx";
+    std::ofstream(tab) << "HH|x-x-x-x-|x-x-x-x-x-|\nSD|----o---|----o-----|\n"; // a remark: a log to write
     RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
-    for (const char* extension : { "wav", "flac", "ogg", "mp3" }) {
-        SCOPED_TRACE(extension);
-        const std::string file = dir + "/song." + extension;
-        {
-            std::ofstream older(file);
-            older << "the older file";
+    const bool namespaces = RunCommand("unshare -rm true").status == 0;
+    struct Place {
+        const char* name;
+        const char* reason;
+        bool needs_namespace;
+        std::string before, after; // shell lines around the conversion (DIR is the folder)
+    };
+    const Place places[] = {
+        { "read-only folder", "Read-only file system", true, "mount -o remount,ro \"$DIR\"", "" },
+        { "size limit", "File too large", false, "ulimit -f 0", "" },
+        { "full disk", "No space left on device", true, "dd if=/dev/zero of=\"$DIR/filler\" bs=4k 2>/dev/null; true",
+            "rm -f \"$DIR/filler\"" },
+    };
+    struct Output {
+        std::string file; // in DIR
+        std::string input; // converted into it
+        bool log; // the file is --log's, the output goes elsewhere
+    };
+    const Output outputs[] = {
+        { "out.drx", fixture, false },
+        { "out.pdf", fixture, false },
+        { "out.wav", fixture, false },
+        { "out.flac", fixture, false },
+        { "out.mp3", fixture, false },
+        { "log.txt", tab, true },
+    };
+    for (const Place& place : places) {
+        if (place.needs_namespace && !namespaces) {
+            std::printf("skipped: %s (no private mount namespace here)\n", place.name);
+            continue;
         }
-        // 32 blocks of 512 bytes: every format's file is larger.
-        const CommandRun run = RunCommand(
-            "sh -c \"ulimit -f 32; exec '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '" + file + "'\"");
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
-        std::ifstream in(file);
-        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(content, "the older file");
-        EXPECT_EQ(RunCommand("ls '" + dir + "'").output, "song." + std::string(extension) + "\n")
-            << "no temporary file left";
-        std::remove(file.c_str());
+        for (const Output& output : outputs) {
+            SCOPED_TRACE(std::string(place.name) + ", " + output.file);
+            const std::string target = "$DIR/" + output.file;
+            const std::string convert = "'" + std::string(LUDRA_CONVERT) + "' '" + output.input + "' "
+                + (output.log ? "'" + copy + "' --log \"" + target + "\"" : "\"" + target + "\"");
+            // A small file system of its own when the namespace allows, so that the rows do not meet.
+            const std::string script = "DIR='" + dir + "'\n"
+                + (namespaces ? "mount -t tmpfs -o size=256k none \"$DIR\" || exit 9\n" : "")
+                + "printf 'the older file' > \"" + target + "\"\n" + place.before + "\n( " + convert
+                + " ); echo \"status=$?\"\n" + place.after + "\necho \"content=$(cat \"" + target
+                + "\")\"\necho \"files=$(ls \"$DIR\" | tr '\\n' ' ')\"\n";
+            {
+                std::ofstream(dir + ".sh") << script;
+            }
+            const CommandRun run = RunCommand((namespaces ? "unshare -rm sh '" : "sh '") + dir + ".sh' 2>&1");
+            EXPECT_NE(run.output.find("status=1\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(place.reason), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("content=the older file\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("files=" + output.file + " \n"), std::string::npos) << "no temporary file left\n"
+                                                                                          << run.output;
+            if (!namespaces) RunCommand("rm -f '" + dir + "'/*");
+        }
+    }
+}
+
+// A folder given as the document to read is called a folder.
+TEST(ConvertCli, AFolderIsNotADocument)
+{
+    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/cli-folder.drx";
+    RunCommand("mkdir -p '" + dir + "'");
+    for (const std::string& args : { "'" + dir + "/' out.pdf", "--info '" + dir + "'" }) {
+        const CommandRun run = Convert(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_NE(run.output.find("it is a folder"), std::string::npos) << run.output;
     }
 }
 
