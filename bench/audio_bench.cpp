@@ -91,7 +91,7 @@ void BM_RenderGroove1000ToMemory(benchmark::State& state)
         for (;;) {
             const int done = sound.Mix(mixed, 256);
             for (int i = 0; i < 512; i++)
-                out[static_cast<size_t>(i)] = static_cast<int16_t>(std::trunc(mixed[i] * 32766.0f));
+                out[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int>(mixed[i] * 32766.0f)); // as export
             benchmark::DoNotOptimize(out.data());
             frames += 256;
             if (done) break;
