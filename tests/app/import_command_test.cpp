@@ -73,14 +73,15 @@ TEST(ImportCommand, LogNoticeAndReport)
     ASSERT_EQ(scripted::OpenedTargets().size(), 1u);
     EXPECT_EQ(scripted::OpenedTargets()[0], log);
 
-    // A log folder that cannot be written: the message with the path.
+    // A log folder that cannot be written: the message with the path and the reason.
     scripted::Reset();
     CopyString(log_folder, sizeof log_folder, (scripted::TempHome() + "/missing").c_str());
     scripted::QueueChooserAnswer(messy);
     DoImportTab();
     bool said = false;
     for (const auto& d : scripted::ShownDialogs())
-        said |= d.text == "Could not save \"" + scripted::TempHome() + "/missing/annotated-tab.txt\"";
+        said |= d.text
+            == "Could not save \"" + scripted::TempHome() + "/missing/annotated-tab.txt\"\n\nNo such file or directory";
     EXPECT_TRUE(said);
 
     // Unsaved changes: cancelling the question cancels the import.

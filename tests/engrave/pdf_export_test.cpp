@@ -148,7 +148,8 @@ TEST_F(PdfExport, FailuresLeaveAnOlderFileAlone)
     EXPECT_EQ(scripted::ShownDialogs()[0].kind, "save");
     EXPECT_EQ(scripted::ShownDialogs()[0].text, "Choose a PDF file (*.pdf)");
     EXPECT_EQ(scripted::ShownDialogs()[0].extensions, std::vector<std::string> { "pdf" });
-    EXPECT_EQ(scripted::ShownDialogs()[1].text, msg::kFileExportFailed);
+    EXPECT_EQ(scripted::ShownDialogs()[1].text, std::string(msg::kFileExportFailed) + "\n\nNo such file or directory")
+        << "the message and the reason";
     EXPECT_FALSE(DoExportPdf()) << "cancelled";
     EXPECT_EQ(scripted::ShownDialogs().size(), 3u) << "no message after cancelling";
 

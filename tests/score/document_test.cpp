@@ -39,11 +39,12 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Messages that are the text, or the text followed by a reason.
 int MessagesShown(const char* text)
 {
     int n = 0;
     for (const auto& d : scripted::ShownDialogs())
-        n += d.text == text;
+        n += d.text == text || d.text.rfind(std::string(text) + "\n\n", 0) == 0;
     return n;
 }
 
@@ -242,6 +243,7 @@ TEST_F(Documents, AFailedSaveKeepsThePreviousFile)
     setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_FALSE(saved);
     EXPECT_EQ(MessagesShown("File save failed"), 1);
+    EXPECT_EQ(scripted::ShownDialogs().back().text, "File save failed\n\nFile too large") << "with the reason";
     EXPECT_EQ(ReadAll(path), before);
 
     // No temporary file is left behind.
