@@ -169,7 +169,9 @@ StartUpResult StartUp(int argc, char** argv)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     // A first argument from the desktop's launcher that starts with "-psn" is not a document.
-    const char* document = (argc >= 2 && std::strncmp(argv[1], "-psn", 4) != 0) ? argv[1] : nullptr;
+    // A file:// URI from the desktop is a path too.
+    const std::string named = argc >= 2 && std::strncmp(argv[1], "-psn", 4) != 0 ? PathFromArgument(argv[1]) : "";
+    const char* document = named.empty() ? nullptr : named.c_str();
     codes.SetPdfFontPath(fonts.pdf.c_str());
     Init(document, fonts.regular.c_str(), fonts.bold.c_str());
     return StartUpResult::Started;

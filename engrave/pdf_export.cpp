@@ -6,6 +6,7 @@
 
 #include "data/glyph_data.h"
 #include "platform/replacing_file.h"
+#include "score/score.h"
 
 #include <podofo/podofo.h>
 
@@ -130,6 +131,15 @@ bool Codes::OpenPdf(const char* path, std::string* error)
         state->doc = std::make_unique<PdfStreamedDocument>(state->device.get(), ePdfVersion_1_3);
         for (int g = 0; g < kNumMusicGlyphs; g++)
             state->forms.push_back(CreateXObject(*state->doc, music_glyph_outlines[g]));
+        // The document information: the song's, without the placeholders of a new document.
+        PdfInfo* info = state->doc->GetInfo();
+        const auto text = [](const char* s) { return PdfString(reinterpret_cast<const pdf_utf8*>(s)); };
+        const auto given
+            = [](const char* s, const char* placeholder) { return s[0] != '\0' && std::strcmp(s, placeholder) != 0; };
+        if (given(title, "Title")) info->SetTitle(text(title));
+        if (given(subtitle, "Subtitle")) info->SetSubject(text(subtitle));
+        if (given(composer, "Composer")) info->SetAuthor(text(composer));
+        info->SetCreator(text("Ludra " LUDRA_VERSION));
     } catch (const PdfError& e) {
         if (error) *error = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());
         return false; // the temporary file goes with the state

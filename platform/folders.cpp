@@ -108,3 +108,30 @@ int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types)
             if (strcasecmp(ext.c_str(), e.c_str()) == 0) return static_cast<int>(t);
     return -1;
 }
+
+std::string PathFromArgument(const std::string& argument)
+{
+    const std::string scheme = "file://";
+    if (argument.compare(0, scheme.size(), scheme) != 0) return argument;
+    std::string rest = argument.substr(scheme.size());
+    if (rest.compare(0, 9, "localhost") == 0) rest.erase(0, 9);
+    if (rest.empty() || rest[0] != '/') return argument; // another host's file
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                                    : -1;
+    };
+    std::string path;
+    for (size_t i = 0; i < rest.size(); i++) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+            const char c = static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+            if (c == '\0') return argument; // a NUL cannot be part of a path
+            path += c;
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}

@@ -66,6 +66,10 @@ std::string MacGetLudraPath(const char* file_name, bool create);
 std::string HomeDirectory();
 // The index of the type whose extensions include path's (any case), or -1.
 int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types);
+// A file named on the command line as the desktop may hand it over: a path stays as it is; a file:// URI
+// (with an empty host or localhost) becomes its percent-decoded path. Other URIs stay as they are (they then
+// fail to open as a file).
+std::string PathFromArgument(const std::string& argument);
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string XdgConfigHome();
 // The value of XDG_<name>_DIR (name "DOCUMENTS", "MUSIC", ...) in the text of a user-dirs.dirs file,

@@ -110,6 +110,37 @@ TEST_F(PdfExport, ThreePagesWithNumbersFontSubsetAndFormObjects)
     EXPECT_EQ(bytes.find("/FontFile2"), bytes.rfind("/FontFile2"));
 }
 
+// The PDF's document information is the song's; the placeholders of a new document are left out.
+TEST_F(PdfExport, TheDocumentInformationIsTheSongsWithoutPlaceholders)
+{
+    Groove(4);
+    struct Case {
+        const char *title, *subtitle, *composer;
+        std::vector<std::string> lines, absent; // lines of pdfinfo's output
+    };
+    const Case cases[] = {
+        { "Title", "Subtitle", "Composer", { "Creator:         Ludra " LUDRA_VERSION },
+            { "Title:", "Subject:", "Author:" } },
+        { "Back in Bl\xc3\xa4" "ck", "Intro", "J. Drummer",
+            { "Title:           Back in Bl\xc3\xa4" "ck", "Subject:         Intro", "Author:          J. Drummer",
+                "Creator:         Ludra " LUDRA_VERSION },
+            {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        CopyString(title, sizeof title, c.title);
+        CopyString(subtitle, sizeof subtitle, c.subtitle);
+        CopyString(composer, sizeof composer, c.composer);
+        const std::string pdf = Path("info.pdf");
+        ASSERT_TRUE(ExportPdf(pdf.c_str()));
+        const CommandRun info = RunCommand("pdfinfo '" + pdf + "'");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(info.output.find(line + "\n"), std::string::npos) << line << "\n" << info.output;
+        for (const std::string& key : c.absent)
+            EXPECT_EQ(("\n" + info.output).find("\n" + key), std::string::npos) << key << "\n" << info.output;
+    }
+}
+
 TEST_F(PdfExport, FirstPageLooksLikeItsReference)
 {
     Groove(24);
