@@ -121,9 +121,12 @@ TEST_F(PdfExport, TheDocumentInformationIsTheSongsWithoutPlaceholders)
     const Case cases[] = {
         { "Title", "Subtitle", "Composer", { "Creator:         Ludra " LUDRA_VERSION },
             { "Title:", "Subject:", "Author:" } },
-        { "Back in Bl\xc3\xa4" "ck", "Intro", "J. Drummer",
-            { "Title:           Back in Bl\xc3\xa4" "ck", "Subject:         Intro", "Author:          J. Drummer",
-                "Creator:         Ludra " LUDRA_VERSION },
+        { "Back in Bl\xc3\xa4"
+          "ck",
+            "Intro", "J. Drummer",
+            { "Title:           Back in Bl\xc3\xa4"
+              "ck",
+                "Subject:         Intro", "Author:          J. Drummer", "Creator:         Ludra " LUDRA_VERSION },
             {} },
     };
     for (const Case& c : cases) {
