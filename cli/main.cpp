@@ -15,12 +15,14 @@
 #include "audio/audio_export.h"
 #include "audio/midi_export.h"
 #include "engrave/musicxml_export.h"
+#include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "score/document.h"
 #include "app/edit.h"
 #include "app/settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,8 @@ namespace {
 
 const char* const kUsage
     = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
-      "                     [--dump-pages DOCUMENT.drx] INPUT OUTPUT [--log FILE] [--humanize SEED]\n";
+      "                     [--dump-pages DOCUMENT.drx] [--thumbnail SIZE DOCUMENT.drx OUT.png]\n"
+      "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n";
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
@@ -47,7 +50,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "  INPUT   .txt or .tab (ASCII drum tab), .mid (MIDI drum part), .drx (Ludra document)\n"
                           "  OUTPUT  .drx, .pdf, .wav, .flac, .ogg, .mp3 (the score played with the\n"
                           "          built-in drums), .mid (General MIDI drums, as the score plays),\n"
-                          "          .musicxml, .mxl (MusicXML 4.0, a percussion part as engraved)\n"
+                          "          .musicxml, .mxl (MusicXML 4.0, a percussion part as engraved),\n"
+                          "          .png, .svg (the pages as pictures: NAME-1.png, NAME-2.png, ...)\n"
                           "\n"
                           "options:\n"
                           "  --info DOCUMENT.drx   print a JSON summary of a document\n"
@@ -61,6 +65,13 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "                        MIDI file: the import report (drums, meter, notes moved)\n"
                           "  --humanize SEED       with a .mid OUTPUT: vary the velocities as playback does,\n"
                           "                        from SEED (the same seed gives the same file)\n"
+                          "  --page N              with a .png or .svg OUTPUT: only page N, written as OUTPUT\n"
+                          "  --dpi D               pixels per inch of the page (150 unless given)\n"
+                          "  --width PX            the picture's width in pixels (wins over --dpi)\n"
+                          "  --crop                only the music: the page trimmed to its staves\n"
+                          "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
+                          "                        the first page as a PNG whose larger side is SIZE pixels\n"
+                          "                        (what file managers show)\n"
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "\n"
@@ -179,10 +190,23 @@ int main(int argc, char** argv)
         return 0;
     }
     // INPUT OUTPUT, with --log FILE anywhere for a tab import.
+    if (argc >= 2 && std::strcmp(argv[1], "--thumbnail") == 0) {
+        char* end = nullptr;
+        const long size = argc == 5 ? std::strtol(argv[2], &end, 10) : 0;
+        if (argc != 5 || !*argv[2] || *end || size < 8 || size > 4096)
+            return UsageError("--thumbnail takes a size of 8 to 4096 pixels, a document and a .png file");
+        std::string error;
+        if (!OpenFile(argv[3], &error)) return Failure(argv[3], error);
+        if (!SetPdfFont()) return 1;
+        if (!WriteThumbnail(argv[4], static_cast<int>(size), &error)) return Failure(argv[4], error, "cannot write");
+        return 0;
+    }
     std::vector<const char*> files;
     const char* log_path = nullptr;
     MidiExportOptions midi;
     bool humanize_given = false;
+    PagePictureOptions picture;
+    bool picture_options = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--log") == 0) {
             if (i + 1 >= argc) return UsageError("--log takes a file");
@@ -194,6 +218,20 @@ int main(int argc, char** argv)
             if (!*argv[i] || *end || seed > 0xFFFFFFFFul) return UsageError("--humanize takes a number as its seed");
             midi.humanise = humanize_given = true;
             midi.seed = static_cast<uint32_t>(seed);
+        } else if (std::strcmp(argv[i], "--page") == 0 || std::strcmp(argv[i], "--dpi") == 0
+            || std::strcmp(argv[i], "--width") == 0) {
+            const std::string option = argv[i];
+            char* end = nullptr;
+            const double value = i + 1 < argc ? std::strtod(argv[++i], &end) : 0;
+            const bool whole = end && !*end && value == std::floor(value);
+            if (!end || !*argv[i] || *end || !(value >= 1 && value <= 100000) || (option != "--dpi" && !whole))
+                return UsageError((option + " takes a positive number").c_str());
+            if (option == "--page") picture.page = static_cast<int>(value);
+            if (option == "--dpi") picture.dpi = value;
+            if (option == "--width") picture.width = static_cast<int>(value);
+            picture_options = true;
+        } else if (std::strcmp(argv[i], "--crop") == 0) {
+            picture.crop = picture_options = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
@@ -214,10 +252,13 @@ int main(int argc, char** argv)
             ("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab, .mid or .drx file").c_str());
     AudioFileType audio = AudioFileType::Wav;
     const bool audio_out = AudioFileTypeOf(argv[2], &audio);
-    if (out != "drx" && out != "pdf" && !audio_out && out != "mid" && out != "musicxml" && out != "mxl")
+    const bool picture_out = out == "png" || out == "svg";
+    if (out != "drx" && out != "pdf" && !audio_out && out != "mid" && out != "musicxml" && out != "mxl" && !picture_out)
         return UsageError(("cannot write \"" + std::string(argv[2])
-            + "\": use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml or .mxl file")
+            + "\": use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml, .mxl, .png or .svg file")
                               .c_str());
+    if (picture_options && !picture_out)
+        return UsageError("--page, --dpi, --width and --crop are for .png and .svg output");
     if (humanize_given && out != "mid") return UsageError("--humanize is for MIDI output");
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);
@@ -274,6 +315,14 @@ int main(int argc, char** argv)
     }
     if (out == "mid") {
         if (!ExportMidi(argv[2], midi, &error)) return Failure(argv[2], error, "cannot write");
+        return 0;
+    }
+    if (picture_out) {
+        if (!SetPdfFont()) return 1;
+        std::vector<std::string> written;
+        if (!ExportPagePictures(argv[2], picture, &written, &error)) return Failure(argv[2], error, "cannot write");
+        for (const std::string& file : written)
+            std::printf("%s\n", file.c_str());
         return 0;
     }
     if (out == "pdf") {

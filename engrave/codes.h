@@ -234,6 +234,9 @@ public:
     bool OpenPdf(const char* path, std::string* error = nullptr);
     // Writes the buffers as one page (DrawBuffers does this while pdf_open is set).
     void DrawBuffersPdf();
+    // Walks the buffers' records of the first sheet as one A4 page into a canvas (the PDF, PNG and SVG
+    // writers' shared walk).
+    void DrawBuffersTo(class PageCanvas& canvas) const;
     // Finishes the file and puts it in place of path; false (an older file untouched, the reason in *error)
     // after any failure.
     bool ClosePdf(std::string* error = nullptr);

@@ -3,6 +3,7 @@
 // a subset. The document is built in memory and then written through a temporary file that replaces the
 // target only when everything succeeded. Called by the layout pane's PDF walk.
 #include "engrave/codes.h"
+#include "engrave/page_canvas.h"
 
 #include "data/glyph_data.h"
 #include "platform/replacing_file.h"
@@ -33,45 +34,23 @@ struct PdfState {
 
 PdfState* pdf_state;
 
-float ReadF32(const unsigned char* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-int32_t ReadI32(const unsigned char* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // One form object from an outline blob: its commands filled black with the nonzero rule.
 std::unique_ptr<PdfXObject> CreateXObject(PdfDocument& doc, const unsigned char* outline)
 {
-    const float x0 = ReadF32(outline), y0 = ReadF32(outline + 4), x1 = ReadF32(outline + 8), y1 = ReadF32(outline + 12);
-    auto form = std::make_unique<PdfXObject>(PdfRect(x0, y0, x1 - x0, y1 - y0), &doc);
+    const GlyphBox box = OutlineBox(outline);
+    auto form = std::make_unique<PdfXObject>(PdfRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0), &doc);
     PdfPainter painter;
     painter.SetPage(form.get());
     painter.SetPrecision(4);
     painter.SetColor(0, 0, 0);
-    const int count = ReadI32(outline + 16);
-    const unsigned char* p = outline + 20;
-    for (int i = 0; i < count; i++) {
-        const char op = static_cast<char>(*p++);
-        if (op == 'm') {
-            painter.MoveTo(ReadF32(p), ReadF32(p + 4));
-            p += 8;
-        } else if (op == 'l') {
-            painter.LineTo(ReadF32(p), ReadF32(p + 4));
-            p += 8;
-        } else if (op == 'c') {
-            painter.CubicBezierTo(
-                ReadF32(p), ReadF32(p + 4), ReadF32(p + 8), ReadF32(p + 12), ReadF32(p + 16), ReadF32(p + 20));
-            p += 24;
-        }
-    }
+    WalkOutline(outline, [&painter](char op, const float* v) {
+        if (op == 'm')
+            painter.MoveTo(v[0], v[1]);
+        else if (op == 'l')
+            painter.LineTo(v[0], v[1]);
+        else
+            painter.CubicBezierTo(v[0], v[1], v[2], v[3], v[4], v[5]);
+    });
     painter.Fill(false);
     painter.FinishPage();
     return form;
@@ -149,93 +128,135 @@ bool Codes::OpenPdf(const char* path, std::string* error)
     return true;
 }
 
+void Codes::DrawBuffersTo(PageCanvas& canvas) const
+{
+    if (sheets.empty()) return;
+    const Page& sheet = sheets.front();
+    const double kx = kPageWidthPt / sheet.width, ky = kPageHeightPt / sheet.height;
+    const auto X = [&](float x) { return (static_cast<double>(x) - sheet.x) * kx; };
+    const auto Y = [&](float y) { return (1 - (-static_cast<double>(y) - sheet.y) / sheet.height) * kPageHeightPt; };
+
+    // Black quads as stroked segments; a triplet bracket piece and its hook as one polyline.
+    for (size_t i = 0; i < black_quads.size(); i++) {
+        const BlackQuad& q = black_quads[i];
+        const double w = std::fabs(X(q.x1) - X(q.x0)), h = std::fabs(Y(q.y1) - Y(q.y0));
+        if (std::fabs(std::fabs(q.y1 - q.y0) - 0.16f) <= 0.001f && i + 1 < black_quads.size()) {
+            const BlackQuad& hook = black_quads[++i];
+            const double hook_w = std::fabs(X(hook.x1) - X(hook.x0));
+            const double ym = (Y(q.y0) + Y(q.y1)) / 2, xa = X(q.x0), xb = X(q.x1);
+            const double xh = xb + (xa < xb ? -hook_w / 2 : hook_w / 2);
+            canvas.Polyline({ xa, ym, xh, ym, xh, Y(hook.y1) }, h);
+        } else if (h >= w) {
+            const double xm = (X(q.x0) + X(q.x1)) / 2;
+            canvas.Line(xm, Y(q.y0), xm, Y(q.y1), w);
+        } else {
+            const double ym = (Y(q.y0) + Y(q.y1)) / 2;
+            canvas.Line(X(q.x0), ym, X(q.x1), ym, h);
+        }
+    }
+    // Simile slashes as filled parallelograms.
+    for (const SimileSlash& s : simile_slashes)
+        canvas.Quad({ X(s.x), Y(-(s.y + 1)), X(s.x - 0.6788f), Y(-(s.y + 1)), X(s.x - 2.6788f), Y(-(s.y + 3)),
+            X(s.x - 2), Y(-(s.y + 3)) });
+    // Music symbols; colours are left out.
+    for (const Shape& s : shapes) {
+        const uint32_t g = s.flags & kGlyphMask;
+        if (g >= static_cast<uint32_t>(kNumMusicGlyphs)) continue;
+        const double scale = (s.flags & kScaled) ? s.scale : 1.0;
+        canvas.Glyph(static_cast<int>(g), kx * scale, ky * scale, X(s.x), Y(s.y));
+    }
+    for (const Text& t : texts)
+        canvas.Text(t.text, t.scale / kFontUnit, kx, ky, X(t.x), Y(t.y));
+}
+
+namespace {
+
+// The PDF back end: the page's content stream, formatted as text.
+class PdfPageCanvas : public PageCanvas {
+public:
+    PdfPageCanvas(PdfState& state, PdfPage* page, const std::string& font_path)
+        : st_(state)
+        , font_path_(font_path)
+    {
+        painter_.SetPage(page);
+    }
+
+    void Line(double x0, double y0, double x1, double y1, double width) override
+    {
+        c_.Op("q\n0 0 0 rg\n").Num(width).Op("w\n").Num(x0).Num(y0).Op("m\n").Num(x1).Num(y1).Op("l\nS\nQ\n");
+    }
+    void Polyline(const double (&xy)[6], double width) override
+    {
+        c_.Op("q\n0 0 0 rg\n").Num(width).Op("w\n").Num(xy[0]).Num(xy[1]).Op("m\n").Num(xy[2]).Num(xy[3]).Op("l\n");
+        c_.Num(xy[4]).Num(xy[5]).Op("l\nS\nQ\n");
+    }
+    void Quad(const double (&xy)[8]) override
+    {
+        c_.Num(xy[0]).Num(xy[1]).Op("m\n").Num(xy[2]).Num(xy[3]).Op("l\n").Num(xy[4]).Num(xy[5]).Op("l\n");
+        c_.Num(xy[6]).Num(xy[7]).Op("l\nf\n");
+    }
+    void Glyph(int glyph, double sx, double sy, double x, double y) override
+    {
+        PdfXObject* form = st_.forms[static_cast<size_t>(glyph)].get();
+        if (registered_.empty()) registered_.assign(st_.forms.size(), false);
+        if (!registered_[static_cast<size_t>(glyph)]) {
+            painter_.AddToPageResources(form->GetIdentifier(), form->GetObjectReference(), PdfName("XObject"));
+            registered_[static_cast<size_t>(glyph)] = true;
+        }
+        c_.Op("q\n").Num(sx).Op("0 0 ").Num(sy).Num(x).Num(y).Op("cm\n/");
+        c_.Op(form->GetIdentifier().GetName().c_str()).Op(" Do\nQ\n");
+    }
+    void Text(const char* text, double size, double sx, double sy, double x, double y) override
+    {
+        if (!st_.font) {
+            st_.font = st_.doc->CreateFontSubset("PageFont", true, false, false,
+                PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), font_path_.c_str());
+            if (!st_.font) throw PdfError(ePdfError_InvalidHandle);
+        }
+        Content op;
+        if (!text_open_) {
+            painter_.GetCanvas()->Append(c_.text); // the drawing before the text
+            c_.text.clear();
+            painter_.SetFont(st_.font);
+            st_.font->SetFontSize(static_cast<float>(size));
+            painter_.BeginText(0, 0);
+            text_open_ = true;
+        } else {
+            st_.font->SetFontSize(static_cast<float>(size));
+            op.Op("/").Op(st_.font->GetIdentifier().GetName().c_str()).Op(" ").Num(size).Op("Tf\n");
+        }
+        op.Op("0 0 0 rg\n").Num(sx).Op("0 0 ").Num(sy).Num(x).Num(y).Op("Tm\n");
+        painter_.GetCanvas()->Append(op.text);
+        painter_.AddText(PdfString(text));
+    }
+    void Finish()
+    {
+        if (text_open_)
+            painter_.EndText();
+        else
+            painter_.GetCanvas()->Append(c_.text);
+        painter_.FinishPage();
+    }
+
+private:
+    PdfState& st_;
+    const std::string& font_path_;
+    PagePainter painter_;
+    Content c_; // the operators are formatted here: far faster than a stream per number
+    std::vector<bool> registered_; // by glyph: the form is in the page's resources
+    bool text_open_ = false;
+};
+
+} // namespace
+
 void Codes::DrawBuffersPdf()
 {
     PdfState* st = pdf_state;
     if (!st || st->failed || sheets.empty()) return;
-    const Page& sheet = sheets.front();
-    const double page_w = 595, page_h = 842;
-    const double kx = page_w / sheet.width, ky = page_h / sheet.height;
-    const auto X = [&](float x) { return (static_cast<double>(x) - sheet.x) * kx; };
-    const auto Y = [&](float y) { return (1 - (-static_cast<double>(y) - sheet.y) / sheet.height) * page_h; };
     try {
-        PdfPage* page = st->doc->CreatePage(PdfRect(0, 0, page_w, page_h));
-        PagePainter painter;
-        painter.SetPage(page);
-        Content c; // the operators are formatted here: far faster than a stream per number
-
-        // Black quads as stroked segments; a triplet bracket piece and its hook as one polyline.
-        for (size_t i = 0; i < black_quads.size(); i++) {
-            const BlackQuad& q = black_quads[i];
-            const double w = std::fabs(X(q.x1) - X(q.x0)), h = std::fabs(Y(q.y1) - Y(q.y0));
-            c.Op("q\n0 0 0 rg\n");
-            if (std::fabs(std::fabs(q.y1 - q.y0) - 0.16f) <= 0.001f && i + 1 < black_quads.size()) {
-                const BlackQuad& hook = black_quads[++i];
-                const double hook_w = std::fabs(X(hook.x1) - X(hook.x0));
-                const double ym = (Y(q.y0) + Y(q.y1)) / 2, xa = X(q.x0), xb = X(q.x1);
-                const double xh = xb + (xa < xb ? -hook_w / 2 : hook_w / 2);
-                c.Num(h).Op("w\n").Num(xa).Num(ym).Op("m\n").Num(xh).Num(ym).Op("l\n");
-                c.Num(xh).Num(Y(hook.y1)).Op("l\n");
-            } else if (h >= w) {
-                const double xm = (X(q.x0) + X(q.x1)) / 2;
-                c.Num(w).Op("w\n").Num(xm).Num(Y(q.y0)).Op("m\n").Num(xm).Num(Y(q.y1)).Op("l\n");
-            } else {
-                const double ym = (Y(q.y0) + Y(q.y1)) / 2;
-                c.Num(h).Op("w\n").Num(X(q.x0)).Num(ym).Op("m\n").Num(X(q.x1)).Num(ym).Op("l\n");
-            }
-            c.Op("S\nQ\n");
-        }
-
-        // Simile slashes as filled parallelograms.
-        for (const SimileSlash& s : simile_slashes) {
-            c.Num(X(s.x)).Num(Y(-(s.y + 1))).Op("m\n");
-            c.Num(X(s.x - 0.6788f)).Num(Y(-(s.y + 1))).Op("l\n");
-            c.Num(X(s.x - 2.6788f)).Num(Y(-(s.y + 3))).Op("l\n");
-            c.Num(X(s.x - 2)).Num(Y(-(s.y + 3))).Op("l\nf\n");
-        }
-
-        // Music symbols: a placement of the glyph's form; colours are left out.
-        std::vector<bool> registered(st->forms.size(), false);
-        for (const Shape& s : shapes) {
-            const uint32_t g = s.flags & kGlyphMask;
-            if (g >= st->forms.size()) continue;
-            PdfXObject* form = st->forms[g].get();
-            if (!registered[g]) {
-                painter.AddToPageResources(form->GetIdentifier(), form->GetObjectReference(), PdfName("XObject"));
-                registered[g] = true;
-            }
-            const double scale = (s.flags & kScaled) ? s.scale : 1.0;
-            c.Op("q\n").Num(kx * scale).Op("0 0 ").Num(ky * scale).Num(X(s.x)).Num(Y(s.y)).Op("cm\n/");
-            c.Op(form->GetIdentifier().GetName().c_str()).Op(" Do\nQ\n");
-        }
-        painter.GetCanvas()->Append(c.text);
-
-        // Text with the embedded page font.
-        if (!texts.empty()) {
-            if (!st->font) {
-                st->font = st->doc->CreateFontSubset("PageFont", true, false, false,
-                    PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), pdf_font_path.c_str());
-                if (!st->font) throw PdfError(ePdfError_InvalidHandle);
-            }
-            painter.SetFont(st->font);
-            bool open = false;
-            for (const Text& t : texts) {
-                const float size = t.scale / kFontUnit;
-                st->font->SetFontSize(size);
-                Content op;
-                if (!open) {
-                    painter.BeginText(0, 0);
-                    open = true;
-                } else {
-                    op.Op("/").Op(st->font->GetIdentifier().GetName().c_str()).Op(" ").Num(size).Op("Tf\n");
-                }
-                op.Op("0 0 0 rg\n").Num(kx).Op("0 0 ").Num(ky).Num(X(t.x)).Num(Y(t.y)).Op("Tm\n");
-                painter.GetCanvas()->Append(op.text);
-                painter.AddText(PdfString(t.text));
-            }
-            painter.EndText();
-        }
-        painter.FinishPage();
+        PdfPageCanvas canvas(*st, st->doc->CreatePage(PdfRect(0, 0, kPageWidthPt, kPageHeightPt)), pdf_font_path);
+        DrawBuffersTo(canvas);
+        canvas.Finish();
     } catch (const PdfError& e) {
         st->failed = true;
         st->reason = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());

@@ -9,12 +9,15 @@
 #include "tests/common/run_command.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <stb_image.h>
 
 #include <fstream>
 #include <iterator>
 
 #include <array>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -44,7 +47,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
         { "a.doc b.pdf", 2, "use a .txt, .tab, .mid or .drx file" },
-        { "a.txt b.png", 2, "use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml or .mxl file" },
+        { "a.txt b.gif", 2, "use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml, .mxl, .png or .svg file" },
         { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
         { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },
         { "'" + missing + "' out.pdf", 1, "cannot open" },
@@ -283,6 +286,107 @@ TEST(ConvertCli, AFolderIsNotADocument)
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_NE(run.output.find("it is a folder"), std::string::npos) << run.output;
     }
+}
+
+namespace {
+
+// The share of pixels of two pictures of one size that differ by more than 64 in a channel; 1 when the sizes
+// differ or either does not load.
+double DifferingShare(const std::string& a, const std::string& b)
+{
+    int aw = 0, ah = 0, bw = 0, bh = 0, n = 0;
+    unsigned char* pa = stbi_load(a.c_str(), &aw, &ah, &n, 3);
+    unsigned char* pb = stbi_load(b.c_str(), &bw, &bh, &n, 3);
+    double share = 1;
+    if (pa && pb && aw == bw && ah == bh) {
+        long differing = 0;
+        for (long i = 0; i < static_cast<long>(aw) * ah; i++)
+            for (int c = 0; c < 3; c++)
+                if (std::abs(pa[3 * i + c] - pb[3 * i + c]) > 64) {
+                    differing++;
+                    break;
+                }
+        share = static_cast<double>(differing) / (static_cast<double>(aw) * ah);
+    }
+    stbi_image_free(pa);
+    stbi_image_free(pb);
+    return share;
+}
+
+std::pair<int, int> PictureSize(const std::string& path)
+{
+    int w = 0, h = 0, n = 0;
+    return stbi_info(path.c_str(), &w, &h, &n) ? std::make_pair(w, h) : std::make_pair(0, 0);
+}
+
+} // namespace
+
+// The pages as pictures: PNG against its reference, SVG with each glyph defined once and drawn like the
+// PNG, every page numbered without --page, the crop, the thumbnail, and the options' errors.
+TEST(ConvertCli, PagesBecomePicturesAndThumbnails)
+{
+    const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/cli-pictures";
+    RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    const auto convert = [&](const std::string& args) { return Convert("'" + fixture + "' " + args); };
+
+    CommandRun run = convert("'" + dir + "/page.png' --page 1 --width 600");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PictureSize(dir + "/page.png"), std::make_pair(600, 849));
+    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/app/reference/page-1.png";
+    EXPECT_LT(DifferingShare(dir + "/page.png", reference), 0.005)
+        << "look at " << dir << "/page.png; when it is right, copy it to " << reference;
+
+    run = convert("'" + dir + "/page.svg' --page 1 --width 600");
+    ASSERT_EQ(run.status, 0) << run.output;
+    pugi::xml_document svg;
+    ASSERT_TRUE(svg.load_file((dir + "/page.svg").c_str())) << "well-formed";
+    std::set<std::string> defined;
+    for (pugi::xml_node path : svg.child("svg").child("defs").children("path"))
+        EXPECT_TRUE(defined.insert(std::string("#") + path.attribute("id").value()).second) << "defined once";
+    int uses = 0;
+    for (pugi::xpath_node use : svg.select_nodes("//use")) {
+        uses++;
+        EXPECT_EQ(defined.count(use.node().attribute("xlink:href").value()), 1u);
+    }
+    EXPECT_GT(uses, static_cast<int>(defined.size())) << "glyphs are reused";
+    run = RunCommand("rsvg-convert -b white -o '" + dir + "/svg.png' '" + dir + "/page.svg'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(DifferingShare(dir + "/svg.png", dir + "/page.png"), 0.005) << "the SVG looks like the PNG";
+
+    run = convert("'" + dir + "/all.png' --dpi 72");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, dir + "/all-1.png\n") << "every page, numbered";
+    EXPECT_EQ(PictureSize(dir + "/all-1.png"), std::make_pair(595, 842));
+
+    run = convert("'" + dir + "/crop.png' --page 1 --crop --width 600");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto crop = PictureSize(dir + "/crop.png");
+    EXPECT_EQ(crop.first, 600);
+    EXPECT_GT(crop.second, 100);
+    EXPECT_LT(crop.second, 849 / 2) << "trimmed to the music";
+
+    run = Convert("--thumbnail 128 '" + fixture + "' '" + dir + "/thumb.png'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PictureSize(dir + "/thumb.png"), std::make_pair(90, 128));
+
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    };
+    const Case errors[] = {
+        { "'" + dir + "/x.png' --page 9", 1, "there is no page 9" },
+        { "'" + dir + "/x.pdf' --crop", 2, "are for .png and .svg output" },
+        { "'" + dir + "/x.png' --width 0", 2, "--width takes a positive number" },
+        { "'" + dir + "/x.png' --page 1.5", 2, "--page takes a positive number" },
+    };
+    for (const Case& c : errors) {
+        run = convert(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(Convert("--thumbnail 2 a.drx b.png").status, 2);
 }
 
 TEST(ConvertCli, TabsImportWithTheirLog)

@@ -1,0 +1,345 @@
+// See page_picture.h. Each page's records are collected first (a crop needs their extent, an SVG the glyphs
+// it defines), then drawn by cairo or written as SVG.
+#include "engrave/page_picture.h"
+
+#include "data/glyph_data.h"
+#include "engrave/codes.h"
+#include "engrave/layout_pane.h"
+#include "engrave/page_canvas.h"
+#include "platform/replacing_file.h"
+#include "score/redraw.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace {
+
+// One page's records, in drawing order.
+struct Record {
+    enum Kind { Line, Polyline, Quad, Glyph, Text } kind;
+    double v[8] = {};
+    double width = 0, size = 0;
+    int glyph = 0;
+    std::string text;
+};
+
+class RecordingCanvas : public PageCanvas {
+public:
+    std::vector<Record> records;
+
+    void Line(double x0, double y0, double x1, double y1, double width) override
+    {
+        Record r { Record::Line };
+        const double v[4] = { x0, y0, x1, y1 };
+        std::copy(v, v + 4, r.v);
+        r.width = width;
+        records.push_back(r);
+    }
+    void Polyline(const double (&xy)[6], double width) override
+    {
+        Record r { Record::Polyline };
+        std::copy(xy, xy + 6, r.v);
+        r.width = width;
+        records.push_back(r);
+    }
+    void Quad(const double (&xy)[8]) override
+    {
+        Record r { Record::Quad };
+        std::copy(xy, xy + 8, r.v);
+        records.push_back(r);
+    }
+    void Glyph(int glyph, double sx, double sy, double x, double y) override
+    {
+        Record r { Record::Glyph };
+        const double v[4] = { sx, sy, x, y };
+        std::copy(v, v + 4, r.v);
+        r.glyph = glyph;
+        records.push_back(r);
+    }
+    void Text(const char* text, double size, double sx, double sy, double x, double y) override
+    {
+        Record r { Record::Text };
+        const double v[4] = { sx, sy, x, y };
+        std::copy(v, v + 4, r.v);
+        r.size = size;
+        r.text = text;
+        records.push_back(r);
+    }
+};
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = kPageWidthPt, y1 = kPageHeightPt; // points, y up
+};
+
+// The music's extent: lines, slashes and glyphs (not the page's texts), with a margin.
+Box MusicBox(const std::vector<Record>& records)
+{
+    Box b { 1e9, 1e9, -1e9, -1e9 };
+    const auto add = [&](double x, double y, double pad) {
+        b.x0 = std::min(b.x0, x - pad), b.x1 = std::max(b.x1, x + pad);
+        b.y0 = std::min(b.y0, y - pad), b.y1 = std::max(b.y1, y + pad);
+    };
+    for (const Record& r : records) {
+        if (r.kind == Record::Line || r.kind == Record::Polyline || r.kind == Record::Quad) {
+            const int points = r.kind == Record::Line ? 2 : r.kind == Record::Polyline ? 3 : 4;
+            for (int i = 0; i < points; i++)
+                add(r.v[2 * i], r.v[2 * i + 1], r.width / 2);
+        } else if (r.kind == Record::Glyph) {
+            const GlyphBox g = OutlineBox(music_glyph_outlines[r.glyph]);
+            add(r.v[2] + g.x0 * r.v[0], r.v[3] + g.y0 * r.v[1], 0);
+            add(r.v[2] + g.x1 * r.v[0], r.v[3] + g.y1 * r.v[1], 0);
+        }
+    }
+    if (b.x0 > b.x1) return Box {};
+    constexpr double kMargin = 10;
+    return { std::max(0.0, b.x0 - kMargin), std::max(0.0, b.y0 - kMargin), std::min(kPageWidthPt, b.x1 + kMargin),
+        std::min(kPageHeightPt, b.y1 + kMargin) };
+}
+
+std::string Num(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
+
+std::string Svg(const std::vector<Record>& records, const Box& box, double scale)
+{
+    const double w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
+        + std::to_string(static_cast<int>(std::lround(w * scale))) + "\" height=\""
+        + std::to_string(static_cast<int>(std::lround(h * scale))) + "\" viewBox=\"0 0 " + Num(w) + " " + Num(h)
+        + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n<defs>\n";
+    std::set<int> used;
+    for (const Record& r : records)
+        if (r.kind == Record::Glyph) used.insert(r.glyph);
+    for (int g : used) {
+        std::string d;
+        WalkOutline(music_glyph_outlines[g], [&](char op, const float* v) {
+            d += std::string(1, static_cast<char>(op - 'a' + 'A')) + " ";
+            for (int k = 0; k < (op == 'c' ? 6 : 2); k++)
+                d += Num(v[k]) + " ";
+        });
+        s += "<path id=\"g" + std::to_string(g) + "\" d=\"" + d + "Z\"/>\n";
+    }
+    // The page's coordinates (y up) inside, the picture's (y down) outside.
+    s += "</defs>\n<g transform=\"matrix(1 0 0 -1 " + Num(-box.x0) + " " + Num(box.y1) + ")\">\n";
+    for (const Record& r : records) {
+        const double* v = r.v;
+        switch (r.kind) {
+        case Record::Line:
+            s += "<path d=\"M " + Num(v[0]) + " " + Num(v[1]) + " L " + Num(v[2]) + " " + Num(v[3])
+                + "\" stroke=\"#000\" stroke-width=\"" + Num(r.width) + "\"/>\n";
+            break;
+        case Record::Polyline:
+            s += "<path d=\"M " + Num(v[0]) + " " + Num(v[1]) + " L " + Num(v[2]) + " " + Num(v[3]) + " L " + Num(v[4])
+                + " " + Num(v[5]) + "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + Num(r.width) + "\"/>\n";
+            break;
+        case Record::Quad:
+            s += "<path d=\"M " + Num(v[0]) + " " + Num(v[1]) + " L " + Num(v[2]) + " " + Num(v[3]) + " L " + Num(v[4])
+                + " " + Num(v[5]) + " L " + Num(v[6]) + " " + Num(v[7]) + " Z\"/>\n";
+            break;
+        case Record::Glyph:
+            s += "<use xlink:href=\"#g" + std::to_string(r.glyph) + "\" transform=\"matrix(" + Num(v[0]) + " 0 0 "
+                + Num(v[1]) + " " + Num(v[2]) + " " + Num(v[3]) + ")\"/>\n";
+            break;
+        case Record::Text:
+            s += "<text transform=\"matrix(" + Num(v[0]) + " 0 0 " + Num(-v[1]) + " " + Num(v[2]) + " " + Num(v[3])
+                + ")\" font-family=\"Liberation Sans, Arial, sans-serif\" font-weight=\"bold\" font-size=\""
+                + Num(r.size) + "\">" + Escape(r.text) + "</text>\n";
+            break;
+        }
+    }
+    return s + "</g>\n</svg>\n";
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The page font for cairo: one FreeType face for the whole export.
+struct PageFont {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    cairo_font_face_t* cairo_face = nullptr;
+    explicit PageFont(const std::string& path)
+    {
+        if (FT_Init_FreeType(&library) != 0) return;
+        if (FT_New_Face(library, path.c_str(), 0, &face) != 0) return;
+        cairo_face = cairo_ft_font_face_create_for_ft_face(face, 0);
+    }
+    ~PageFont()
+    {
+        if (cairo_face) cairo_font_face_destroy(cairo_face); // cairo holds the face until here
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+bool Png(const std::vector<Record>& records, const Box& box, double scale, PageFont& font, std::string& png)
+{
+    const int w = std::max(1, static_cast<int>(std::lround((box.x1 - box.x0) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround((box.y1 - box.y0) * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_translate(cr, -box.x0 * scale, box.y1 * scale);
+    cairo_scale(cr, scale, -scale); // the page's points, y up
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    for (const Record& r : records) {
+        const double* v = r.v;
+        switch (r.kind) {
+        case Record::Line:
+        case Record::Polyline:
+            cairo_set_line_width(cr, r.width);
+            cairo_move_to(cr, v[0], v[1]);
+            cairo_line_to(cr, v[2], v[3]);
+            if (r.kind == Record::Polyline) cairo_line_to(cr, v[4], v[5]);
+            cairo_stroke(cr);
+            break;
+        case Record::Quad:
+            cairo_move_to(cr, v[0], v[1]);
+            for (int i = 1; i < 4; i++)
+                cairo_line_to(cr, v[2 * i], v[2 * i + 1]);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            break;
+        case Record::Glyph:
+            cairo_save(cr);
+            cairo_translate(cr, v[2], v[3]);
+            cairo_scale(cr, v[0], v[1]);
+            WalkOutline(music_glyph_outlines[r.glyph], [&](char op, const float* p) {
+                if (op == 'm')
+                    cairo_move_to(cr, p[0], p[1]);
+                else if (op == 'l')
+                    cairo_line_to(cr, p[0], p[1]);
+                else
+                    cairo_curve_to(cr, p[0], p[1], p[2], p[3], p[4], p[5]);
+            });
+            cairo_restore(cr);
+            cairo_fill(cr);
+            break;
+        case Record::Text: {
+            if (!font.cairo_face) break;
+            cairo_set_font_face(cr, font.cairo_face);
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, r.size * v[0], 0, 0, -r.size * v[1], 0, 0); // glyphs upright in y-up space
+            cairo_set_font_matrix(cr, &m);
+            cairo_move_to(cr, v[2], v[3]);
+            cairo_show_text(cr, r.text.c_str());
+            cairo_new_path(cr);
+            break;
+        }
+        }
+    }
+    png.clear();
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS
+        && cairo_surface_write_to_png_stream(surface, AppendPng, &png) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// Every page's records, in page order.
+std::vector<std::vector<Record>> RecordPages()
+{
+    std::vector<std::vector<Record>> pages;
+    const bool was_open = codes.pdf_open;
+    codes.pdf_open = true; // true line thicknesses, as in the PDF
+    const std::function<void()> emit = [&pages] {
+        RecordingCanvas canvas;
+        codes.DrawBuffersTo(canvas);
+        pages.push_back(std::move(canvas.records));
+    };
+    FillLayoutPages(emit);
+    codes.pdf_open = was_open;
+    RequestRedraw(kLayoutPane); // the pane's buffers were used for the pages
+    return pages;
+}
+
+std::string Lowered(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
+} // namespace
+
+bool ExportPagePictures(
+    const std::string& path, const PagePictureOptions& options, std::vector<std::string>* written, std::string* error)
+{
+    const size_t dot = path.find_last_of("./");
+    const std::string extension = dot != std::string::npos && path[dot] == '.' ? Lowered(path.substr(dot + 1)) : "";
+    if (extension != "png" && extension != "svg") {
+        if (error) *error = "a picture is a .png or .svg file";
+        return false;
+    }
+    const std::vector<std::vector<Record>> pages = RecordPages();
+    if (options.page < 0 || options.page > static_cast<int>(pages.size())) {
+        if (error)
+            *error = "there is no page " + std::to_string(options.page) + " (the song has "
+                + std::to_string(pages.size()) + ")";
+        return false;
+    }
+    PageFont font(codes.pdf_font_path);
+    for (size_t i = 0; i < pages.size(); i++) {
+        if (options.page && static_cast<int>(i) + 1 != options.page) continue;
+        const Box box = options.crop ? MusicBox(pages[i]) : Box {};
+        const double scale = options.width > 0 ? options.width / (box.x1 - box.x0) : options.dpi / 72;
+        std::string bytes;
+        if (extension == "svg")
+            bytes = Svg(pages[i], box, scale);
+        else if (!Png(pages[i], box, scale, font, bytes)) {
+            if (error) *error = "the picture could not be drawn";
+            return false;
+        }
+        const std::string file
+            = options.page ? path : path.substr(0, dot) + "-" + std::to_string(i + 1) + path.substr(dot);
+        if (!WriteFileReplacing(file.c_str(), bytes.data(), bytes.size(), error)) return false;
+        if (written) written->push_back(file);
+    }
+    return true;
+}
+
+bool WriteThumbnail(const std::string& path, int size, std::string* error)
+{
+    const std::vector<std::vector<Record>> pages = RecordPages();
+    if (pages.empty()) {
+        if (error) *error = "the song has no page";
+        return false;
+    }
+    PageFont font(codes.pdf_font_path);
+    std::string png;
+    if (!Png(pages[0], Box {}, size / std::max(kPageWidthPt, kPageHeightPt), font, png)) {
+        if (error) *error = "the picture could not be drawn";
+        return false;
+    }
+    return WriteFileReplacing(path.c_str(), png.data(), png.size(), error);
+}
