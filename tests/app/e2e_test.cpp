@@ -97,6 +97,22 @@ bool StaysStill(const std::string& window, const std::string& still, int looks)
     return true;
 }
 
+// Types the path into a chooser's name field and presses Return, again until the chooser has gone (keys
+// typed before it was ready, or a Return taken by a completion popup, only cost another round of 30 looks).
+void EnterInChooser(const std::string& chooser, const std::string& title, const std::string& path)
+{
+    for (int round = 0; round < 5; round++) {
+        RunCommand("xdotool key ctrl+a");
+        RunCommand("xdotool type --delay 20 '" + path + "'");
+        Settled(chooser);
+        RunCommand("xdotool key Return");
+        for (int look = 0; look < 30; look++) {
+            if (RunCommand("xdotool search --onlyvisible --name '^" + title + "$'").output.empty()) return;
+            std::this_thread::sleep_for(kLookAgain);
+        }
+    }
+}
+
 // One xdotool step, then the window stands still again.
 void Xdo(const std::string& window, const std::string& args)
 {
@@ -224,9 +240,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     ASSERT_FALSE(chooser.empty()) << "the save chooser did not appear";
     Settled(chooser); // drawn, its name field ready
     RunCommand("xdotool windowfocus --sync " + chooser);
-    Xdo(chooser, "key ctrl+a");
-    Xdo(chooser, "type --delay 20 '" + path + "'");
-    RunCommand("xdotool key Return");
+    EnterInChooser(chooser, "Save", path);
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra");
     CommandRun info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
     EXPECT_NE(info.output.find("\"bar_count\": 1"), std::string::npos) << info.output;

@@ -14,7 +14,10 @@ namespace {
 
 // Waits for a visible window with exactly this title and for it to stand still (`settle`: two equal
 // screenshots in a row, looking every 0.1 s), focuses it and runs the xdotool actions, which may settle
-// again. The script goes through a file so that no shell quoting stands between it and xdotool.
+// again, or `enter PATH`: type the path into the location field (Control+L, all selected) and press Return,
+// again until the window has gone (keys typed before the chooser was ready, or a Return taken by a
+// completion popup, only cost another round). The script goes through a file so that no shell quoting stands
+// between it and xdotool.
 std::thread Drive(const std::string& title, const std::string& actions)
 {
     return std::thread([=] {
@@ -25,6 +28,10 @@ std::thread Drive(const std::string& title, const std::string& actions)
             + "$' | head -n 1)\n[ -n \"$W\" ] || exit 1\n"
               "settle() { a=; while :; do b=$(import -window \"$W\" png:- 2>/dev/null | md5sum); "
               "[ \"$a\" = \"$b\" ] && return; a=$b; sleep 0.1; done; }\n"
+              "enter() { for i in 1 2 3 4 5; do xdotool key ctrl+l ctrl+a; xdotool type --delay 30 \"$1\"; settle; "
+              "xdotool key Return; for j in $(seq 30); do xdotool search --onlyvisible --name '^"
+            + title
+            + "$' >/dev/null || return 0; sleep 0.1; done; done; return 1; }\n"
               "settle\nxdotool windowfocus --sync \"$W\"\n"
             + actions + "\n";
         if (write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) std::perror("write");
@@ -46,7 +53,7 @@ TEST(GtkDialogs, ChooserTakesATypedPath)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
 
-    std::thread driver = Drive("Open", "xdotool type --delay 30 '" + file + "'; settle; xdotool key Return");
+    std::thread driver = Drive("Open", "enter '" + file + "'");
     std::string path = "unchanged";
     const bool confirmed = MacOpenFileDialog("Open", "Choose a Ludra file (*.drx)", { "drx" }, false, path);
     driver.join();
@@ -96,8 +103,7 @@ TEST(GtkDialogs, SaveChooserWithTypesTakesTheTypeFromTheName)
         { dir + "/groove", dir + "/groove.musicxml", 0 }, // none typed: the selected (first) type's
     };
     for (const Case& c : cases) {
-        std::thread driver
-            = Drive("Export score", "xdotool type --delay 30 '" + c.typed + "'; settle; xdotool key Return");
+        std::thread driver = Drive("Export score", "enter '" + c.typed + "'");
         std::string path;
         int type = -1;
         const bool confirmed = MacSaveFileDialogWithTypes("Export score", "", types, path, type);
