@@ -28,20 +28,22 @@ bool export_wav_cancelled;
 const AudioFileTypeName kAudioFileTypes[4]
     = { { "WAV", "wav" }, { "FLAC", "flac" }, { "Ogg Vorbis", "ogg" }, { "MP3", "mp3" } };
 
+// The types as choosers and FileTypeOfPath take them, in the order of AudioFileType.
+static std::vector<FileType> AudioChooserTypes()
+{
+    std::vector<FileType> types;
+    for (const AudioFileTypeName& t : kAudioFileTypes)
+        types.push_back({ t.name, { t.extension } });
+    types[static_cast<int>(AudioFileType::Ogg)].extensions.push_back("oga");
+    return types;
+}
+
 bool AudioFileTypeOf(const std::string& path, AudioFileType* type)
 {
-    const size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.') return false;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (extension == "oga") extension = "ogg";
-    for (int i = 0; i < 4; i++)
-        if (extension == kAudioFileTypes[i].extension) {
-            *type = static_cast<AudioFileType>(i);
-            return true;
-        }
-    return false;
+    const int found = FileTypeOfPath(path, AudioChooserTypes());
+    if (found < 0) return false;
+    *type = static_cast<AudioFileType>(found);
+    return true;
 }
 
 namespace {
@@ -312,13 +314,10 @@ bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_ab
 bool DoExportAudio(std::string* written, double* seconds)
 {
     if (playing.load()) StopPlaying();
-    std::vector<FileType> types;
-    for (const AudioFileTypeName& t : kAudioFileTypes)
-        types.push_back({ t.name, { t.extension } });
-    types[2].extensions.push_back("oga");
     std::string path;
     int chosen = 0;
-    if (!MacSaveFileDialogWithTypes("Export audio", msg::kChooseAudioExport, types, path, chosen)) return false;
+    if (!MacSaveFileDialogWithTypes("Export audio", msg::kChooseAudioExport, AudioChooserTypes(), path, chosen))
+        return false;
     AudioFileType type = static_cast<AudioFileType>(std::clamp(chosen, 0, 3));
     AudioFileTypeOf(path, &type); // the name's extension, when it has one of these
     std::string error;

@@ -6,6 +6,7 @@
 #include "engrave/codes.h"
 #include "engrave/layout_pane.h"
 #include "engrave/page_canvas.h"
+#include "platform/platform.h"
 #include "platform/replacing_file.h"
 #include "score/redraw.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <set>
 
 namespace {
@@ -38,41 +40,33 @@ public:
 
     void Line(double x0, double y0, double x1, double y1, double width) override
     {
-        Record r { Record::Line };
-        const double v[4] = { x0, y0, x1, y1 };
-        std::copy(v, v + 4, r.v);
-        r.width = width;
-        records.push_back(r);
+        Add(Record::Line, { x0, y0, x1, y1 }).width = width;
     }
     void Polyline(const double (&xy)[6], double width) override
     {
-        Record r { Record::Polyline };
-        std::copy(xy, xy + 6, r.v);
-        r.width = width;
-        records.push_back(r);
+        Add(Record::Polyline, { xy[0], xy[1], xy[2], xy[3], xy[4], xy[5] }).width = width;
     }
     void Quad(const double (&xy)[8]) override
     {
-        Record r { Record::Quad };
-        std::copy(xy, xy + 8, r.v);
-        records.push_back(r);
+        Add(Record::Quad, { xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7] });
     }
     void Glyph(int glyph, double sx, double sy, double x, double y) override
     {
-        Record r { Record::Glyph };
-        const double v[4] = { sx, sy, x, y };
-        std::copy(v, v + 4, r.v);
-        r.glyph = glyph;
-        records.push_back(r);
+        Add(Record::Glyph, { sx, sy, x, y }).glyph = glyph;
     }
     void Text(const char* text, double size, double sx, double sy, double x, double y) override
     {
-        Record r { Record::Text };
-        const double v[4] = { sx, sy, x, y };
-        std::copy(v, v + 4, r.v);
+        Record& r = Add(Record::Text, { sx, sy, x, y });
         r.size = size;
         r.text = text;
-        records.push_back(r);
+    }
+
+private:
+    Record& Add(Record::Kind kind, std::initializer_list<double> values)
+    {
+        records.push_back(Record { kind });
+        std::copy(values.begin(), values.end(), records.back().v);
+        return records.back();
     }
 };
 
@@ -283,21 +277,13 @@ std::vector<std::vector<Record>> RecordPages()
     return pages;
 }
 
-std::string Lowered(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return s;
-}
-
 } // namespace
 
 bool ExportPagePictures(
     const std::string& path, const PagePictureOptions& options, std::vector<std::string>* written, std::string* error)
 {
-    const size_t dot = path.find_last_of("./");
-    const std::string extension = dot != std::string::npos && path[dot] == '.' ? Lowered(path.substr(dot + 1)) : "";
-    if (extension != "png" && extension != "svg") {
+    const int type = FileTypeOfPath(path, { { "PNG", { "png" } }, { "SVG", { "svg" } } });
+    if (type < 0) {
         if (error) *error = "a picture is a .png or .svg file";
         return false;
     }
@@ -314,12 +300,13 @@ bool ExportPagePictures(
         const Box box = options.crop ? MusicBox(pages[i]) : Box {};
         const double scale = options.width > 0 ? options.width / (box.x1 - box.x0) : options.dpi / 72;
         std::string bytes;
-        if (extension == "svg")
+        if (type == 1)
             bytes = Svg(pages[i], box, scale);
         else if (!Png(pages[i], box, scale, font, bytes)) {
             if (error) *error = "the picture could not be drawn";
             return false;
         }
+        const size_t dot = path.find_last_of('.');
         const std::string file
             = options.page ? path : path.substr(0, dot) + "-" + std::to_string(i + 1) + path.substr(dot);
         if (!WriteFileReplacing(file.c_str(), bytes.data(), bytes.size(), error)) return false;
