@@ -1,6 +1,7 @@
 // The bindings table and the key actions. Keys act on the bar under the mouse or latch an edit at the hot
 // cell for the next frame (the editing step applies it), as the mouse does.
 #include "app/bindings.h"
+#include "score/undo.h"
 
 #include "app/annotation_editing.h"
 #include "app/bar_editing.h"
@@ -126,6 +127,7 @@ void StartBarResize(const KeyContext& c)
 void ToggleClick(const KeyContext&)
 {
     click_enabled = !click_enabled;
+    MarkSettingsChanged(); // the click is part of the document
     ShowStatusMessage(click_enabled ? "Click track on" : "Click track off");
 }
 

@@ -117,7 +117,7 @@ void ImportFile(const std::string& path)
             MacMessageBox(text);
             return;
         }
-        OpenDocument(std::move(result.document), "");
+        OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
         if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
         ResetLayoutCamera(false, PaneWidth(window_width), window_height);
         ShowFirstEditorBar(PaneWidth(window_width), window_height);
@@ -127,7 +127,7 @@ void ImportFile(const std::string& path)
         return;
     }
     ImportResult result = ImportTab(path.c_str());
-    OpenDocument(std::move(result.document), "");
+    OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
     if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
     ResetLayoutCamera(false, PaneWidth(window_width), window_height);
     ShowFirstEditorBar(PaneWidth(window_width), window_height);
@@ -210,19 +210,14 @@ void DoSave()
 
 void DoUndo()
 {
-    BeginEdit(EditScope::Bars);
     FinishAnnotationEdit();
-    if (undo_head <= 0) return;
-    Undo();
-    ScoreReplaced(true);
+    if (undo_head > 0) StepHistory(true);
 }
 
 void DoRedo()
 {
-    BeginEdit(EditScope::Bars);
-    if (undo_head >= undo_tip) return;
-    Redo();
-    ScoreReplaced(true);
+    FinishAnnotationEdit();
+    if (undo_head < undo_tip) StepHistory(false);
 }
 
 void DoExit()

@@ -3,6 +3,7 @@
 #include "engrave/codes.h"
 
 #include "audio/playback.h"
+#include "app/settings.h"
 #include "audio/sound.h"
 #include "engrave/annotations.h"
 #include "engrave/notation_key.h"
@@ -14,6 +15,8 @@
 
 #include <cassert>
 #include <cstring>
+
+void (*history_step_sink)();
 
 namespace {
 
@@ -73,7 +76,7 @@ void ScoreReplaced(bool layout_values)
     RequestRedraw(kBothPanes);
 }
 
-void OpenDocument(Document&& doc, const char* path)
+void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
 {
     BeginEdit(EditScope::Bars);
     WaitForSaveUndoDataThread();
@@ -83,7 +86,7 @@ void OpenDocument(Document&& doc, const char* path)
     const bool from_file = path[0] != '\0';
     ExchangeSettings(doc.settings, true);
     ComputeSecsPerNote();
-    if (from_file) ApplyAudioSettings();
+    if (from_file || origin == DocumentOrigin::New) ApplyAudioSettings(); // a new song has no backing song
     if (new_key) UpdateTracksFromNotationKey(false); // the tracks are rebuilt only for a different key
     if (from_file)
         ApplyPageFormatting();
@@ -92,14 +95,33 @@ void OpenDocument(Document&& doc, const char* path)
     ScoreReplaced(SetScoreData(std::move(doc.score)));
 
     CopyString(drx_file_name, sizeof drx_file_name, path);
-    UnmarkUnsavedChanges();
-    ResetUndo();
+    UpdateWindowTitle();
+    ResetUndo(origin != DocumentOrigin::Import);
+}
+
+void StepHistory(bool back)
+{
+    BeginEdit(EditScope::Bars);
+    const DocumentSettings before = CaptureDocumentSettings();
+    if (back)
+        Undo();
+    else
+        Redo();
+    // The entry brings back the song information, margins and notation key with the score.
+    ComputeSecsPerNote();
+    if (std::memcmp(before.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0)
+        UpdateTracksFromNotationKey(false);
+    ScoreReplaced(true);
+    if (history_step_sink) history_step_sink();
 }
 
 Document NewDocument()
 {
     Document doc;
     doc.settings = CaptureDocumentSettings();
+    SetNewSongInfo(doc.settings);
+    doc.settings.song_file_name[0] = '\0'; // the open song's backing song is its own
+    doc.settings.song_start_offset = 0;
     doc.score.bars.assign(1, MakeEmptyBar(4));
     AddSongInfoAnnotations(doc.score.annotations, doc.settings);
     return doc;
@@ -112,9 +134,9 @@ bool SaveDrxFile(const char* path)
         MacMessageBox(msg::WithReason(msg::kFileSaveFailed, error).c_str());
         return false;
     }
-    if (made_unsaved_changes) {
-        made_unsaved_changes = false;
-        if (window_title_sink) window_title_sink(WindowTitle(path, false).c_str());
+    if (std::strcmp(path, drx_file_name) != 0) {
+        CopyString(drx_file_name, sizeof drx_file_name, path);
+        UpdateWindowTitle();
     }
     UpdateUndoUponSave();
     return true;

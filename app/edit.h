@@ -39,9 +39,16 @@ void ScoreReplaced(bool layout_values);
 // fresh undo history. New, open, tab import and the tests all come through here. A document without a
 // path carries the open document's settings (NewDocument, ImportTabText): its song and page formatting
 // are not applied again (a song still loading is not waited for).
-void OpenDocument(Document&& doc, const char* path);
-// A Document holding the open document's settings, one empty 4/4 bar and the song-information blocks:
-// what "New" opens.
+// origin Import: the document holds work nobody saved yet, so it starts unsaved.
+enum class DocumentOrigin { File, New, Import };
+void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin = DocumentOrigin::File);
+// Undo (back) or redo one step, with everything that derives from the restored entry. The caller checks
+// that there is a step.
+void StepHistory(bool back);
+// Called after an undo or redo step; the preferences dialog points it at a refresh of its boxes.
+extern void (*history_step_sink)();
+// What "New" opens: the open document's settings without its backing song, the song information for new
+// songs (placeholders for the title and subtitle), one empty 4/4 bar and the song-information blocks.
 Document NewDocument();
 
 // The file commands' document steps: message boxes "File save failed" / "File open failed" on failure (a

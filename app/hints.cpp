@@ -138,7 +138,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
         const int entry = icon == icon_undo ? undo_head : undo_head + 1;
         char text[sizeof status_text];
         std::snprintf(text, sizeof text, "%s %s", icon == icon_undo ? "Undo" : "Redo",
-            entry < kUndoEntries ? undo_stack[entry].label : "");
+            entry < static_cast<int>(undo_stack.size()) ? undo_stack[static_cast<size_t>(entry)].label : "");
         return Hint(text, icon_blank_key_ctrl, icon == icon_undo ? 'Z' : 'Y', disabled);
     }
     case icon_undo_disabled:

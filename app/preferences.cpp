@@ -27,6 +27,7 @@
 #include "ui/icons.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@ char last_samples_folder_name[1024];
 bool have_last_samples_folder_name;
 
 static bool notation_click_latched; // a press on the key grid acts once until released
+static std::string prefs_text_as_saved; // the preferences as last saved, or as they stood at opening
 
 // [SECTION] Opening and committing
 
@@ -79,7 +81,48 @@ void DoPreferences()
     have_last_samples_folder_name = false;
     prefs_editbox_id = -1;
     std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    prefs_text_as_saved = PrefsText();
     ActivateDialog(prefs);
+}
+
+// Undo and redo bring back values the dialog's boxes show (while it is open, Ctrl+Z still works).
+static void RefreshAfterHistoryStep()
+{
+    FormatG(prefs_left_and_right_str, horz_margin);
+    FormatG(prefs_top_and_bottom_str, vert_margin);
+    FormatG(prefs_staff_width_str, strip_width);
+    FormatG(prefs_min_staff_spacing_str, min_staff_spacing);
+    FormatG(prefs_ideal_staff_spacing_str, ideal_staff_spacing);
+    FormatG(prefs_blend_factor_str, blend_factor);
+    FormatG(prefs_duration_factor_str, duration_factor);
+    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+}
+static const bool refresh_registered = (history_step_sink = RefreshAfterHistoryStep, true);
+
+static bool SavePreferencesNow()
+{
+    CommitPreferencesPage(prefs_page, true);
+    if (!SavePrefs()) {
+        MacMessageBox(msg::kPrefsSaveFailed);
+        return false;
+    }
+    prefs_text_as_saved = PrefsText();
+    return true;
+}
+
+bool ConfirmPreferencesClose()
+{
+    CommitPreferencesPage(prefs_page, true);
+    if (PrefsText() == prefs_text_as_saved) return true;
+    switch (MacMessageBoxChoice(msg::kSavePrefsForNewWork, "_Save", "Do_n't save", true)) {
+    case kAnswerYes:
+        return SavePreferencesNow();
+    case kAnswerNo:
+        prefs_text_as_saved = PrefsText(); // asked once for these changes
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A folder box whose text changed (not only in letter case) since it got the focus is committed and its
@@ -96,6 +139,9 @@ static void CommitPendingFolderEdit()
 void CommitPreferencesPage(int page, bool page_switch)
 {
     switch (page) {
+    case 0:
+        CommitSongInfoEdit();
+        break;
     case 1:
         UpdateAudioEditBoxes();
         break;
@@ -103,12 +149,8 @@ void CommitPreferencesPage(int page, bool page_switch)
         CommitPendingFolderEdit();
         break;
     case 3:
-        if (std::memcmp(notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) != 0) {
-            UpdateTracksFromNotationKey(true);
-            MarkUnsavedChanges(nullptr);
-            RequestRedraw(kBothPanes);
-            if (page_switch) std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
-        }
+        CommitNotationKey();
+        (void)page_switch;
         break;
     case 4:
         UpdatePageFormattingEditBoxes();
@@ -118,18 +160,47 @@ void CommitPreferencesPage(int page, bool page_switch)
     }
 }
 
+void CommitNotationKey()
+{
+    if (std::memcmp(notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) == 0) return;
+    BeginEdit(EditScope::PageFormatting);
+    UpdateTracksFromNotationKey(true);
+    CommitEdit(EditScope::PageFormatting, "change notation key");
+    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+}
+
+void CommitSongInfoEdit()
+{
+    if (undo_stack.empty()) return;
+    const DocumentSettings& before = undo_stack[static_cast<size_t>(undo_head)].settings;
+    const struct {
+        const char *now, *then, *label;
+    } fields[] = {
+        { title, before.title, "edit title" },
+        { subtitle, before.subtitle, "edit subtitle" },
+        { composer, before.composer, "edit composer" },
+        { transcriber, before.transcriber, "edit transcriber" },
+        { tempo, before.tempo, "edit tempo" },
+    };
+    for (const auto& f : fields)
+        if (std::strcmp(f.now, f.then) != 0) {
+            MarkUnsavedChanges(f.label); // one entry, whatever else changed with it
+            return;
+        }
+}
+
 void UpdateAudioEditBoxes()
 {
     if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) {
         sound.LoadSong(song_file_name);
-        MarkUnsavedChanges(nullptr);
+        MarkSettingsChanged();
     }
     const long long typed = std::strtoll(prefs_song_start_offset_str, nullptr, 10);
     const int offset = static_cast<int>(std::clamp(typed, -1000000LL, 1000000LL));
     std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", offset);
     if (offset != song_start_offset) {
         song_start_offset = offset;
-        MarkUnsavedChanges(nullptr);
+        MarkSettingsChanged();
     }
 }
 
@@ -164,7 +235,7 @@ void UpdatePageFormattingEditBoxes()
     page_width = PageWidthFor(strip_width, horz_margin);
     page_height = page_width * 1.4142857f;
     staves_height = page_height - 2 * vert_margin * strip_width / 200;
-    CommitEdit(EditScope::PageFormatting, nullptr);
+    CommitEdit(EditScope::PageFormatting, "change page formatting");
 }
 
 bool BrowseForFolder(char* folder, const char* prompt)
@@ -216,6 +287,13 @@ bool VolumeSlider(int id, int x, int y, int& value)
     return changed;
 }
 
+void TrackEditBoxFocus(void (*commit)())
+{
+    if (ui().focus_id == prefs_editbox_id && ui().committed_id == 0) return; // Enter commits too
+    commit();
+    prefs_editbox_id = ui().focus_id;
+}
+
 void SongInfoChanged(Annotation::Flags kind, const char* text)
 {
     UpdateSongInfoAnnotation(kind, text, false);
@@ -255,40 +333,37 @@ static void DoGeneralPrefs(int x, int y)
         CommitEdit(EditScope::Annotations, "reformat annotations");
     }
 
-    Heading(x, y - 250, "Tab Import");
-    Label(x + 105, y - 282, "Log file location:");
-    if (ui().DoButton(kLogFolderBrowseId, x + 453, y - 263, 30, 22, "...")) {
-        char previous[1024];
-        std::memcpy(previous, log_folder, sizeof previous);
-        if (!BrowseForFolder(log_folder, "Please select a directory to save the log file in"))
-            std::memcpy(log_folder, previous, sizeof previous);
+    // Preferences, not the open song's: what the next new song starts with.
+    Heading(x, y - 250, "For New Songs");
+    const struct {
+        const char* label;
+        int label_y, box_y;
+        char* text;
+    } new_song[] = {
+        { "Composer:", -282, -262, new_song_composer },
+        { "Transcriber:", -316, -296, new_song_transcriber },
+        { "Tempo:", -350, -330, new_song_tempo },
+    };
+    id = kNewSongBoxIds;
+    for (const auto& f : new_song) {
+        Label(x + 105, y + f.label_y, f.label);
+        ui().DoEditBox(id++, x + 110, y + f.box_y, 340, 27, f.text, 63);
     }
-    ui().DoEditBox(kLogFolderBoxId, x + 110, y - 262, 340, 27, log_folder, 1023);
-    Label(x + 320, y - 313, "Save log file (annotated-tab.txt):");
-    CheckBox(kSaveLogFileId, x + 325, y - 296, save_log_file);
-    Label(x + 320, y - 343, "Automatically open log file after import:");
-    CheckBox(kAutoOpenLogFileId, x + 325, y - 326, auto_open_log_file);
 
     Heading(x, y - 390, "Display");
     Label(x + 320, y - 415, "Show grid lines in editor pane:");
-    if (CheckBox(kDrawGridLinesId, x + 325, y - 398, draw_grid_lines)) MarkUnsavedChanges(nullptr);
+    if (CheckBox(kDrawGridLinesId, x + 325, y - 398, draw_grid_lines)) MarkSettingsChanged();
     Label(x + 320, y - 445, "Number bars in editor pane:");
     if (CheckBox(kNumberEditorBarsId, x + 325, y - 428, number_editor_bars)) {
         RequestRedraw(kEditorPane);
-        MarkUnsavedChanges(nullptr);
+        MarkSettingsChanged();
     }
     Label(x + 320, y - 475, "Show drum names in the editor:");
     if (CheckBox(kShowDrumNamesId, x + 325, y - 458, show_drum_names)) ClampEditorPanTarget(); // the strip's width
+    TrackEditBoxFocus(CommitSongInfoEdit); // typing in one box is one edit, recorded when it loses the focus
 }
 
 // [SECTION] Audio
-
-static void TrackEditBoxFocus(void (*commit)())
-{
-    if (ui().focus_id == prefs_editbox_id && ui().committed_id == 0) return; // Enter commits too
-    commit();
-    prefs_editbox_id = ui().focus_id;
-}
 
 static void DoAudioPrefs(int x, int y)
 {
@@ -301,7 +376,7 @@ static void DoAudioPrefs(int x, int y)
             std::snprintf(song_file_name, sizeof song_file_name, "%s", path.c_str());
             if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) {
                 sound.LoadSong(song_file_name);
-                MarkUnsavedChanges(nullptr);
+                MarkSettingsChanged();
             }
         }
     }
@@ -311,28 +386,42 @@ static void DoAudioPrefs(int x, int y)
     Label(x + 105, y - 90, "Volume:");
     if (VolumeSlider(kSongVolumeId, x + 110, y - 80, song_volume_slider_val)) {
         sound.song_volume.store(static_cast<float>(song_volume_slider_val) * 0.001f);
-        MarkUnsavedChanges(nullptr);
+        MarkSettingsChanged();
     }
 
     Heading(x, y - 135, "Drum Samples");
     Label(x + 105, y - 163, "Volume:");
     if (VolumeSlider(kSamplesVolumeId, x + 110, y - 153, samples_volume_slider_val)) {
         sound.samples_volume.store(static_cast<float>(samples_volume_slider_val) * 0.001f);
-        MarkUnsavedChanges(nullptr);
+        MarkSettingsChanged();
     }
 
     Heading(x, y - 205, "Click Track");
     Label(x + 105, y - 233, "Enabled:");
-    if (CheckBox(kClickEnabledId, x + 110, y - 216, click_enabled)) MarkUnsavedChanges(nullptr);
+    if (CheckBox(kClickEnabledId, x + 110, y - 216, click_enabled)) MarkSettingsChanged();
     Label(x + 105, y - 259, "Volume:");
     if (VolumeSlider(kClickVolumeId, x + 110, y - 249, click_volume_slider_val)) {
         sound.click_volume.store(static_cast<float>(click_volume_slider_val) * 0.001f);
-        MarkUnsavedChanges(nullptr);
+        MarkSettingsChanged();
     }
 
     Heading(x, y - 300, "MIDI Export");
     Label(x + 320, y - 328, "Humanise exported MIDI:");
     CheckBox(kHumaniseMidiId, x + 325, y - 311, humanise_exported_midi);
+
+    Heading(x, y - 370, "Tab Import");
+    Label(x + 105, y - 402, "Log file location:");
+    if (ui().DoButton(kLogFolderBrowseId, x + 453, y - 383, 30, 22, "...")) {
+        char previous[1024];
+        std::memcpy(previous, log_folder, sizeof previous);
+        if (!BrowseForFolder(log_folder, "Please select a directory to save the log file in"))
+            std::memcpy(log_folder, previous, sizeof previous);
+    }
+    ui().DoEditBox(kLogFolderBoxId, x + 110, y - 382, 340, 27, log_folder, 1023);
+    Label(x + 320, y - 433, "Save log file (annotated-tab.txt):");
+    CheckBox(kSaveLogFileId, x + 325, y - 416, save_log_file);
+    Label(x + 320, y - 463, "Automatically open log file after import:");
+    CheckBox(kAutoOpenLogFileId, x + 325, y - 446, auto_open_log_file);
     TrackEditBoxFocus(UpdateAudioEditBoxes);
 }
 
@@ -476,6 +565,7 @@ void ClickNotationKeyCell(int row, int column)
         cell = old;
         return;
     }
+    BeginEdit(EditScope::PageFormatting);
     for (Bar& bar : bars)
         if (bar.simile == 0)
             for (Codes::QuarterNote& q : bar.notes) {
@@ -485,8 +575,10 @@ void ClickNotationKeyCell(int row, int column)
                     if (track == Codes::Hihat) q.hihat_openness[p] = 0;
                 }
             }
-    ComputeAllCodeExtents();
-    MarkUnsavedChanges(nullptr);
+    // One step of the history: the key as it now stands and the notes it took with it.
+    UpdateTracksFromNotationKey(true);
+    CommitEdit(EditScope::PageFormatting, "clear notation key row");
+    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
 }
 
 static void DoNotationKeyPrefs(int x, int y)
@@ -564,7 +656,7 @@ static void DoPageFormattingPrefs(int x, int y)
     for (const Check& c : checks) {
         Label(x + 320, y + c.label_y, c.label);
         if (CheckBox(id++, x + 325, y + c.box_y, *c.value)) {
-            MarkUnsavedChanges(nullptr);
+            MarkSettingsChanged();
             RequestRedraw(kLayoutPane);
         }
     }
@@ -616,27 +708,26 @@ void DrawPreferences(int w, int h)
             prefs_editbox_id = -1;
             have_last_samples_folder_name = false;
         }
-    if (g.DoButton(kPrefsSaveId, cx - 357, cy - 138, 126, 27, "Save")) {
+    if (g.DoButton(kPrefsSaveId, cx - 357, cy - 138, 126, 27, "Save")) SavePreferencesNow();
+    // Restoring reaches the open document's settings (pages, key, audio): one edit.
+    const auto restore = [](bool defaults, const char* label) {
         CommitPreferencesPage(prefs_page, true);
-        if (!SavePrefs()) MacMessageBox(msg::kPrefsSaveFailed);
-    }
+        BeginEdit(EditScope::PageFormatting);
+        RestorePrefs(defaults, true);
+        FillPreferenceEditStrings();
+        std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+        CommitEdit(EditScope::PageFormatting, label);
+    };
     if (g.DoButton(kPrefsRestoreSavedId, cx - 357, cy - 171, 126, 27, "Restore Saved")) {
         if (FILE* f = std::fopen(MacGetLudraPath("prefs.ini", false).c_str(), "rb")) {
             std::fclose(f);
-            RestorePrefs(false, true);
-            FillPreferenceEditStrings();
-            MarkUnsavedChanges(nullptr);
-            RequestRedraw(kBothPanes);
+            restore(false, "restore saved preferences");
         } else {
             MacMessageBox(msg::kNoSavedPrefs);
         }
     }
-    if (g.DoButton(kPrefsRestoreDefaultsId, cx - 357, cy - 204, 126, 27, "Restore Defaults")) {
-        RestorePrefs(true, true);
-        FillPreferenceEditStrings();
-        MarkUnsavedChanges(nullptr);
-        RequestRedraw(kBothPanes);
-    }
+    if (g.DoButton(kPrefsRestoreDefaultsId, cx - 357, cy - 204, 126, 27, "Restore Defaults"))
+        restore(true, "restore default preferences");
     if (g.DoButton(kPrefsCloseId, cx - 357, cy - 237, 126, 27, "Close")) CloseDialog();
     const int px = cx - 179, py = cy + 227;
     switch (prefs_page) {

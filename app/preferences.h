@@ -26,6 +26,7 @@ enum PrefsWidgetId : int {
     kDrawGridLinesId,
     kNumberEditorBarsId,
     kShowDrumNamesId,
+    kNewSongBoxIds = 120, // composer, transcriber, tempo for new songs
     // Audio
     kSongFileBrowseId = 200,
     kSongFileBoxId,
@@ -57,7 +58,8 @@ extern char samples_folder_edits[kNumSampleKeys][1024];
 extern char last_samples_folder_name[1024];
 extern bool have_last_samples_folder_name;
 
-// Opens the dialog: fills the edit strings from the settings and starts the opening animation.
+// Opens the dialog: fills the edit strings from the settings, remembers the preferences as they stand
+// (what closing compares with) and starts the opening animation.
 void DoPreferences();
 // The dialog's widgets at full opacity (tabs, buttons, the current page), in a bottom-left projection.
 void DrawPreferences(int w, int h);
@@ -67,6 +69,14 @@ void CommitPreferencesPage(int page, bool page_switch);
 void FillPreferenceEditStrings();
 
 void UpdateAudioEditBoxes();
+// The song information typed on the General page since the history's current entry, recorded as one edit
+// ("edit title"): when its box loses the focus, on a page switch and when the dialog closes.
+void CommitSongInfoEdit();
+// The notation key as changed on its page, recorded as one edit ("change notation key").
+void CommitNotationKey();
+// Closing the dialog: when the preferences changed since they were last saved (or read), asks whether to
+// save them for new work; false when the user cancelled (the dialog stays).
+bool ConfirmPreferencesClose();
 void UpdatePageFormattingEditBoxes();
 // The folder chooser; false (folder cleared) when cancelled.
 bool BrowseForFolder(char* folder, const char* prompt);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+char new_song_composer[64], new_song_transcriber[64], new_song_tempo[64];
 char log_folder[1024];
 bool save_log_file;
 bool show_drum_names = true;
@@ -46,11 +47,18 @@ const KeyRow kDefaultNotationKey[] = {
 
 void SetDefaultPrefs()
 {
-    CopyString(title, sizeof title, "Title");
-    CopyString(subtitle, sizeof subtitle, "Subtitle");
-    CopyString(composer, sizeof composer, "Composer");
-    CopyString(transcriber, sizeof transcriber, "");
-    CopyString(tempo, sizeof tempo, "100");
+    SetDefaultPreferenceValues();
+    DocumentSettings song = CaptureDocumentSettings();
+    SetNewSongInfo(song);
+    ExchangeSettings(song, true);
+    ComputeSecsPerNote();
+}
+
+void SetDefaultPreferenceValues()
+{
+    // The open song's information is the song's own: defaults only reach the next new song.
+    new_song_composer[0] = new_song_transcriber[0] = '\0';
+    CopyString(new_song_tempo, sizeof new_song_tempo, "100");
     std::string documents;
     MacGetDocumentDirectory(documents);
     CopyString(log_folder, sizeof log_folder, documents.c_str());
@@ -90,4 +98,13 @@ void SetDefaultPrefs()
     UpdateTracksFromNotationKey(false);
     ApplyPageFormatting();
     ComputeAllCodeExtents();
+}
+
+void SetNewSongInfo(DocumentSettings& s)
+{
+    CopyString(s.title, sizeof s.title, kTitlePlaceholder);
+    CopyString(s.subtitle, sizeof s.subtitle, kSubtitlePlaceholder);
+    CopyString(s.composer, sizeof s.composer, new_song_composer[0] ? new_song_composer : kComposerPlaceholder);
+    CopyString(s.transcriber, sizeof s.transcriber, new_song_transcriber);
+    CopyString(s.tempo, sizeof s.tempo, new_song_tempo[0] ? new_song_tempo : "100");
 }

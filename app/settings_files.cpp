@@ -71,11 +71,15 @@ void ReadPercent(IniFile& ini, const char* key, int& slider)
 
 void ReadAll(IniFile& ini)
 {
-    ReadString(ini, "General", "Title", title, sizeof title);
-    ReadString(ini, "General", "Subtitle", subtitle, sizeof subtitle);
-    ReadString(ini, "General", "Composer", composer, sizeof composer);
-    ReadString(ini, "General", "Transcriber", transcriber, sizeof transcriber);
-    ReadString(ini, "General", "Tempo", tempo, sizeof tempo);
+    // The values for new songs. Files from before they had their own keys kept the open song's composer,
+    // transcriber and tempo there (and its title and subtitle, which are ignored): those still serve.
+    ReadString(ini, "General", "Composer", new_song_composer, sizeof new_song_composer);
+    ReadString(ini, "General", "Transcriber", new_song_transcriber, sizeof new_song_transcriber);
+    ReadString(ini, "General", "Tempo", new_song_tempo, sizeof new_song_tempo);
+    if (std::strcmp(new_song_composer, kComposerPlaceholder) == 0) new_song_composer[0] = '\0';
+    ReadString(ini, "General", "NewSongComposer", new_song_composer, sizeof new_song_composer);
+    ReadString(ini, "General", "NewSongTranscriber", new_song_transcriber, sizeof new_song_transcriber);
+    ReadString(ini, "General", "NewSongTempo", new_song_tempo, sizeof new_song_tempo);
     ReadString(ini, "General", "LogFolder", log_folder, sizeof log_folder);
     ini.GetBool("General", "SaveLogFile", save_log_file);
     ini.GetBool("General", "AutoOpenLogFile", auto_open_log_file);
@@ -127,8 +131,6 @@ void ReadAll(IniFile& ini)
 
 void Apply(bool apply)
 {
-    if (apply) UpdateAllSongInfoAnnotations();
-    ComputeSecsPerNote();
     ApplyAudioSettings();
     if (apply) sound.LoadAllSamples(samples_folder_names);
     UpdateTracksFromNotationKey(false);
@@ -144,11 +146,9 @@ std::string PrefsText()
 {
     Writer w;
     w.Section("General");
-    w.Value("Title", title);
-    w.Value("Subtitle", subtitle);
-    w.Value("Composer", composer);
-    w.Value("Transcriber", transcriber);
-    w.Value("Tempo", tempo);
+    w.Value("NewSongComposer", new_song_composer);
+    w.Value("NewSongTranscriber", new_song_transcriber);
+    w.Value("NewSongTempo", new_song_tempo);
     w.Value("LogFolder", log_folder);
     w.Bool("SaveLogFile", save_log_file);
     w.Bool("AutoOpenLogFile", auto_open_log_file);
@@ -200,7 +200,7 @@ void RestorePrefs(bool defaults, bool apply)
 {
     IniFile ini;
     if (defaults || !ini.Init(MacGetLudraPath("prefs.ini", false).c_str())) {
-        SetDefaultPrefs();
+        SetDefaultPreferenceValues();
         Apply(apply);
         return;
     }

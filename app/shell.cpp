@@ -237,7 +237,7 @@ bool DoNewFile()
 {
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return false;
-    OpenDocument(NewDocument(), "");
+    OpenDocument(NewDocument(), "", DocumentOrigin::New);
     ResetLayoutCamera(false, PaneWidth(window_width), window_height);
     ShowFirstEditorBar(PaneWidth(window_width), window_height);
     color_sticks = false;

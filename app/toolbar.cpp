@@ -384,6 +384,7 @@ void ResetDialogInput()
 void CloseDialog()
 {
     if (!show_preferences || prefs_closing) return;
+    if (dialog_icon == prefs && !ConfirmPreferencesClose()) return;
     prefs_closing = true;
     prefs_popup_time = Now();
 }

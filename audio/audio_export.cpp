@@ -60,11 +60,27 @@ void PutU16(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+const char* exporting_format = "WAV"; // the format ShowProgressInTitle names
+
+const char* FormatName(AudioFileType type)
+{
+    switch (type) {
+    case AudioFileType::Flac:
+        return "FLAC";
+    case AudioFileType::Ogg:
+        return "Ogg Vorbis";
+    case AudioFileType::Mp3:
+        return "MP3";
+    default:
+        return "WAV";
+    }
+}
+
 void ShowProgressInTitle(int percent)
 {
     if (!window_title_sink) return;
     char title[96];
-    std::snprintf(title, sizeof title, msg::kExportingWav, percent);
+    std::snprintf(title, sizeof title, msg::kExportingAudio, exporting_format, percent);
     window_title_sink(title);
 }
 
@@ -234,6 +250,7 @@ void SetError(std::string* error, const std::string& text)
 bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks, double* seconds, std::string* error)
 {
     if (!callbacks.progress) callbacks.progress = ShowProgressInTitle;
+    exporting_format = FormatName(type);
     if (!callbacks.should_abort) callbacks.should_abort = EscapePressed;
     export_wav_cancelled = false;
     sound.Pause(); // the stream must not mix at the same time
@@ -268,7 +285,8 @@ bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks
         PutU16(header + 34, 16);
         std::memcpy(header + 36, "data", 4);
         file.Write(header, sizeof header);
-    } else if (!encoder.Open(type, file, title, composer, &encoder_error)) {
+    } else if (const ExportSongInfo song = ExportedSongInfo();
+               !encoder.Open(type, file, song.title, song.composer, &encoder_error)) {
         SetError(error, encoder_error);
         return false;
     }

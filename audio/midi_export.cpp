@@ -33,12 +33,6 @@ std::vector<uint8_t> U24(uint32_t v)
     return { static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v) };
 }
 
-// The song information's placeholder texts name nothing.
-bool Placeholder(const char* text)
-{
-    return !text[0] || std::strcmp(text, "Title") == 0;
-}
-
 } // namespace
 
 MidiFile BuildMidiExport(const MidiExportOptions& options)
@@ -50,7 +44,8 @@ MidiFile BuildMidiExport(const MidiExportOptions& options)
 
     // The conductor: title, tempo and a time signature wherever the bar length changes.
     MidiTrack conductor;
-    if (!Placeholder(title)) conductor.events.push_back(MidiTextEvent(0, 0x03, title));
+    const ExportSongInfo song = ExportedSongInfo();
+    if (!song.title.empty()) conductor.events.push_back(MidiTextEvent(0, 0x03, song.title.c_str()));
     const double spn = secs_per_note > 0 ? secs_per_note : 0.6;
     conductor.events.push_back(MidiMetaEvent(0, 0x51, U24(static_cast<uint32_t>(std::lround(spn * 1e6)))));
     std::vector<SongNote> lists[Codes::kNumTracks];

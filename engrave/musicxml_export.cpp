@@ -59,11 +59,6 @@ Head HeadOf(int glyph)
     }
 }
 
-bool IsPlaceholder(const char* text, const char* placeholder)
-{
-    return !text[0] || std::strcmp(text, placeholder) == 0;
-}
-
 // The instrument of a track's stroke: one per track and General MIDI key.
 std::string InstrumentId(int track, int key)
 {
@@ -413,13 +408,14 @@ std::string Writer::Build()
     decl.append_attribute("encoding") = "UTF-8";
     pugi::xml_node score = doc.append_child("score-partwise");
     score.append_attribute("version") = "4.0";
-    if (!IsPlaceholder(title, "Title")) score.append_child("work").append_child("work-title").text().set(title);
-    if (!IsPlaceholder(subtitle, "Subtitle")) score.append_child("movement-title").text().set(subtitle);
+    const ExportSongInfo song = ExportedSongInfo();
+    if (!song.title.empty()) score.append_child("work").append_child("work-title").text().set(song.title.c_str());
+    if (!song.subtitle.empty()) score.append_child("movement-title").text().set(song.subtitle.c_str());
     pugi::xml_node identification = score.append_child("identification");
-    if (!IsPlaceholder(composer, "Composer")) {
+    if (!song.composer.empty()) {
         pugi::xml_node c = identification.append_child("creator");
         c.append_attribute("type") = "composer";
-        c.text().set(composer);
+        c.text().set(song.composer.c_str());
     }
     identification.append_child("encoding").append_child("software").text().set("Ludra");
     PartList(score);

@@ -113,11 +113,10 @@ bool Codes::OpenPdf(const char* path, std::string* error)
         // The document information: the song's, without the placeholders of a new document.
         PdfInfo* info = state->doc->GetInfo();
         const auto text = [](const char* s) { return PdfString(reinterpret_cast<const pdf_utf8*>(s)); };
-        const auto given
-            = [](const char* s, const char* placeholder) { return s[0] != '\0' && std::strcmp(s, placeholder) != 0; };
-        if (given(title, "Title")) info->SetTitle(text(title));
-        if (given(subtitle, "Subtitle")) info->SetSubject(text(subtitle));
-        if (given(composer, "Composer")) info->SetAuthor(text(composer));
+        const ExportSongInfo song = ExportedSongInfo();
+        if (!song.title.empty()) info->SetTitle(text(song.title.c_str()));
+        if (!song.subtitle.empty()) info->SetSubject(text(song.subtitle.c_str()));
+        if (!song.composer.empty()) info->SetAuthor(text(song.composer.c_str()));
         info->SetCreator(text("Ludra " LUDRA_VERSION));
     } catch (const PdfError& e) {
         if (error) *error = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());

@@ -37,6 +37,10 @@ int MacMessageBoxYesNoCancel(const char* text)
     std::fprintf(stderr, "ludra-convert: %s (cancelled)\n", text);
     return kAnswerCancel;
 }
+int MacMessageBoxChoice(const char* text, const char*, const char*, bool)
+{
+    return MacMessageBoxYesNoCancel(text);
+}
 
 bool MacIsCmdPressed()
 {

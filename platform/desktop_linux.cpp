@@ -165,7 +165,8 @@ bool RunChooser(GtkFileChooserAction action, const char* accept, const char* tit
     return confirmed;
 }
 
-int RunMessageBox(const char* text, bool question)
+int RunMessageBox(
+    const char* text, bool question, const char* yes = "_Yes", const char* no = "_No", bool with_cancel = true)
 {
     if (!EnsureGtk()) {
         std::fprintf(stderr, "%s\n", text);
@@ -174,8 +175,8 @@ int RunMessageBox(const char* text, bool question)
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), "Ludra");
     if (question) {
-        gtk_dialog_add_buttons(
-            GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_No", GTK_RESPONSE_NO, "_Yes", GTK_RESPONSE_YES, nullptr);
+        if (with_cancel) gtk_dialog_add_button(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_buttons(GTK_DIALOG(box), no, GTK_RESPONSE_NO, yes, GTK_RESPONSE_YES, nullptr);
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_YES);
     } else {
         gtk_dialog_add_button(GTK_DIALOG(box), "_OK", GTK_RESPONSE_OK);
@@ -242,6 +243,10 @@ void MacMessageBox(const char* text)
 int MacMessageBoxYesNoCancel(const char* text)
 {
     return RunMessageBox(text, true);
+}
+int MacMessageBoxChoice(const char* text, const char* yes_label, const char* no_label, bool with_cancel)
+{
+    return RunMessageBox(text, true, yes_label, no_label, with_cancel);
 }
 
 bool MacIsCmdPressed()

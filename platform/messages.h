@@ -64,6 +64,7 @@ constexpr const char* kSongLoadFailed = "Audio error: can't load song \"%s\"\n";
 constexpr const char* kNoEndRepeat = "Warning: no corresponding end repeat bar found!";
 constexpr const char* kNoStartRepeat = "Warning: no corresponding start repeat bar found!";
 constexpr const char* kPlaybackUnavailable = "Playback unavailable - please wait for audio data to load...";
-constexpr const char* kExportingWav = "Exporting wav: %d%% (press escape to abort)";
+constexpr const char* kSavePrefsForNewWork = "Save these preferences for new work?";
+constexpr const char* kExportingAudio = "Exporting %s: %d%% (press escape to abort)";
 
 } // namespace msg

@@ -36,6 +36,10 @@ bool MacSaveFileDialogWithTypes(
 void MacMessageBox(const char* text);
 enum YesNoCancel { kAnswerYes = 0, kAnswerNo = 1, kAnswerCancel = 2 };
 int MacMessageBoxYesNoCancel(const char* text);
+// A question whose first two answers have their own names ("_Save", "Do_n't save"); they answer kAnswerYes
+// and kAnswerNo. with_cancel adds "Cancel"; without it the box has two buttons, and closing it still
+// answers kAnswerCancel.
+int MacMessageBoxChoice(const char* text, const char* yes_label, const char* no_label, bool with_cancel);
 
 // Per-user folders (absolute paths, no trailing slash).
 void MacGetApplicationSupportDirectory(std::string& path);

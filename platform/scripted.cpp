@@ -149,6 +149,11 @@ void MacMessageBox(const char* text)
     AfterDialog();
 }
 
+int MacMessageBoxChoice(const char* text, const char*, const char*, bool)
+{
+    return MacMessageBoxYesNoCancel(text);
+}
+
 int MacMessageBoxYesNoCancel(const char* text)
 {
     S().shown.push_back({ "question", "", text, {}, false });

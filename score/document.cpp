@@ -185,6 +185,11 @@ std::vector<uint8_t> SerializeDrx(const DocumentSettings& s, const std::vector<u
 
 } // namespace
 
+bool SameDocumentSettings(const DocumentSettings& a, const DocumentSettings& b)
+{
+    return SerializeDrx(a, {}) == SerializeDrx(b, {});
+}
+
 std::vector<uint8_t> SerializeDrx()
 {
     std::vector<uint8_t> snapshot;

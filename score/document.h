@@ -31,6 +31,8 @@ struct Document {
 // in either direction (to_globals: the header's values become the open ones).
 DocumentSettings CaptureDocumentSettings();
 void ExchangeSettings(DocumentSettings& s, bool to_globals);
+// Whether two documents' headers would be the same bytes in a file.
+bool SameDocumentSettings(const DocumentSettings& a, const DocumentSettings& b);
 
 // Parses a whole document file held in memory. Nothing of the open document changes. False with a reason
 // for anything damaged; *bad_magic tells a file that is no document at all.

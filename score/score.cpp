@@ -275,6 +275,15 @@ float SecsPerNoteFromTempo(const char* tempo_text)
     return static_cast<float>(60.0 / value);
 }
 
+ExportSongInfo ExportedSongInfo()
+{
+    const auto given = [](const char* text, const char* placeholder) {
+        return std::string(placeholder && std::strcmp(text, placeholder) == 0 ? "" : text);
+    };
+    return { given(title, kTitlePlaceholder), given(subtitle, kSubtitlePlaceholder),
+        given(composer, kComposerPlaceholder), given(transcriber, nullptr) };
+}
+
 void ComputeSecsPerNote()
 {
     secs_per_note = SecsPerNoteFromTempo(tempo);

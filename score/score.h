@@ -7,6 +7,7 @@
 #include "score/redraw.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Note bits, one byte per track and position in BaseQuarterNote::note_flags.
@@ -107,6 +108,17 @@ extern std::vector<Bar> bars;
 extern std::vector<Annotation> annotations;
 extern char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
 extern float secs_per_note; // derived from tempo by ComputeSecsPerNote
+
+// A new song's title, subtitle and composer show these until the user types the song's own: they are
+// placeholders, not data, and no export gives them out.
+constexpr const char* kTitlePlaceholder = "Title";
+constexpr const char* kSubtitlePlaceholder = "Subtitle";
+constexpr const char* kComposerPlaceholder = "Composer";
+// The open song's information as every export gives it: a placeholder or an empty field is "".
+struct ExportSongInfo {
+    std::string title, subtitle, composer, transcriber;
+};
+ExportSongInfo ExportedSongInfo();
 
 // Document settings (saved with the document; defaults in score/settings.cpp).
 extern bool draw_grid_lines;

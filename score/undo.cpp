@@ -3,6 +3,10 @@
 // After every edit the whole score is serialised on the main thread into temp_undo_data and a worker
 // compresses it into the newest entry. Only one worker exists at a time, and the main thread joins it
 // before any access to the history; the join is the only synchronisation.
+//
+// The unsaved state is derived, never kept by hand: the document is unsaved while a change is still being
+// made (typing, dragging), while the current entry is not the one that was saved, or while a setting the
+// history does not follow differs from the saved file's.
 #include "score/undo.h"
 
 #include "score/snapshot.h"
@@ -12,10 +16,11 @@
 #include <cstring>
 #include <thread>
 
-UndoEntry undo_stack[kUndoEntries];
+std::deque<UndoEntry> undo_stack;
 int undo_head;
 int undo_tip;
 std::vector<uint8_t> temp_undo_data;
+size_t undo_budget_bytes = kUndoBudgetBytes;
 bool made_unsaved_changes;
 char drx_file_name[1024];
 void (*window_title_sink)(const char* title);
@@ -31,19 +36,59 @@ struct SaveUndoDataThread {
     }
 } save_undo_data_thread;
 
+uint64_t next_entry_id = 1;
+uint64_t saved_entry_id; // the entry whose state is the file's; 0 when none is
+DocumentSettings saved_settings; // the file's settings
+bool change_in_progress; // the score differs from undo_head's entry until the change records its entry
+
 void SaveUndoDataThreadFunc(std::vector<uint8_t>* entry_snapshot)
 {
     CompressSnapshot(temp_undo_data, *entry_snapshot);
     temp_undo_data.clear();
 }
 
+// The values edits outside the grid change and undo brings back; the snapshot carries the others.
+void RestoreFollowedSettings(const DocumentSettings& s)
+{
+    for (auto [from, to] : { std::pair { s.title, title }, { s.subtitle, subtitle }, { s.composer, composer },
+             { s.transcriber, transcriber }, { s.tempo, tempo } })
+        std::memcpy(to, from, 64);
+    horz_margin = s.horz_margin;
+    vert_margin = s.vert_margin;
+    min_staff_spacing = s.min_staff_spacing;
+    std::memcpy(notation_key_grid, s.notation_key_grid, sizeof notation_key_grid);
+}
+
 void RestoreEntry(int index)
 {
-    const bool restored = RestoreUndoData(undo_stack[index].snapshot, false, 1);
+    const UndoEntry& entry = undo_stack[static_cast<size_t>(index)];
+    const bool restored = RestoreUndoData(entry.snapshot, false, 1);
     assert(restored && "the history only holds snapshots it wrote itself");
     (void)restored;
-    made_unsaved_changes = undo_stack[index].unsaved;
-    UpdateWindowTitle();
+    RestoreFollowedSettings(entry.settings);
+    change_in_progress = false;
+    RefreshUnsavedState();
+}
+
+void Fill(UndoEntry& entry, const char* label)
+{
+    std::snprintf(entry.label, sizeof entry.label, "%s", label ? label : "");
+    entry.id = next_entry_id++;
+    entry.settings = CaptureDocumentSettings();
+}
+
+// Drops the oldest entries beyond the step limit, and beyond the memory budget while more than the minimum
+// remain. The newest entry's snapshot is not written yet; the others are complete (the worker was joined).
+void TrimHistory()
+{
+    size_t bytes = UndoHistoryBytes();
+    while (
+        undo_stack.size() > 1 + kMinUndoSteps && (undo_stack.size() > 1 + kMaxUndoSteps || bytes > undo_budget_bytes)) {
+        bytes -= undo_stack.front().snapshot.size();
+        undo_stack.pop_front();
+        undo_head--;
+        undo_tip--;
+    }
 }
 
 } // namespace
@@ -57,28 +102,22 @@ void SaveUndoDataMultithreaded()
 {
     WaitForSaveUndoDataThread();
     SaveUndoData(temp_undo_data, false, false);
-    save_undo_data_thread.thread = std::thread(SaveUndoDataThreadFunc, &undo_stack[undo_tip].snapshot);
+    save_undo_data_thread.thread
+        = std::thread(SaveUndoDataThreadFunc, &undo_stack[static_cast<size_t>(undo_tip)].snapshot);
 }
 
 void AddUndoState(const char* label)
 {
     WaitForSaveUndoDataThread();
-    int index = undo_head + 1;
-    if (index == kUndoEntries) {
-        // The oldest state goes; its buffer is reused for the new top entry.
-        std::vector<uint8_t> oldest = std::move(undo_stack[0].snapshot);
-        for (int i = 1; i < kUndoEntries; i++) {
-            std::memcpy(undo_stack[i - 1].label, undo_stack[i].label, sizeof undo_stack[i].label);
-            undo_stack[i - 1].unsaved = undo_stack[i].unsaved;
-            undo_stack[i - 1].snapshot = std::move(undo_stack[i].snapshot);
-        }
-        undo_stack[kUndoEntries - 1].snapshot = std::move(oldest);
-        index = kUndoEntries - 1;
-    }
-    undo_tip = undo_head = index;
-    std::snprintf(undo_stack[index].label, sizeof undo_stack[index].label, "%s", label ? label : "");
-    undo_stack[index].unsaved = true;
+    if (undo_stack.empty()) undo_stack.resize(1);
+    undo_stack.resize(static_cast<size_t>(undo_head) + 1); // the redo entries go
+    undo_stack.emplace_back();
+    undo_tip = undo_head = undo_head + 1;
+    Fill(undo_stack.back(), label);
+    TrimHistory();
+    change_in_progress = false;
     SaveUndoDataMultithreaded();
+    RefreshUnsavedState();
 }
 
 void Undo()
@@ -95,30 +134,44 @@ void Redo()
     RestoreEntry(++undo_head);
 }
 
-void ResetUndo()
+void ResetUndo(bool saved)
 {
     WaitForSaveUndoDataThread();
+    undo_stack.resize(1);
     undo_head = undo_tip = 0;
-    undo_stack[0].label[0] = '\0';
-    undo_stack[0].unsaved = false;
+    Fill(undo_stack[0], "");
+    change_in_progress = false;
+    saved_entry_id = saved ? undo_stack[0].id : 0;
+    saved_settings = undo_stack[0].settings;
     SaveUndoDataMultithreaded();
+    RefreshUnsavedState();
 }
 
 void UpdateUndoUponSave()
 {
-    for (int i = 0; i <= undo_tip; i++)
-        undo_stack[i].unsaved = true;
-    undo_stack[undo_head].unsaved = false;
+    // A change still in progress is in the file but not in the history: no entry is the saved state then.
+    saved_entry_id = change_in_progress || undo_stack.empty() ? 0 : undo_stack[static_cast<size_t>(undo_head)].id;
+    saved_settings = CaptureDocumentSettings();
+    change_in_progress = false;
+    RefreshUnsavedState();
+}
+
+size_t UndoHistoryBytes()
+{
+    size_t bytes = 0;
+    for (const UndoEntry& e : undo_stack)
+        bytes += e.snapshot.size();
+    return bytes;
 }
 
 std::string UndoLabel()
 {
-    return std::string("Undo ") + undo_stack[undo_head].label;
+    return std::string("Undo ") + (undo_stack.empty() ? "" : undo_stack[static_cast<size_t>(undo_head)].label);
 }
 
 std::string RedoLabel()
 {
-    return undo_head + 1 < kUndoEntries ? std::string("Redo ") + undo_stack[undo_head + 1].label : "Redo";
+    return undo_head < undo_tip ? std::string("Redo ") + undo_stack[static_cast<size_t>(undo_head) + 1].label : "Redo";
 }
 
 std::string WindowTitle(const char* path, bool unsaved)
@@ -138,16 +191,27 @@ void UpdateWindowTitle()
     if (window_title_sink) window_title_sink(WindowTitle(drx_file_name, made_unsaved_changes).c_str());
 }
 
-void MarkUnsavedChanges(const char* label)
+void RefreshUnsavedState()
 {
-    const bool changed = !made_unsaved_changes;
-    made_unsaved_changes = true;
-    if (changed) UpdateWindowTitle();
-    if (label) AddUndoState(label);
+    const bool at_saved_entry = !undo_stack.empty() && undo_stack[static_cast<size_t>(undo_head)].id == saved_entry_id;
+    const bool unsaved
+        = change_in_progress || !at_saved_entry || !SameDocumentSettings(CaptureDocumentSettings(), saved_settings);
+    if (unsaved == made_unsaved_changes) return;
+    made_unsaved_changes = unsaved;
+    UpdateWindowTitle();
 }
 
-void UnmarkUnsavedChanges()
+void MarkUnsavedChanges(const char* label)
 {
-    made_unsaved_changes = false;
-    UpdateWindowTitle();
+    if (label) {
+        AddUndoState(label);
+        return;
+    }
+    change_in_progress = true;
+    RefreshUnsavedState();
+}
+
+void MarkSettingsChanged()
+{
+    RefreshUnsavedState();
 }

@@ -26,7 +26,7 @@ protected:
         SetDefaultPrefs();
         codes.LoadGlyphs();
         window_width = 1024, window_height = 768, splitter_y = 384;
-        UnmarkUnsavedChanges();
+        ResetUndo();
         ASSERT_TRUE(DoNewFile());
         focus_anno_idx = -1;
     }

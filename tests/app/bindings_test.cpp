@@ -63,7 +63,7 @@ TEST(Bindings, TheOverlaysShowEveryBindingAndFitTheWindow)
         old_w = -1;
         framebuffer_size_callback(nullptr, w, h);
         window_width = w, window_height = h;
-        UnmarkUnsavedChanges();
+        ResetUndo();
         ASSERT_TRUE(DoNewFile());
         const std::vector<HelpLabel> labels = LayOutHelpOverlays(w, h, OverlayWidth);
         // Every binding is named with its key and what it does (the side panel's buttons show the key).

@@ -39,7 +39,7 @@ protected:
         SetUpWindowlessShell();
         old_w = -1;
         framebuffer_size_callback(nullptr, 1024, 768);
-        UnmarkUnsavedChanges();
+        ResetUndo();
         ASSERT_TRUE(DoNewFile());
     }
     void TearDown() override { keys_font = nullptr; }

@@ -32,7 +32,7 @@ protected:
         splitter_y = 384;
         SetEditorZoomFromSplitter();
         CenterEditorVertically(window_height);
-        UnmarkUnsavedChanges();
+        ResetUndo();
         ASSERT_TRUE(DoNewFile());
         bars.assign(3, MakeEmptyBar(4));
         ComputeAllCodeExtents();

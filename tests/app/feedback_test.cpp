@@ -29,7 +29,7 @@ protected:
     {
         SetUpWindowlessShell();
         scripted::Reset();
-        UnmarkUnsavedChanges();
+        ResetUndo();
         ASSERT_TRUE(DoNewFile());
         clock_offset_ns = 0;
     }

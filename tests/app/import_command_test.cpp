@@ -32,7 +32,7 @@ std::string WriteTab(const std::string& name, const std::string& text)
 TEST(ImportCommand, LogNoticeAndReport)
 {
     SetDefaultPrefs();
-    UnmarkUnsavedChanges();
+    ResetUndo();
     scripted::Reset();
     previously_showed_warning = false;
     const std::string messy = WriteTab("messy.txt", "HH|x-x-x-x-x-|\n\nCh|x-------|\n");
@@ -41,6 +41,8 @@ TEST(ImportCommand, LogNoticeAndReport)
     save_log_file = false;
     scripted::QueueChooserAnswer(messy);
     DoImportTab();
+    EXPECT_TRUE(made_unsaved_changes) << "an import holds work nobody saved yet";
+    scripted::QueueQuestionAnswer(kAnswerNo); // the next import asks before it replaces it
     scripted::QueueChooserAnswer(messy);
     DoImportTab();
     std::vector<std::string> texts;
@@ -55,14 +57,16 @@ TEST(ImportCommand, LogNoticeAndReport)
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                   [](const std::string& t) { return t.find("Log saving") != std::string::npos; }),
         1);
+    EXPECT_EQ(texts[3], "question: Do you want to save changes?");
     EXPECT_STREQ(drx_file_name, "");
-    EXPECT_FALSE(made_unsaved_changes);
+    EXPECT_TRUE(made_unsaved_changes);
 
     // Log saving on: the log is written and opened with the default application.
     scripted::Reset();
     save_log_file = true;
     auto_open_log_file = true;
     CopyString(log_folder, sizeof log_folder, scripted::TempHome().c_str());
+    scripted::QueueQuestionAnswer(kAnswerNo);
     scripted::QueueChooserAnswer(messy);
     DoImportTab();
     const std::string log = scripted::TempHome() + "/annotated-tab.txt";
@@ -76,6 +80,7 @@ TEST(ImportCommand, LogNoticeAndReport)
     // A log folder that cannot be written: the message with the path and the reason.
     scripted::Reset();
     CopyString(log_folder, sizeof log_folder, (scripted::TempHome() + "/missing").c_str());
+    scripted::QueueQuestionAnswer(kAnswerNo);
     scripted::QueueChooserAnswer(messy);
     DoImportTab();
     bool said = false;
@@ -98,7 +103,7 @@ TEST(ImportCommand, LogNoticeAndReport)
 TEST(ImportCommand, MidiFilesImportWithTheirReport)
 {
     SetDefaultPrefs();
-    UnmarkUnsavedChanges();
+    ResetUndo();
     scripted::Reset();
     // Two kicks and a snare on channel 10, and a key no drum plays.
     MidiFile midi;
@@ -126,10 +131,11 @@ TEST(ImportCommand, MidiFilesImportWithTheirReport)
     const std::string bad = scripted::TempHome() + "/bad.mid";
     std::ofstream(bad) << "not midi";
     scripted::Reset();
+    scripted::QueueQuestionAnswer(kAnswerNo);
     scripted::QueueChooserAnswer(bad);
     DoImportTab();
-    ASSERT_EQ(scripted::ShownDialogs().size(), 2u);
-    EXPECT_NE(scripted::ShownDialogs()[1].text.find("could not be imported: not a MIDI file"), std::string::npos);
+    ASSERT_EQ(scripted::ShownDialogs().size(), 3u);
+    EXPECT_NE(scripted::ShownDialogs()[2].text.find("could not be imported: not a MIDI file"), std::string::npos);
     EXPECT_TRUE(bars[0].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
     save_log_file = false;
 }

@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         SetUpWindowlessShell();
-        UnmarkUnsavedChanges();
+        ResetUndo();
         ASSERT_TRUE(DoNewFile());
         drawn.clear();
         pane_painter.begin = [](const PixelRect& s, const PixelRect&, const PaneView&) {

@@ -3,6 +3,8 @@
 // notes are deleted.
 #include "app/preferences.h"
 
+#include "app/commands.h"
+#include "app/edit.h"
 #include "app/editor_interaction.h"
 #include "app/shell.h"
 #include "audio/sound.h"
@@ -58,14 +60,14 @@ TEST_F(Prefs, StartOffsetIsClampedAndWrittenBack)
         EXPECT_EQ(song_start_offset, c.stored) << c.typed;
         EXPECT_STREQ(prefs_song_start_offset_str, c.shown) << c.typed;
     }
-    UnmarkUnsavedChanges();
+    ResetUndo();
     UpdateAudioEditBoxes();
     EXPECT_FALSE(made_unsaved_changes) << "an unchanged value marks nothing";
 }
 
 TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
 {
-    UnmarkUnsavedChanges();
+    ResetUndo();
     UpdatePageFormattingEditBoxes();
     EXPECT_FALSE(made_unsaved_changes);
     std::strcpy(prefs_left_and_right_str, "0.5");
@@ -80,7 +82,7 @@ TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
     EXPECT_EQ(strip_width_slider_val, 10000);
     EXPECT_NEAR(page_width, 500 + 2 * 0.7f * 500 / 200, 1e-3f);
     EXPECT_TRUE(made_unsaved_changes);
-    EXPECT_EQ(undo_head, 0) << "no undo state";
+    EXPECT_EQ(UndoLabel(), "Undo change page formatting");
 }
 
 TEST_F(Prefs, FolderBoxReloadsItsKeyWhenTheFocusLeavesAfterAChange)
@@ -145,12 +147,12 @@ TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
     EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 0) << "Yes removes the track's notes";
     EXPECT_FALSE(IsTrackRowValid(2));
 
-    // The engraver follows only when the page is left.
-    EXPECT_TRUE(codes.IsTrackWritten(Codes::Snare));
-    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
-    notation_key_grid_copy[2 * kNotationKeyColumns + line_cell] = 1;
-    CommitPreferencesPage(3, true);
+    // One edit holds the key and the notes it took: the engraver follows at once, and leaving the page
+    // records nothing more.
     EXPECT_FALSE(codes.IsTrackWritten(Codes::Snare));
+    EXPECT_EQ(UndoLabel(), "Undo clear notation key row");
+    CommitPreferencesPage(3, true);
+    EXPECT_EQ(undo_head, 1);
 }
 
 } // namespace
@@ -173,7 +175,7 @@ protected:
         prefs_imgui.focus_id = 0;
         window_width = 1024, window_height = 768;
         prefs_page = 0;
-        UnmarkUnsavedChanges();
+        ResetUndo();
     }
     void TearDown() override
     {
@@ -203,7 +205,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrefsDialog, TypedTempoFollowsAtOnceWithoutAnUndoState)
+TEST_F(PrefsDialog, TypedTempoFollowsAtOnceAndIsOneEditWhenTheBoxLosesTheFocus)
 {
     Frame();
     Click(600, 611 - 148 - 10); // the Tempo box, right of its text
@@ -220,15 +222,19 @@ TEST_F(PrefsDialog, TypedTempoFollowsAtOnceWithoutAnUndoState)
             tempo_block = std::string(a.lines[0].data()).find("90") != std::string::npos;
     EXPECT_TRUE(tempo_block) << "the tempo block on the page follows";
     EXPECT_TRUE(made_unsaved_changes);
-    EXPECT_EQ(undo_head, 0);
+    EXPECT_EQ(undo_head, 0) << "still typing";
+    Click(600, 611 - 114 - 10); // the Transcriber box
+    EXPECT_EQ(UndoLabel(), "Undo edit tempo");
+    EXPECT_EQ(undo_head, 1) << "the whole typing is one edit";
 }
 
 TEST_F(PrefsDialog, CancelledLogFolderChooserKeepsTheFolder)
 {
     std::strcpy(log_folder, "/keep/this");
     Frame();
+    Click(200, 384 + 259 - 41 - 10); // the Audio tab: import and export
     scripted::QueueChooserAnswer(""); // cancel
-    Click(333 + 453 + 5, 611 - 263 - 5);
+    Click(333 + 453 + 5, 611 - 383 - 5);
     ASSERT_FALSE(scripted::ShownDialogs().empty());
     EXPECT_EQ(scripted::ShownDialogs().back().kind, "folder");
     EXPECT_STREQ(log_folder, "/keep/this");
@@ -238,6 +244,7 @@ TEST_F(PrefsDialog, RestoreSavedWithoutAFileSaysSoAndChangesNothing)
 {
     std::remove(MacGetLudraPath("prefs.ini", false).c_str());
     std::strcpy(title, "Kept");
+    ResetUndo();
     Frame();
     Click(160, 384 - 171 - 5);
     ASSERT_FALSE(scripted::ShownDialogs().empty());
@@ -275,4 +282,116 @@ TEST_F(PrefsDialog, EnterCommitsTheStartOffsetInPlace)
     EXPECT_EQ(prefs_page, 1);
     EXPECT_EQ(song_start_offset, 125);
     EXPECT_TRUE(made_unsaved_changes);
+}
+
+namespace {
+
+// One note added through the edit protocol.
+void AddNote()
+{
+    BeginEdit(EditScope::Notes);
+    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Codes::Kick][0] = kNormalVolume;
+    CommitEdit(EditScope::Notes, "add note");
+}
+
+bool HasNote()
+{
+    return bars[0].notes[0].note_flags[Codes::Kick][0] != 0;
+}
+
+std::string TitleBlock(Annotation::Flags kind)
+{
+    for (const Annotation& a : annotations)
+        if ((a.flags & kind) && !a.lines.empty()) return a.lines[0].data();
+    return "";
+}
+
+} // namespace
+
+// Every change to the open document outside the grid is one edit: undoing a later note leaves it, undoing
+// once more takes it back, and the page, the preferences and the asterisk agree at every step.
+TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
+{
+    struct Case {
+        const char* what;
+        void (*change)(PrefsDialog&);
+        bool (*changed)(); // the change shows in the document and in the dialog's values
+        const char* label;
+    };
+    const Case cases[] = {
+        { "composer typed on the General page",
+            [](PrefsDialog&) {
+                Frame();
+                Click(600, 611 - 80 - 10); // the Composer box
+                prefs_imgui.key = 'A', prefs_imgui.character = 'a', prefs_imgui.mods = Imgui::kControl;
+                Frame();
+                prefs_imgui.mods = 0;
+                Type("Cozy");
+                Click(600, 611 - 114 - 10); // the Transcriber box: the composer box loses the focus
+            },
+            [] { return std::strcmp(composer, "Cozy") == 0 && TitleBlock(Annotation::Composer) == "Cozy"; },
+            "edit composer" },
+        { "staff width typed on the Page Formatting page",
+            [](PrefsDialog&) {
+                Click(200, 384 + 259 - 4 * 41 - 10); // the Page Formatting tab
+                Click(600, 611 - 252 - 10); // the staff width box
+                prefs_imgui.key = 'A', prefs_imgui.character = 'a', prefs_imgui.mods = Imgui::kControl;
+                Frame();
+                prefs_imgui.mods = 0;
+                Type("200");
+                Click(200, 384 + 259 - 10); // back to General: the page commits
+            },
+            [] { return strip_width == 200 && std::strcmp(prefs_staff_width_str, "200") == 0; },
+            "change page formatting" },
+        { "margins typed on the Page Formatting page",
+            [](PrefsDialog&) {
+                Click(200, 384 + 259 - 4 * 41 - 10);
+                Click(600, 611 - 147 - 10); // left and right
+                prefs_imgui.key = 'A', prefs_imgui.character = 'a', prefs_imgui.mods = Imgui::kControl;
+                Frame();
+                prefs_imgui.mods = 0;
+                Type("30");
+                Click(200, 384 + 259 - 10);
+            },
+            [] { return horz_margin == 30 && std::strcmp(prefs_left_and_right_str, "30") == 0; },
+            "change page formatting" },
+        { "a notation-key row that takes the snare's notes",
+            [](PrefsDialog&) {
+                bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+                bars[1].notes[2].note_volumes[Codes::Snare][0] = kNormalVolume;
+                ResetUndo(); // the file as saved
+                scripted::QueueQuestionAnswer(kAnswerYes);
+                int line_cell = 0;
+                for (int c = 0; c <= 10; c++)
+                    if (notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
+                ClickNotationKeyCell(2, line_cell);
+            },
+            [] { return !codes.IsTrackWritten(Codes::Snare) && bars[1].notes[2].note_volumes[Codes::Snare][0] == 0; },
+            "clear notation key row" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.change(*this);
+        ASSERT_TRUE(c.changed());
+        EXPECT_EQ(UndoLabel(), std::string("Undo ") + c.label);
+        EXPECT_TRUE(made_unsaved_changes);
+        AddNote();
+
+        DoUndo(); // the note goes, the change stays
+        EXPECT_FALSE(HasNote());
+        EXPECT_TRUE(c.changed());
+        EXPECT_TRUE(made_unsaved_changes);
+        DoUndo(); // the change goes: the saved state again
+        EXPECT_FALSE(c.changed());
+        EXPECT_FALSE(made_unsaved_changes);
+        DoRedo();
+        EXPECT_TRUE(c.changed());
+        EXPECT_TRUE(made_unsaved_changes);
+        DoRedo();
+        EXPECT_TRUE(HasNote());
+        EXPECT_TRUE(c.changed());
+        TearDown();
+    }
 }

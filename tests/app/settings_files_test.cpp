@@ -58,7 +58,8 @@ TEST(PrefsFile, WrittenAndReadBack)
     EXPECT_EQ(samples_volume_slider_val, 700);
     EXPECT_EQ(click_volume_slider_val, 400);
     // Change a few values, write, reset, read back.
-    CopyString(title, sizeof title, "Back In Black");
+    CopyString(new_song_composer, sizeof new_song_composer, "AC/DC");
+    CopyString(title, sizeof title, "Back In Black"); // the open song's: not a preference
     strip_width = 180;
     click_enabled = true;
     samples_folder_names[4] = "/home/me/snares";
@@ -66,9 +67,11 @@ TEST(PrefsFile, WrittenAndReadBack)
     const std::string text = PrefsText();
     EXPECT_NE(text.find("KickLine = \n"), std::string::npos) << "an empty row writes empty values";
     EXPECT_EQ(text.back(), '0') << "no line feed after the last value";
+    EXPECT_EQ(text.find("Back In Black"), std::string::npos);
     SetDefaultPrefs();
     ReadPrefsText(text);
-    EXPECT_STREQ(title, "Back In Black");
+    EXPECT_STREQ(new_song_composer, "AC/DC");
+    EXPECT_STREQ(title, "Title");
     EXPECT_FLOAT_EQ(strip_width, 180);
     EXPECT_TRUE(click_enabled);
     EXPECT_EQ(samples_folder_names[4], "/home/me/snares");
@@ -78,16 +81,31 @@ TEST(PrefsFile, WrittenAndReadBack)
     SetDefaultPrefs();
 }
 
+// A file written before the values for new songs had their own keys: its composer, transcriber and tempo
+// serve new songs; its title and subtitle (the open song's then) are ignored, and so is the placeholder.
+TEST(PrefsFile, AnOlderFileGivesNewSongsItsComposerAndTempo)
+{
+    SetDefaultPrefs();
+    ReadPrefsText("[General]\nTitle = Hells Bells\nSubtitle = Live\nComposer = Composer\nTranscriber = Me\n"
+                  "Tempo = 120\n");
+    EXPECT_STREQ(title, "Title");
+    EXPECT_STREQ(subtitle, "Subtitle");
+    EXPECT_STREQ(new_song_composer, "") << "the placeholder names nobody";
+    EXPECT_STREQ(new_song_transcriber, "Me");
+    EXPECT_STREQ(new_song_tempo, "120");
+    SetDefaultPrefs();
+}
+
 TEST(PrefsFile, HandEditedValuesStayInRange)
 {
     SetDefaultPrefs();
     ReadPrefsText("[Audio]\nSongVolumePercent = 5000\n[Page Formatting]\nStaffWidth = -3\nBlendFactor = 9\n"
-                  "[Notation Key]\nKickLine = 99\nKickGlyph = 3\nSnareLine = 5\n[General]\nTitle = "
+                  "[Notation Key]\nKickLine = 99\nKickGlyph = 3\nSnareLine = 5\n[General]\nNewSongTranscriber = "
         + std::string(200, 'x'));
     EXPECT_EQ(song_volume_slider_val, 1000);
     EXPECT_FLOAT_EQ(strip_width, 50);
     EXPECT_FLOAT_EQ(blend_factor, 1);
-    EXPECT_EQ(std::string(title).size(), 63u);
+    EXPECT_EQ(std::string(new_song_transcriber).size(), 63u);
     for (int c = 0; c < kNotationKeyColumns; c++)
         EXPECT_EQ(notation_key_grid[c], 0) << "values outside their group are dropped";
     EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + 5], 1);

@@ -31,7 +31,7 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
 {
     SetDefaultPrefs();
     window_title_sink = CaptureTitle;
-    UnmarkUnsavedChanges(); // whatever an earlier test left
+    ResetUndo(); // whatever an earlier test left
     bars.assign(3, MakeEmptyBar(7));
     bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
     annotations.resize(2);
@@ -73,7 +73,7 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
 TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)
 {
     SetDefaultPrefs();
-    UnmarkUnsavedChanges();
+    ResetUndo();
     window_width = 1024, window_height = 768, splitter_y = 384;
     ASSERT_TRUE(DoNewFile());
     bars.assign(3, MakeEmptyBar(4));

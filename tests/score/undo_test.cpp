@@ -1,4 +1,5 @@
-// The undo history: ten entries, dropping redo entries, saved marks and the title's asterisk.
+// The undo history: its depth and memory budget, dropping redo entries, the saved state derived from the
+// history and the settings, and the title's asterisk.
 #include "document_fixture.h"
 #include "app/edit.h"
 #include "engrave/codes.h"
@@ -28,27 +29,55 @@ protected:
         window_title_sink = CaptureTitle;
         NewScore();
     }
-    void TearDown() override { window_title_sink = nullptr; }
+    void TearDown() override
+    {
+        window_title_sink = nullptr;
+        undo_budget_bytes = kUndoBudgetBytes;
+    }
 };
 
 } // namespace
 
-TEST_F(UndoHistory, TenEditsThenNineUndosReachTheFirstEdit)
+TEST_F(UndoHistory, AThousandEditsUndoBackToTheFirstState)
 {
-    for (int i = 1; i <= 10; i++)
+    const float first = bars[0].width;
+    for (int i = 1; i <= kMaxUndoSteps; i++)
         Edit(i);
-    EXPECT_EQ(undo_head, 9);
-    EXPECT_EQ(undo_tip, 9);
-    EXPECT_EQ(UndoLabel(), "Undo edit 10");
-    for (int i = 0; i < 9; i++)
+    EXPECT_EQ(undo_head, kMaxUndoSteps);
+    EXPECT_EQ(UndoLabel(), "Undo edit 1000");
+    for (int i = 0; i < kMaxUndoSteps; i++)
         Undo();
     EXPECT_EQ(undo_head, 0);
-    EXPECT_FLOAT_EQ(bars[0].width, 69) << "the state after the first edit; the one before it is gone";
-    EXPECT_STREQ(undo_stack[0].label, "edit 1");
-    EXPECT_EQ(RedoLabel(), "Redo edit 2");
-    for (int i = 0; i < 9; i++)
+    EXPECT_FLOAT_EQ(bars[0].width, first);
+    EXPECT_FALSE(made_unsaved_changes) << "back at the state the document started in";
+    EXPECT_EQ(RedoLabel(), "Redo edit 1");
+    for (int i = 0; i < kMaxUndoSteps; i++)
         Redo();
-    EXPECT_FLOAT_EQ(bars[0].width, 78);
+    EXPECT_FLOAT_EQ(bars[0].width, 68 + kMaxUndoSteps);
+
+    Edit(1001); // one step more than the history keeps: the oldest state goes
+    EXPECT_EQ(undo_head, kMaxUndoSteps);
+    EXPECT_STREQ(undo_stack[0].label, "edit 1");
+}
+
+TEST_F(UndoHistory, TheMemoryBudgetDropsTheOldestButKeepsTen)
+{
+    Edit(1);
+    WaitForSaveUndoDataThread();
+    const size_t entry = undo_stack[1].snapshot.size();
+    undo_budget_bytes = 20 * entry + entry / 2; // room for twenty snapshots
+    for (int i = 2; i <= 40; i++)
+        Edit(i);
+    WaitForSaveUndoDataThread();
+    // The newest snapshot is written after the trim, and snapshots differ by a few bytes.
+    EXPECT_NEAR(static_cast<double>(undo_stack.size()), 21, 1);
+    EXPECT_STREQ(undo_stack.back().label, "edit 40");
+    EXPECT_LE(UndoHistoryBytes(), undo_budget_bytes + 2 * entry);
+
+    undo_budget_bytes = 1; // nothing fits: the last ten steps stay all the same
+    Edit(41);
+    EXPECT_EQ(undo_stack.size(), 1u + kMinUndoSteps);
+    EXPECT_STREQ(undo_stack.front().label, "edit 31");
 }
 
 TEST_F(UndoHistory, AnEditAfterUndoDropsTheRedoEntries)
@@ -68,7 +97,9 @@ TEST_F(UndoHistory, AnEditAfterUndoDropsTheRedoEntries)
     EXPECT_FLOAT_EQ(bars[0].width, 75);
 }
 
-TEST_F(UndoHistory, TheAsteriskFollowsTheSavedState)
+// The document is unsaved exactly while its state is not the saved one: the history's position, a change
+// still in progress, and the settings the history does not follow all count.
+TEST_F(UndoHistory, TheSavedStateIsDerived)
 {
     const std::string path = std::string(LUDRA_BINARY_DIR) + "/undo-saved.drx";
     EXPECT_FALSE(made_unsaved_changes);
@@ -78,7 +109,6 @@ TEST_F(UndoHistory, TheAsteriskFollowsTheSavedState)
     ASSERT_TRUE(SaveDrxFile(path.c_str()));
     EXPECT_FALSE(made_unsaved_changes);
     EXPECT_EQ(title_shown, path + " - Ludra");
-    CopyString(drx_file_name, sizeof drx_file_name, path.c_str());
 
     Undo(); // away from the saved state
     EXPECT_TRUE(made_unsaved_changes);
@@ -87,11 +117,40 @@ TEST_F(UndoHistory, TheAsteriskFollowsTheSavedState)
     EXPECT_FALSE(made_unsaved_changes);
     EXPECT_EQ(title_shown, path + " - Ludra");
     Undo();
-    Undo(); // the opened state is no longer the saved one
+    Undo(); // past it
     EXPECT_TRUE(made_unsaved_changes);
+    Redo();
+    Redo();
+    EXPECT_FALSE(made_unsaved_changes);
+
+    // A setting outside the history: unsaved until it is back where the file has it, whatever undo does.
+    click_enabled = !click_enabled;
+    MarkSettingsChanged();
+    EXPECT_TRUE(made_unsaved_changes);
+    Undo();
+    Redo();
+    EXPECT_TRUE(made_unsaved_changes) << "undo does not touch the click";
+    click_enabled = !click_enabled;
+    MarkSettingsChanged();
+    EXPECT_FALSE(made_unsaved_changes);
+
+    // A change in progress (typing, dragging) is unsaved before it records its entry.
+    bars[0].width = 99;
+    MarkUnsavedChanges(nullptr);
+    EXPECT_TRUE(made_unsaved_changes);
+    MarkUnsavedChanges("drag");
+    EXPECT_TRUE(made_unsaved_changes);
+    Undo();
+    EXPECT_FALSE(made_unsaved_changes);
+
+    // An edit after undoing to the saved state drops the saved entry's successors, not its mark.
+    Undo();
+    Edit(5);
+    Undo();
+    EXPECT_TRUE(made_unsaved_changes) << "the state before the saved one";
 }
 
-TEST_F(UndoHistory, ResetLeavesOneSavedEntry)
+TEST_F(UndoHistory, ResetLeavesOneEntryTheFileHasOrNot)
 {
     Edit(1);
     Edit(2);
@@ -99,8 +158,12 @@ TEST_F(UndoHistory, ResetLeavesOneSavedEntry)
     EXPECT_EQ(undo_head, 0);
     EXPECT_EQ(undo_tip, 0);
     EXPECT_STREQ(undo_stack[0].label, "");
-    EXPECT_FALSE(undo_stack[0].unsaved);
+    EXPECT_FALSE(made_unsaved_changes);
     WaitForSaveUndoDataThread();
     EXPECT_TRUE(temp_undo_data.empty()) << "the worker hands its buffer back";
     EXPECT_GT(undo_stack[0].snapshot.size(), 8u);
+
+    ResetUndo(false); // an import: work nobody saved yet
+    EXPECT_TRUE(made_unsaved_changes);
+    EXPECT_EQ(title_shown, "*Ludra");
 }

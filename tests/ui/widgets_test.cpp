@@ -255,11 +255,11 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
     WriteButtonHint(icon_stop, false);
     EXPECT_EQ(shortcut_key, 'P');
     // The undo hint names the change it would undo.
-    undo_head = 1;
-    std::strcpy(undo_stack[1].label, "insert bar");
+    ResetUndo();
+    AddUndoState("insert bar");
     WriteSidePanelHint(icon_undo, false);
     EXPECT_STREQ(status_text, "Undo insert bar");
-    undo_head = 0;
+    ResetUndo();
     // Decorations write nothing.
     std::strcpy(status_text, "kept");
     WriteButtonHint(icon_arrow_to_layout, false);
@@ -269,8 +269,9 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
 TEST_F(Widgets, AFrameOfWidgetsAllocatesNothing)
 {
     if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
-    undo_head = 1;
-    std::strcpy(undo_stack[1].label, "change ideal staff spacing"); // longer than any small-string buffer
+    ResetUndo();
+    AddUndoState("change ideal staff spacing"); // longer than any small-string buffer
+    WaitForSaveUndoDataThread();
     int value = 5000;
     imgui::painter = {}; // the recording painter of the fixture allocates
     count_allocations = true;
@@ -291,7 +292,7 @@ TEST_F(Widgets, AFrameOfWidgetsAllocatesNothing)
     count_allocations = false;
     EXPECT_EQ(allocations, 0);
     EXPECT_STREQ(status_text, "Insert empty bar after this bar");
-    undo_head = 0;
+    ResetUndo();
 }
 
 TEST(Icons, EveryEmbeddedImageDecodesToItsSize)
