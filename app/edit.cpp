@@ -145,9 +145,9 @@ bool SaveDrxFile(const char* path)
 bool OpenDrxFile(const char* path)
 {
     Document doc;
-    bool bad_magic = false;
-    if (!ReadDrxFile(path, doc, nullptr, &bad_magic)) {
-        if (!bad_magic) MacMessageBox(msg::kFileOpenFailed);
+    std::string error;
+    if (!ReadDrxFile(path, doc, &error)) {
+        MacMessageBox(msg::WithReason(msg::kFileOpenFailed, error).c_str());
         return false;
     }
     OpenDocument(std::move(doc), path);

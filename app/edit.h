@@ -51,8 +51,8 @@ extern void (*history_step_sink)();
 // songs (placeholders for the title and subtitle), one empty 4/4 bar and the song-information blocks.
 Document NewDocument();
 
-// The file commands' document steps: message boxes "File save failed" / "File open failed" on failure (a
-// file that is not a document at all is refused without one), the saved state and the undo history
-// updated on success.
+// The file commands' document steps: message boxes "File save failed" / "File open failed" with the
+// reason on failure (not a Ludra document, damaged and how, a folder, made by a newer version), the saved
+// state and the undo history updated on success.
 bool SaveDrxFile(const char* path);
 bool OpenDrxFile(const char* path);

@@ -55,4 +55,31 @@ void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
 }
 BENCHMARK(BM_ClickAddsANoteIn1000Bars)->Unit(benchmark::kMicrosecond);
 
+// The history after a thousand edits of a 1000-bar groove, each a note in another bar: its bytes (the
+// compressed snapshots) and how many steps it keeps within its budget.
+void BM_HistoryOfAThousandEditsIn1000Bars(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    bars.assign(1000, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        for (auto& cell : bar.notes)
+            for (int p : { 0, 6 }) {
+                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Codes::Hihat][p] = 190;
+            }
+    for (auto _ : state) {
+        ResetUndo();
+        for (int i = 0; i < kMaxUndoSteps; i++) {
+            Codes::QuarterNote& cell = bars[static_cast<size_t>(i)].notes[static_cast<size_t>(i % 4)];
+            cell.note_flags[Codes::Snare][0] ^= NOTE_PRESENT;
+            cell.note_volumes[Codes::Snare][0] = kNormalVolume;
+            AddUndoState("add note");
+        }
+        WaitForSaveUndoDataThread();
+    }
+    state.counters["history_MB"] = static_cast<double>(UndoHistoryBytes()) / (1 << 20);
+    state.counters["steps_kept"] = static_cast<double>(undo_stack.size() - 1);
+}
+BENCHMARK(BM_HistoryOfAThousandEditsIn1000Bars)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

@@ -209,10 +209,11 @@ bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* erro
     if (bad_magic) *bad_magic = false;
     ByteReader r(data, size);
     char magic[4];
-    if (!r.Bytes(magic, 4) || std::memcmp(magic, "DRX", 3) != 0 || (magic[3] != '0' && magic[3] != '1')) {
+    if (!r.Bytes(magic, 4) || std::memcmp(magic, "DRX", 3) != 0 || magic[3] < '0' || magic[3] > '9') {
         if (bad_magic) *bad_magic = true;
         return Fail(error, "not a Ludra document");
     }
+    if (magic[3] > '1') return Fail(error, "made by a newer version of Ludra");
     doc.version = magic[3] - '0';
     DocumentSettings& s = doc.settings;
     s = DocumentSettings {};

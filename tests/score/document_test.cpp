@@ -128,18 +128,39 @@ TEST_F(Documents, VersionZeroOpensWithoutLineBreaks)
     EXPECT_EQ(bars[1].notes.size(), 3u);
 }
 
-TEST_F(Documents, OtherMagicsAreRefusedWithoutAMessage)
+// Every failed open says why, and the open document stays.
+TEST_F(Documents, FailedOpensSayWhy)
 {
     VariedScore();
-    for (const char* magic : { "DRX2", "DRXA", "XRX1", "drx1", "DR" }) {
-        std::vector<uint8_t> file = SerializeDrx();
-        std::memcpy(file.data(), magic, std::min<size_t>(4, std::strlen(magic)));
-        if (std::strlen(magic) < 4) file.resize(std::strlen(magic));
-        const std::string path = Path("magic.drx");
-        WriteAll(path, file);
-        EXPECT_FALSE(OpenDrxFile(path.c_str())) << magic;
+    const std::string folder = Path("a-folder.drx");
+    ASSERT_TRUE(MakeDirectories(folder, 0755));
+    const struct {
+        const char* magic; // nullptr: no file written
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        { "DRX2", Path("magic.drx"), "made by a newer version of Ludra" },
+        { "DRX9", Path("magic.drx"), "made by a newer version of Ludra" },
+        { "DRXA", Path("magic.drx"), "not a Ludra document" },
+        { "XRX1", Path("magic.drx"), "not a Ludra document" },
+        { "drx1", Path("magic.drx"), "not a Ludra document" },
+        { "DR", Path("magic.drx"), "not a Ludra document" },
+        { nullptr, folder, "it is a folder, not a document" },
+        { nullptr, Path("does-not-exist.drx"), "No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        scripted::Reset();
+        if (c.magic) {
+            std::vector<uint8_t> file = SerializeDrx();
+            std::memcpy(file.data(), c.magic, std::min<size_t>(4, std::strlen(c.magic)));
+            if (std::strlen(c.magic) < 4) file.resize(std::strlen(c.magic));
+            WriteAll(c.path, file);
+        }
+        EXPECT_FALSE(OpenDrxFile(c.path.c_str())) << c.path;
+        ASSERT_EQ(scripted::ShownDialogs().size(), 1u) << c.path;
+        EXPECT_EQ(scripted::ShownDialogs()[0].text, std::string("File open failed\n\n") + c.reason)
+            << (c.magic ? c.magic : c.path);
     }
-    EXPECT_TRUE(scripted::ShownDialogs().empty());
     EXPECT_EQ(bars.size(), 4u) << "the open document stays";
 }
 
@@ -198,13 +219,12 @@ TEST_F(Documents, DamagedFilesAreRefusedAndTheOpenDocumentStays)
         std::string error;
         EXPECT_FALSE(ReadDrxFile(path.c_str(), doc, &error)) << c.what;
         EXPECT_FALSE(OpenDrxFile(path.c_str())) << c.what;
-        EXPECT_EQ(MessagesShown("File open failed"), 1) << c.what;
+        ASSERT_EQ(scripted::ShownDialogs().size(), 1u) << c.what;
+        EXPECT_EQ(scripted::ShownDialogs()[0].text, "File open failed\n\n" + error) << c.what;
         EXPECT_EQ(bars.size(), 4u) << c.what;
         EXPECT_EQ(annotations.size(), 2u) << c.what;
         EXPECT_STREQ(title, "Title") << c.what;
     }
-    EXPECT_FALSE(OpenDrxFile(Path("does-not-exist.drx").c_str()));
-    EXPECT_EQ(MessagesShown("File open failed"), 2);
 }
 
 TEST_F(Documents, AFailedSaveKeepsThePreviousFile)
