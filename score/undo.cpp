@@ -43,7 +43,11 @@ bool change_in_progress; // the score differs from undo_head's entry until the c
 
 void SaveUndoDataThreadFunc(std::vector<uint8_t>* entry_snapshot)
 {
-    CompressSnapshot(temp_undo_data, *entry_snapshot);
+    // The compressor needs room for more than the raw payload; the entry keeps only what it wrote, so that
+    // a thousand entries hold their compressed bytes and nothing more.
+    static std::vector<uint8_t> scratch; // the worker's alone
+    CompressSnapshot(temp_undo_data, scratch);
+    entry_snapshot->assign(scratch.begin(), scratch.end());
     temp_undo_data.clear();
 }
 
