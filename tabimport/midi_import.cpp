@@ -7,10 +7,12 @@
 #include "score/gm_drums.h"
 #include "score/midi_file.h"
 #include "score/score.h"
+#include "tabimport/import_volumes.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -208,10 +210,10 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     std::map<int, int> dropped_keys;
     struct Stroke {
         double quarter; // in quarter notes from the start
-        int track, volume;
+        int track, velocity, volume = 0;
         uint8_t openness;
         uint8_t grace = 0; // NOTE_FLAM or NOTE_DRAG once graces are merged into it
-        bool removed = false;
+        bool removed = false; // a grace, merged into its main stroke
     };
     std::vector<Stroke> strokes;
     for (const Hit& h : drum_hits) {
@@ -223,36 +225,16 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         uint8_t openness = 0;
         if (track == Codes::Hihat)
             openness = h.pedal >= 0 ? OpennessOfPedal(h.pedal) : GmKeyIsOpenHihat(h.key) ? kHihatOpen : kHihatClosed;
-        strokes.push_back({ h.tick / tpq, track, VolumeOfVelocity(h.velocity), openness });
+        strokes.push_back({ h.tick / tpq, track, std::clamp(h.velocity, 1, 127), 0, openness });
     }
 
-    // Graces: softer strokes of the same drum just before a louder one, as close as playback puts them.
-    const double half_step = 1.0 / 16; // half a 32nd, in quarter notes
-    const double flam_lead = kFlamLead / spq, drag_lead = kDragLead / spq;
-    int flams = 0, drags = 0;
-    for (size_t i = 0; i < strokes.size(); i++) {
-        std::vector<size_t> before;
-        for (size_t j = i; j-- > 0 && strokes[i].quarter - strokes[j].quarter <= drag_lead * 1.25 + 1e-9;)
-            if (strokes[j].track == strokes[i].track && !strokes[j].removed && strokes[j].grace == 0
-                && strokes[j].volume < strokes[i].volume)
-                before.push_back(j);
-        if (before.size() >= 2 && strokes[i].quarter - strokes[before[1]].quarter <= drag_lead * 1.25) {
-            strokes[before[0]].removed = strokes[before[1]].removed = true;
-            strokes[i].grace = NOTE_DRAG;
-            drags++;
-        } else if (before.size() == 1 && strokes[i].quarter - strokes[before[0]].quarter <= flam_lead * 1.5
-            && strokes[i].quarter - strokes[before[0]].quarter < half_step) {
-            strokes[before[0]].removed = true;
-            strokes[i].grace = NOTE_FLAM;
-            flams++;
-        }
-    }
-
-    // Bars from the meter (n/d as n x 4 / d quarter notes, rounded up), until the last stroke.
+    // Bars from the meter (n/d as n x 4 / d quarter notes, rounded up), until the last stroke. A stroke a
+    // little before the end of the last bar (played early) belongs to the beat after it: one bar more.
     std::stable_sort(meters.begin(), meters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double early = 3.0 / 48; // half a 64th, as the half beats below take it
     double last = 0;
     for (const Stroke& s : strokes)
-        if (!s.removed) last = std::max(last, s.quarter);
+        last = std::max(last, s.quarter);
     std::vector<std::pair<double, int>> bar_starts; // in quarters, quarter count
     {
         double at = 0;
@@ -260,7 +242,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         size_t m = 0;
         int n = 4, d = 4;
         bool reported_rounding = false;
-        while (at <= last + 1e-9 && bar_starts.size() < static_cast<size_t>(kMaxBars) && total < kMaxQuarters) {
+        while (at <= last + early + 1e-9 && bar_starts.size() < static_cast<size_t>(kMaxBars) && total < kMaxQuarters) {
             const double bar_start = at;
             while (m < meters.size() && meters[m].first / tpq <= at + 1e-9) {
                 n = meters[m].second.first, d = meters[m].second.second;
@@ -286,11 +268,6 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             at = bar_start + exact; // a rounded-up bar ends early: the next starts at the MIDI bar line
         }
     }
-
-    // Quantise per half beat and write the cells.
-    std::vector<Bar> song;
-    for (const auto& [start, q] : bar_starts)
-        song.push_back(MakeEmptyBar(q));
     std::vector<double> quarter_start; // each quarter's start, in quarters
     std::vector<std::pair<int, int>> quarter_cell; // bar, quarter
     for (size_t b = 0; b < bar_starts.size(); b++)
@@ -298,50 +275,131 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             quarter_start.push_back(bar_starts[b].first + q);
             quarter_cell.push_back({ static_cast<int>(b), q });
         }
+
+    // Every stroke that is not placed is counted and named in the report.
+    std::vector<std::string> unplaced_lines;
+    const auto unplaced = [&](const Stroke& s, int bar, const char* why) {
+        result.dropped++;
+        unplaced_lines.push_back(bar >= 0
+                ? Format("bar %d: a %s stroke dropped (%s)", bar + 1, track_names[s.track], why)
+                : Format("quarter note %.0f: a %s stroke dropped (%s)", s.quarter + 1, track_names[s.track], why));
+    };
+
+    // The half beat whose span holds each stroke: from half a 64th before its start (a stroke played a
+    // little early still belongs to it) to half a 64th before the next half beat.
     std::vector<std::vector<size_t>> in_half(quarter_start.size() * 2);
+    std::vector<size_t> half_of(strokes.size(), SIZE_MAX);
     for (size_t i = 0; i < strokes.size(); i++) {
-        if (strokes[i].removed) continue;
-        // The half beat whose span holds the stroke: from half a 64th before its start (a stroke played a
-        // little early still belongs to it) to half a 64th before the next half beat.
         const double u = strokes[i].quarter;
         size_t qi = static_cast<size_t>(
-            std::upper_bound(quarter_start.begin(), quarter_start.end(), u + 3.0 / 48) - quarter_start.begin());
+            std::upper_bound(quarter_start.begin(), quarter_start.end(), u + early) - quarter_start.begin());
         if (qi == 0) qi = 1;
         qi--;
-        if (qi >= quarter_start.size()) continue;
+        if (qi >= quarter_start.size() || u + early < quarter_start[qi]) continue; // past a cut song
         const double f = (u - quarter_start[qi]) * 48;
-        in_half[qi * 2 + (f >= 21 ? 1 : 0)].push_back(i);
+        half_of[i] = qi * 2 + (f >= 21 ? 1 : 0);
+        in_half[half_of[i]].push_back(i);
     }
+    const auto offset_in_half = [&](size_t i, size_t h) {
+        return static_cast<float>((strokes[i].quarter - quarter_start[h / 2]) * 48 - static_cast<double>(h % 2) * 24);
+    };
+    // The grid each half beat takes for its strokes that are not graces.
+    const auto choose_grid = [&](size_t h) -> const HalfBeatGrid& {
+        std::vector<float> offsets;
+        for (size_t i : in_half[h])
+            if (!strokes[i].removed) offsets.push_back(offset_in_half(i, h));
+        const int half = static_cast<int>(h % 2);
+        return HalfBeatGridOf(ChooseHalfBeatGrid(offsets.data(), static_cast<int>(offsets.size()), half), half);
+    };
+
+    // Graces: softer strokes of the same drum just before a louder one, as close as playback puts them. A
+    // stroke on the grid its half beat takes stays a note, unless its loudness is a grace's (our flams are
+    // half and our drags 0.4 of their main stroke): a 32nd at 125 a minute is a drag's spacing, at 250 a
+    // flam's.
+    const double flam_lead = kFlamLead / spq, drag_lead = kDragLead / spq;
+    std::vector<const HalfBeatGrid*> grid_with_all(in_half.size(), nullptr);
+    const auto on_grid = [&](size_t j) {
+        const size_t h = half_of[j];
+        if (h == SIZE_MAX) return false;
+        if (!grid_with_all[h]) grid_with_all[h] = &choose_grid(h);
+        float error;
+        Nearest(*grid_with_all[h], offset_in_half(j, h), &error);
+        return error <= 1.0f; // within a 192nd note
+    };
+    const auto reads_as_grace = [&](size_t j, size_t main, float factor) {
+        const double expected = factor * strokes[main].velocity;
+        const bool graces_loudness
+            = std::fabs(strokes[j].velocity - expected) <= std::max(1.5, 0.06 * strokes[main].velocity);
+        return graces_loudness || (!on_grid(j) && strokes[j].velocity * 4 <= strokes[main].velocity * 3);
+    };
+    int flams = 0, drags = 0;
+    for (size_t i = 0; i < strokes.size(); i++) {
+        std::vector<size_t> before; // nearest first
+        for (size_t j = i; j-- > 0 && strokes[i].quarter - strokes[j].quarter <= drag_lead * 1.25 + 1e-9;)
+            if (strokes[j].track == strokes[i].track && !strokes[j].removed && strokes[j].grace == 0
+                && strokes[j].velocity < strokes[i].velocity && strokes[j].quarter < strokes[i].quarter)
+                before.push_back(j);
+        if (before.size() >= 2 && reads_as_grace(before[0], i, 0.4f) && reads_as_grace(before[1], i, 0.4f)) {
+            strokes[before[0]].removed = strokes[before[1]].removed = true;
+            strokes[i].grace = NOTE_DRAG;
+            drags++;
+        } else if (!before.empty() && strokes[i].quarter - strokes[before[0]].quarter <= flam_lead * 1.5 + 1e-9
+            && reads_as_grace(before[0], i, 0.5f)) {
+            strokes[before[0]].removed = true;
+            strokes[i].grace = NOTE_FLAM;
+            flams++;
+        }
+    }
+
+    // Loudness, read against the file.
+    std::vector<StrokeVelocity> velocities;
+    for (const Stroke& s : strokes)
+        if (!s.removed) velocities.push_back({ s.track, s.velocity });
+    const VolumeReading volumes = ReadVolumes(velocities);
+    for (Stroke& s : strokes)
+        s.volume = volumes.Volume(s.track, s.velocity);
+    for (const std::string& line : volumes.Describe())
+        report.push_back(line);
+
+    // Quantise per half beat and write the cells.
+    std::vector<Bar> song;
+    for (const auto& [start, q] : bar_starts)
+        song.push_back(MakeEmptyBar(q));
+    for (size_t i = 0; i < strokes.size(); i++)
+        if (!strokes[i].removed && half_of[i] == SIZE_MAX) unplaced(strokes[i], -1, "after the song's last bar");
     int collisions = 0;
     std::vector<std::string> moved_lines;
     for (size_t h = 0; h < in_half.size(); h++) {
         if (in_half[h].empty()) continue;
         const size_t qi = h / 2;
         const int half = static_cast<int>(h % 2);
-        std::vector<float> offsets;
-        for (size_t i : in_half[h])
-            offsets.push_back(static_cast<float>((strokes[i].quarter - quarter_start[qi]) * 48 - half * 24));
-        const HalfBeatGrid& grid
-            = HalfBeatGridOf(ChooseHalfBeatGrid(offsets.data(), static_cast<int>(offsets.size()), half), half);
-        for (size_t k = 0; k < in_half[h].size(); k++) {
-            const Stroke& s = strokes[in_half[h][k]];
+        const HalfBeatGrid& grid = choose_grid(h);
+        for (size_t i : in_half[h]) {
+            const Stroke& s = strokes[i];
+            if (s.removed) continue;
             float error;
-            int at48 = half * 24 + Nearest(grid, offsets[k], &error);
+            int at48 = half * 24 + Nearest(grid, offset_in_half(i, h), &error);
             size_t cq = qi;
             if (at48 >= 48) at48 -= 48, cq++;
-            if (cq >= quarter_cell.size()) continue;
+            if (cq >= quarter_cell.size()) {
+                unplaced(s, quarter_cell[qi].first, "after the song's last bar");
+                continue;
+            }
+            const auto [b, q] = quarter_cell[cq];
             if (error > 3) { // more than a 64th
                 result.moved++;
-                const auto [b, q] = quarter_cell[cq];
                 moved_lines.push_back(Format("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid",
                     b + 1, track_names[s.track], error / 48 * 100, grid.name));
             }
-            const auto [b, q] = quarter_cell[cq];
             const int p = subdiv_indices[at48];
-            if (p < 0) continue;
+            if (p < 0) {
+                unplaced(s, b, "no place of the grid");
+                continue;
+            }
             Cells::QuarterNote& cell = song[static_cast<size_t>(b)].notes[static_cast<size_t>(q)];
             if (cell.note_flags[s.track][p] & NOTE_PRESENT) {
                 collisions++;
+                unplaced(s, b, "the same drum struck the same place: the louder kept");
                 if (cell.note_volumes[s.track][p] >= s.volume) continue;
             }
             cell.note_flags[s.track][p] = static_cast<uint8_t>(NOTE_PRESENT | s.grace);
@@ -389,6 +447,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         report.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
         result.dropped += n;
     }
+    report.insert(report.end(), unplaced_lines.begin(), unplaced_lines.end());
     report.insert(report.end(), moved_lines.begin(), moved_lines.end());
 
     Document& doc = result.document;

@@ -224,3 +224,126 @@ TEST(MidiImport, ReadingRules)
     EXPECT_FALSE(r.read);
     EXPECT_FALSE(r.error.empty());
 }
+
+namespace {
+
+MidiEvent Hit(uint32_t tick, int key, int velocity)
+{
+    return MidiChannelEvent(tick, 0x99, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
+}
+
+MidiFile OneTrack(std::vector<MidiEvent> events)
+{
+    MidiFile f;
+    f.tracks.resize(1);
+    std::stable_sort(
+        events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    f.tracks[0].events = std::move(events);
+    return f;
+}
+
+bool ReportHas(const MidiImportResult& r, const std::string& text)
+{
+    for (const std::string& line : r.annotated_lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+// A stroke played a few ticks before the end of the last bar (a humanised crash on the next downbeat)
+// extends the song; a stroke that cannot be placed is counted and named.
+TEST(MidiImport, EveryStrokeIsPlacedOrCounted)
+{
+    SetDefaultPrefs();
+    std::vector<MidiEvent> groove;
+    for (uint32_t t = 0; t < 3840; t += 240)
+        groove.push_back(Hit(t, 42, 95));
+    groove.push_back(Hit(3840 - 5, 49, 115)); // the final crash, 5 ticks early
+    MidiImportResult r = Import(OneTrack(groove));
+    ASSERT_EQ(r.document.score.bars.size(), 3u);
+    EXPECT_TRUE(r.document.score.bars[2].notes[0].note_flags[Codes::Crash][0] & NOTE_PRESENT);
+    EXPECT_EQ(r.dropped, 0);
+
+    groove.push_back(Hit(485, 38, 95)); // two snares on one sixteenth
+    groove.push_back(Hit(480, 38, 95));
+    r = Import(OneTrack(groove));
+    EXPECT_EQ(r.dropped, 1);
+    EXPECT_TRUE(ReportHas(r, "bar 1: a Snare stroke dropped")) << r.annotated_lines.size();
+}
+
+// Velocities are read against the file: a constant velocity is a normal stroke whatever its value, per drum
+// the median is normal, clearly louder an accent, clearly softer a ghost; our own export's three
+// velocities come back as written.
+TEST(MidiImport, VolumesAreReadAgainstTheFile)
+{
+    SetDefaultPrefs();
+    const auto bar_of = [](int hihat, int snare_normal, int snare_accent, int snare_ghost) {
+        std::vector<MidiEvent> ev;
+        for (uint32_t q = 0; q < 8; q++) {
+            ev.push_back(Hit(q * 480, 42, hihat));
+            ev.push_back(Hit(q * 480 + 240, 42, hihat));
+            ev.push_back(Hit(q * 480, 38, q % 4 == 1 ? snare_accent : snare_normal));
+            if (q % 2 == 0) ev.push_back(Hit(q * 480 + 360, 38, snare_ghost));
+        }
+        ev.push_back(Hit(0, 36, hihat)); // a kick: too few strokes for a median of its own
+        return OneTrack(ev);
+    };
+    struct Case {
+        const char* name;
+        MidiFile midi;
+        int hihat, snare_normal, snare_accent, snare_ghost; // the volumes expected
+        const char* rule;
+    };
+    const Case cases[] = {
+        { "constant 102", bar_of(102, 102, 102, 102), kNormalVolume, kNormalVolume, kNormalVolume, kNormalVolume,
+            "Hi-hat: 16 strokes, U = 102" },
+        { "constant 127", bar_of(127, 127, 127, 127), kNormalVolume, kNormalVolume, kNormalVolume, kNormalVolume,
+            "read against the file" },
+        { "ghost, normal and accent programmed", bar_of(100, 90, 120, 35), kNormalVolume, kNormalVolume, kAccentVolume,
+            kGhostVolume, "Snare: 12 strokes, U = 90" },
+        { "our export's velocities", bar_of(95, 95, 115, 12), kNormalVolume, kNormalVolume, kAccentVolume, kGhostVolume,
+            "as Ludra exports" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MidiImportResult r = Import(c.midi);
+        ASSERT_EQ(r.document.score.bars.size(), 2u);
+        const Cells::QuarterNote& q0 = r.document.score.bars[0].notes[0];
+        const Cells::QuarterNote& q1 = r.document.score.bars[0].notes[1];
+        EXPECT_EQ(q0.note_volumes[Codes::Hihat][0], c.hihat);
+        EXPECT_EQ(q0.note_volumes[Codes::Snare][0], c.snare_normal);
+        EXPECT_EQ(q1.note_volumes[Codes::Snare][0], c.snare_accent);
+        EXPECT_EQ(q0.note_volumes[Codes::Snare][9], c.snare_ghost);
+        EXPECT_TRUE(ReportHas(r, c.rule)) << c.rule;
+        EXPECT_EQ(q0.note_flags[Codes::Snare][9] & (NOTE_FLAM | NOTE_DRAG), 0) << "a ghost note is not a grace";
+    }
+}
+
+// Our export comes back exactly at any tempo: every mark of the fixture, and 32nd runs into an accent
+// whose strokes lie where a drag's (125 a minute) or a flam's (250) graces would.
+TEST(MidiImport, OurExportComesBackAtAnyTempo)
+{
+    for (const char* bpm : { "60", "100", "125", "180", "250" }) {
+        SCOPED_TRACE(bpm);
+        MarksFixture();
+        std::vector<Bar> played = Played();
+        Bar runs = MakeEmptyBar(4);
+        bars.push_back(runs);
+        const int run[] = { 0, 1, 3, 5, 6, 7, 9, 11 };
+        for (int p : run) {
+            PutMark(7, 0, Codes::Snare, p); // normal 32nds
+            PutMark(7, 2, Codes::HighTom, p, 0, kGhostVolume); // ghost 32nds
+        }
+        PutMark(7, 1, Codes::Snare, 0, 0, kAccentVolume);
+        PutMark(7, 3, Codes::HighTom, 0, 0, kAccentVolume);
+        played.push_back(bars[7]);
+        CopyString(tempo, sizeof tempo, bpm);
+        ComputeSecsPerNote();
+        const MidiImportResult r = Import(BuildMidiExport({ false, 1 }));
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(Notes(r.document.score.bars), Notes(played));
+        EXPECT_EQ(r.dropped, 0);
+    }
+    SetDefaultPrefs();
+}
