@@ -2,6 +2,7 @@
 #include "score/document.h"
 #include "score/midi_file.h"
 #include "engrave/codes.h"
+#include "app/edit.h"
 #include "app/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
@@ -206,6 +207,25 @@ TEST(ConvertCli, DocumentsRenderToWavFlacOggAndMp3)
         if (std::string(c.codec) == "flac") {
             EXPECT_TRUE(samples == wav_samples) << "lossless";
         }
+    }
+}
+
+// A new song's title, subtitle and composer are placeholders: no audio file names them.
+TEST(ConvertCli, ANewSongsPlaceholdersAreNoTags)
+{
+    SetDefaultPrefs();
+    Document doc = NewDocument();
+    EXPECT_STREQ(doc.settings.composer, "Composer");
+    const std::string drx = std::string(LUDRA_BINARY_DIR) + "/cli-new-song.drx";
+    ASSERT_TRUE(WriteDrxFile(doc, drx.c_str(), nullptr));
+    for (const char* extension : { "flac", "ogg", "mp3" }) {
+        SCOPED_TRACE(extension);
+        const std::string file = std::string(LUDRA_BINARY_DIR) + "/cli-new-song." + extension;
+        CommandRun run = Convert("'" + drx + "' '" + file + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        run = RunCommand("ffprobe -v error -show_entries format_tags:stream_tags -of default=nw=1 '" + file + "'");
+        for (const char* placeholder : { "Title", "Subtitle", "Composer" })
+            EXPECT_EQ(run.output.find(std::string("=") + placeholder + "\n"), std::string::npos) << run.output;
     }
 }
 

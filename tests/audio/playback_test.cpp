@@ -1,6 +1,7 @@
 // Playback and WAV export: the playing order, click and stroke timing, grace notes, hands, a mix without
 // allocations, and exported strokes on their exact frames.
 #include "audio/playback.h"
+#include "score/undo.h"
 #include "engrave/codes.h"
 #include "audio/sound.h"
 #include "audio/audio_export.h"
@@ -339,4 +340,23 @@ TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)
     EXPECT_FALSE(ExportWav(
         missing.c_str(), [](int) {}, [] { return false; }));
     EXPECT_EQ(std::fopen(missing.c_str(), "rb"), nullptr);
+}
+
+// The window's title shows the export's progress under the name of its format.
+TEST_F(Playback, TheExportsTitleNamesItsFormat)
+{
+    MakeBars({ { 0, false, false } });
+    ComputePlaybackBarSequence();
+    static std::vector<std::string> titles;
+    titles.clear();
+    window_title_sink = [](const char* t) { titles.push_back(t); };
+    ExportCallbacks callbacks;
+    callbacks.should_abort = [] { return false; };
+    std::string error;
+    const std::string path = scripted::TempHome() + "/title.mp3";
+    EXPECT_TRUE(ExportAudio(path.c_str(), AudioFileType::Mp3, callbacks, nullptr, &error)) << error;
+    window_title_sink = nullptr;
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles.front().rfind("Exporting MP3: ", 0), 0u) << titles.front();
+    EXPECT_EQ(titles.back().find("Exporting"), std::string::npos) << "the document's title again";
 }
