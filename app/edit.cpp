@@ -3,6 +3,7 @@
 #include "engrave/codes.h"
 
 #include "audio/playback.h"
+#include "app/recovery.h"
 #include "app/settings.h"
 #include "audio/sound.h"
 #include "engrave/annotations.h"
@@ -83,7 +84,7 @@ void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
     const bool new_key = std::memcmp(doc.settings.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
     // A file brings its own settings; a new document or an import carries the open one's (NewDocument,
     // ImportTabText), whose song and pages need no second application (a loading song is not waited for).
-    const bool from_file = path[0] != '\0';
+    const bool from_file = path[0] != '\0' || origin == DocumentOrigin::Recovered;
     ExchangeSettings(doc.settings, true);
     ComputeSecsPerNote();
     if (from_file || origin == DocumentOrigin::New) ApplyAudioSettings(); // a new song has no backing song
@@ -96,7 +97,8 @@ void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
 
     CopyString(drx_file_name, sizeof drx_file_name, path);
     UpdateWindowTitle();
-    ResetUndo(origin != DocumentOrigin::Import);
+    ResetUndo(origin == DocumentOrigin::File || origin == DocumentOrigin::New);
+    DeleteRecoveryCopy(); // the work it kept was saved or given up
 }
 
 void StepHistory(bool back)
@@ -139,6 +141,7 @@ bool SaveDrxFile(const char* path)
         UpdateWindowTitle();
     }
     UpdateUndoUponSave();
+    DeleteRecoveryCopy();
     return true;
 }
 

@@ -39,8 +39,8 @@ void ScoreReplaced(bool layout_values);
 // fresh undo history. New, open, tab import and the tests all come through here. A document without a
 // path carries the open document's settings (NewDocument, ImportTabText): its song and page formatting
 // are not applied again (a song still loading is not waited for).
-// origin Import: the document holds work nobody saved yet, so it starts unsaved.
-enum class DocumentOrigin { File, New, Import };
+// origin Import or Recovered: the document holds work nobody saved yet, so it starts unsaved.
+enum class DocumentOrigin { File, New, Import, Recovered };
 void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin = DocumentOrigin::File);
 // Undo (back) or redo one step, with everything that derives from the restored entry. The caller checks
 // that there is a step.

@@ -6,6 +6,7 @@
 //   (editor, then layout) -> editor overlays (grid, guides, counts) and hover text -> layout overlays (hot bar) ->
 //   chrome (band, side panel) -> clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate
 //   cap
+#include "app/recovery.h"
 #include "app/shell.h"
 #include "engrave/accumulation.h"
 #include "score/redraw.h"
@@ -190,6 +191,8 @@ uint64_t NextFrameDeadline(uint64_t now)
     }
     const uint64_t message_end = StatusMessageEnd(now);
     if (message_end) deadline = std::min(deadline, message_end);
+    const uint64_t recovery = RecoveryDeadline(); // a frame writes the recovery copy when it is due
+    if (recovery != UINT64_MAX) deadline = std::min(deadline, std::max(recovery, now));
     return deadline;
 }
 
@@ -249,6 +252,7 @@ void main_loop()
     const float dt = std::min(static_cast<float>(static_cast<double>(now - frame_times.previous_frame) / 1e9), 0.1f);
     frame_times.previous_frame = now;
     UpdatePlayback(MonotonicNow()); // the silent mix keeps pace with real time
+    RecoveryStep(now);
     SmoothCameras(dt);
     UpdateGuides(now);
     UpdateSelectionDrag();

@@ -137,7 +137,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
         // Formatted in place: hints are written every frame and allocate nothing.
         const int entry = icon == icon_undo ? undo_head : undo_head + 1;
         char text[sizeof status_text];
-        std::snprintf(text, sizeof text, "%s %s", icon == icon_undo ? "Undo" : "Redo",
+        std::snprintf(text, sizeof text, "%s %.240s", icon == icon_undo ? "Undo" : "Redo",
             entry < static_cast<int>(undo_stack.size()) ? undo_stack[static_cast<size_t>(entry)].label : "");
         return Hint(text, icon_blank_key_ctrl, icon == icon_undo ? 'Z' : 'Y', disabled);
     }

@@ -1,5 +1,6 @@
 // Start-up, new document, resize and shutdown of the window program. The order of the start-up and
 // shut-down steps is fixed here and nowhere else.
+#include "app/recovery.h"
 #include "app/shell.h"
 #include "engrave/pane_geometry.h"
 
@@ -198,6 +199,10 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     } else {
         DoNewFile();
     }
+    if (OfferRecovery()) { // work a program that ended without closing left behind
+        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+    }
     StartUpMark("opening the document");
     InitSamplingPattern(5, false);
     InitPlaybackViews();
@@ -268,6 +273,7 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
 void CleanUp()
 {
     WaitForSaveUndoDataThread();
+    DeleteRecoveryCopy(); // a clean close: the user saved or gave up the work
     if (playing.load()) StopPlaying();
     sound.CleanUp();
     CleanUpAccumBuffer();

@@ -28,6 +28,13 @@ std::string XdgConfigHome()
     return HomeDirectory() + "/.config";
 }
 
+std::string XdgStateHome()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return state;
+    return HomeDirectory() + "/.local/state";
+}
+
 std::string ParseUserDirs(const std::string& text, const char* name, const std::string& home)
 {
     const std::string key = std::string("XDG_") + name + "_DIR";

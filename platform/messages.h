@@ -64,6 +64,9 @@ constexpr const char* kSongLoadFailed = "Audio error: can't load song \"%s\"\n";
 constexpr const char* kNoEndRepeat = "Warning: no corresponding end repeat bar found!";
 constexpr const char* kNoStartRepeat = "Warning: no corresponding start repeat bar found!";
 constexpr const char* kPlaybackUnavailable = "Playback unavailable - please wait for audio data to load...";
+constexpr const char* kRecoveryOffer
+    = "Ludra closed without saving your work on %s. A copy of it was kept.\n\nRestore it as unsaved work, or discard "
+      "the copy?";
 constexpr const char* kSavePrefsForNewWork = "Save these preferences for new work?";
 constexpr const char* kExportingAudio = "Exporting %s: %d%% (press escape to abort)";
 

@@ -45,6 +45,8 @@ int MacMessageBoxChoice(const char* text, const char* yes_label, const char* no_
 void MacGetApplicationSupportDirectory(std::string& path);
 void MacGetDocumentDirectory(std::string& path);
 void MacGetMusicDirectory(std::string& path);
+// Where the program keeps state that is neither settings nor documents (the recovery copy).
+void MacGetStateDirectory(std::string& path);
 
 // Keyboard state read directly from the display, not from queued events (Command = Control or Super).
 bool MacIsCmdPressed();
@@ -76,6 +78,8 @@ int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types);
 std::string PathFromArgument(const std::string& argument);
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string XdgConfigHome();
+// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
+std::string XdgStateHome();
 // The value of XDG_<name>_DIR (name "DOCUMENTS", "MUSIC", ...) in the text of a user-dirs.dirs file,
 // with "$HOME" expanded; empty when the file does not set it usably.
 std::string ParseUserDirs(const std::string& text, const char* name, const std::string& home);

@@ -178,6 +178,10 @@ void MacGetMusicDirectory(std::string& path)
 {
     path = scripted::TempHome() + "/Music";
 }
+void MacGetStateDirectory(std::string& path)
+{
+    path = scripted::TempHome() + "/state";
+}
 bool MacIsCmdPressed()
 {
     return S().cmd;

@@ -14,3 +14,7 @@ void MacGetMusicDirectory(std::string& path)
 {
     path = XdgUserDirectory("MUSIC");
 }
+void MacGetStateDirectory(std::string& path)
+{
+    path = XdgStateHome() + "/ludra";
+}

@@ -23,9 +23,14 @@ std::vector<uint8_t> temp_undo_data;
 size_t undo_budget_bytes = kUndoBudgetBytes;
 bool made_unsaved_changes;
 char drx_file_name[1024];
+uint64_t document_changes;
 void (*window_title_sink)(const char* title);
 
 namespace {
+
+// The compressor's output room: the worker's alone. Defined before the worker so that it outlives the
+// worker's join at exit.
+std::vector<uint8_t> compress_scratch;
 
 // The worker; joined at the latest when the program's globals are destroyed.
 struct SaveUndoDataThread {
@@ -45,9 +50,8 @@ void SaveUndoDataThreadFunc(std::vector<uint8_t>* entry_snapshot)
 {
     // The compressor needs room for more than the raw payload; the entry keeps only what it wrote, so that
     // a thousand entries hold their compressed bytes and nothing more.
-    static std::vector<uint8_t> scratch; // the worker's alone
-    CompressSnapshot(temp_undo_data, scratch);
-    entry_snapshot->assign(scratch.begin(), scratch.end());
+    CompressSnapshot(temp_undo_data, compress_scratch);
+    entry_snapshot->assign(compress_scratch.begin(), compress_scratch.end());
     temp_undo_data.clear();
 }
 
@@ -197,6 +201,7 @@ void UpdateWindowTitle()
 
 void RefreshUnsavedState()
 {
+    document_changes++;
     const bool at_saved_entry = !undo_stack.empty() && undo_stack[static_cast<size_t>(undo_head)].id == saved_entry_id;
     const bool unsaved
         = change_in_progress || !at_saved_entry || !SameDocumentSettings(CaptureDocumentSettings(), saved_settings);

@@ -37,6 +37,7 @@ extern size_t undo_budget_bytes; // kUndoBudgetBytes; tests make it small
 // set directly.
 extern bool made_unsaved_changes;
 extern char drx_file_name[1024]; // path of the open document, empty for a new one
+extern uint64_t document_changes; // counts every change of the document or its saved state
 // Where the title goes: the shell points this at the window; null (no window) drops it.
 extern void (*window_title_sink)(const char* title);
 

@@ -126,6 +126,7 @@ pid_t StartProgram(char* home)
     if (program == 0) {
         setenv("HOME", home, 1);
         setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (std::string(home) + "/.local/state").c_str(), 1);
         execl(LUDRA_BINARY_DIR "/ludra", "ludra", nullptr);
         _exit(127);
     }
