@@ -1,6 +1,7 @@
 // Annotation editing on the pages. An edit is one undo step, recorded when it ends; moves and resizes
 // record theirs when the button is released; T, R and O act at once.
 #include "app/annotation_editing.h"
+#include "score/text.h"
 #include "app/edit.h"
 #include "engrave/codes.h"
 
@@ -134,14 +135,14 @@ void SetTextCursorPos(float x)
     if (!a) return;
     const std::string line = Line(*a, text_line_pos);
     const float s = a->height_in_pnts;
-    int pos = 0;
-    for (size_t i = 0; i < line.size(); i++) {
+    int pos = 0; // a byte offset at the start of a character
+    for (size_t i = 0; i < line.size();) {
+        const int len = CharacterLength(line.c_str() + i);
         const float before = codes.GetTextWidth(line.c_str(), s, static_cast<int>(i));
-        const float own = codes.GetTextWidth(line.c_str() + i, s, 1);
-        if (a->x + before + own / 2 < x)
-            pos = static_cast<int>(i) + 1;
-        else
-            break;
+        const float own = codes.GetTextWidth(line.c_str() + i, s, len);
+        if (a->x + before + own / 2 >= x) break;
+        i += static_cast<size_t>(len);
+        pos = static_cast<int>(i);
     }
     text_cursor_pos = pos;
 }
@@ -189,9 +190,10 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_BACKSPACE:
         if (text_cursor_pos > 0) {
-            line.erase(line.begin() + text_cursor_pos - 1);
+            const int from = PreviousCharacterStart(line.c_str(), text_cursor_pos);
+            line.erase(line.begin() + from, line.begin() + text_cursor_pos);
             SetLine(*a, text_line_pos, line);
-            text_cursor_pos--;
+            text_cursor_pos = from;
         } else if (text_line_pos > 0) {
             const std::string above = Line(*a, text_line_pos - 1);
             SetLine(*a, text_line_pos - 1, above + line);
@@ -205,7 +207,8 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_DELETE:
         if (text_cursor_pos < n) {
-            line.erase(line.begin() + text_cursor_pos);
+            line.erase(line.begin() + text_cursor_pos,
+                line.begin() + text_cursor_pos + CharacterLength(line.c_str() + text_cursor_pos));
             SetLine(*a, text_line_pos, line);
         } else if (text_line_pos + 1 < static_cast<int>(a->lines.size())) {
             SetLine(*a, text_line_pos, line + Line(*a, text_line_pos + 1));
@@ -217,7 +220,7 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_RIGHT:
         if (text_cursor_pos < n) {
-            text_cursor_pos++;
+            text_cursor_pos += CharacterLength(line.c_str() + text_cursor_pos);
             Blink();
         } else if (text_line_pos + 1 < static_cast<int>(a->lines.size())) {
             text_line_pos++;
@@ -226,7 +229,7 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_LEFT:
         if (text_cursor_pos > 0) {
-            text_cursor_pos--;
+            text_cursor_pos = PreviousCharacterStart(line.c_str(), text_cursor_pos);
             Blink();
         } else if (text_line_pos > 0) {
             text_line_pos--;
@@ -260,12 +263,36 @@ bool AnnotationTextKey(int key, int mods)
 
 void AnnotationCharacter(unsigned int codepoint)
 {
+    // The key's event put a stand-in byte at overwrite_text_pos; the character replaces it with its UTF-8
+    // bytes. A character without a key (an input method) is inserted at the cursor.
     Annotation* a = Focus();
-    if (!a || codepoint >= 128 || overwrite_text_pos < 0) return;
+    if (!a || codepoint < 32 || codepoint == 127 || Cp1252OfCodepoint(codepoint) < 0) return;
     std::string line = Line(*a, text_line_pos);
-    if (overwrite_text_pos >= static_cast<int>(line.size())) return;
-    line[static_cast<size_t>(overwrite_text_pos)] = static_cast<char>(codepoint);
-    SetLine(*a, text_line_pos, line);
+    const bool replaces = overwrite_text_pos >= 0 && overwrite_text_pos < static_cast<int>(line.size());
+    const int at = replaces ? overwrite_text_pos : std::clamp(text_cursor_pos, 0, static_cast<int>(line.size()));
+    std::string bytes;
+    AppendUtf8(bytes, codepoint);
+    std::string changed = line;
+    changed.replace(static_cast<size_t>(at), replaces ? 1 : 0, bytes);
+    const bool song_info = (a->flags & kKindBits) != 0;
+    if (song_info && changed.size() > 63) { // the field holds 63 bytes: no character half
+        if (replaces) {
+            line.erase(static_cast<size_t>(at), 1);
+            SetLine(*a, text_line_pos, line);
+            text_cursor_pos = at;
+        }
+        overwrite_text_pos = -1;
+        HandleFocusAnnotationEdit();
+        RequestRedraw(kLayoutPane);
+        return;
+    }
+    SetLine(*a, text_line_pos, changed);
+    text_cursor_pos = at + static_cast<int>(bytes.size());
+    overwrite_text_pos = -1;
+    if (!replaces) {
+        Modified(false);
+        return;
+    }
     HandleFocusAnnotationEdit();
     RequestRedraw(kLayoutPane);
 }

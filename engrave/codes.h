@@ -27,7 +27,8 @@ public:
         uint32_t list; // full-quality display list, 0 until compiled
         uint32_t lq_list; // low-quality display list
     };
-    // One queued string: pen start on the baseline (y up), world units per font unit, at most 127 characters.
+    // One queued string (UTF-8): pen start on the baseline (y up), world units per font unit, at most 127
+    // bytes, never cut inside a character.
     struct Text {
         float x, y, scale;
         char text[128];
@@ -35,7 +36,8 @@ public:
 
     static constexpr float kFontUnit = 0.000488f; // font units to world units, times the em size
     static constexpr int kFontAscent = 1854, kFontDescent = -434, kFontLineAdvance = 2355;
-    static const int32_t font_adv_x[96]; // pen advances of the characters 32..127, font units
+    // The pen advance (font units) of a Windows-1252 code 32..255 (score/text.h), the page font's.
+    static int32_t CharAdvance(int code);
 
     // The glyph tables with their boxes, without GL (ludra-convert and tests use them).
     void LoadGlyphs();
@@ -48,14 +50,14 @@ public:
     void AddString(float x, float y, float scale, const char* text);
     // Text of em size `size` at (x, y); with tempo, a metronome mark (note and "= ") to its left.
     void AddText(float x, float y, float size, const char* text, bool tempo);
-    // Width of the first count characters (all when count < 0).
+    // Width of the characters in the first count bytes (all when count < 0).
     float GetTextWidth(const char* text, float size, int count) const;
     float GetTextAscent(float size) const { return size * kFontAscent * kFontUnit; }
     float GetTextDescent(float size) const { return size * kFontDescent * kFontUnit; }
     float GetTextAdvanceY(float size) const { return size * kFontLineAdvance * kFontUnit; }
 
     std::vector<Glyph> glyphs; // the 38 music glyphs
-    std::vector<Glyph> char_glyphs; // characters 33..126
+    std::vector<Glyph> char_glyphs; // the page text's characters, in char_slot_glyphs' order
 
     // [SECTION] Drawing buffers — engrave/draw_buffers.cpp, engrave/draw_gl.cpp
     //

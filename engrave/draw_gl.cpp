@@ -1,6 +1,8 @@
 // Drawing the engraver's buffers with OpenGL: page sheets with their soft shadow, paper and borders,
 // grey quads, hairlines, black quads and simile slashes, glyphs and strings, in this order.
 #include "engrave/codes.h"
+#include "data/glyph_data.h"
+#include "score/text.h"
 
 #include <glad/gl.h>
 
@@ -125,17 +127,18 @@ void DrawString(const Codes& c, const Codes::Text& t, bool low_quality)
     glTranslatef(t.x, t.y, 0);
     glScalef(t.scale, t.scale, 1);
     float pen = 0;
-    for (const char* p = t.text; *p; p++) {
-        const int ch = static_cast<signed char>(*p);
-        if (ch < 32 || ch == 127) continue;
-        if (ch > 32) {
-            const Codes::Glyph& g = c.char_glyphs[static_cast<size_t>(ch - 33)];
+    for (const char* p = t.text; *p;) {
+        const int ch = NextTextCode(p);
+        if (ch < 32) continue;
+        const int glyph = char_slot_glyphs[ch - 32];
+        if (glyph >= 0) {
+            const Codes::Glyph& g = c.char_glyphs[static_cast<size_t>(glyph)];
             glPushMatrix();
             glTranslatef(pen, 0, 0);
             glCallList(low_quality ? g.lq_list : g.list);
             glPopMatrix();
         }
-        pen += static_cast<float>(Codes::font_adv_x[ch - 32]);
+        pen += static_cast<float>(Codes::CharAdvance(ch));
     }
     glPopMatrix();
 }

@@ -3,22 +3,19 @@
 #include "engrave/codes.h"
 
 #include "data/glyph_data.h"
+#include "score/text.h"
 
 #include <cassert>
 #include <cstring>
 
 Codes codes;
 
-// Liberation Sans Bold's advances, which the PDF text font shares, so text measures the same on screen
-// and in a PDF.
-const int32_t Codes::font_adv_x[96] = {
-    569, 682, 971, 1139, 1139, 1821, 1479, 487, 682, 682, 797, 1196, 569, 682, 569, 569, // 32..47
-    1139, 1139, 1139, 1139, 1139, 1139, 1139, 1139, 1139, 1139, 682, 682, 1196, 1196, 1196, 1251, // 48..63
-    1997, 1479, 1479, 1479, 1479, 1366, 1251, 1593, 1479, 569, 1139, 1479, 1251, 1706, 1479, 1593, // 64..79
-    1366, 1593, 1479, 1366, 1251, 1479, 1366, 1933, 1366, 1366, 1251, 682, 569, 682, 1196, 1139, // 80..95
-    682, 1139, 1251, 1139, 1251, 1139, 682, 1251, 1251, 569, 569, 1139, 569, 1821, 1251, 1251, // 96..111
-    1251, 1251, 797, 1139, 682, 1251, 1139, 1593, 1139, 1139, 1024, 797, 573, 797, 1196, 0, // 112..127
-};
+int32_t Codes::CharAdvance(int code)
+{
+    // Liberation Sans Bold's advances, which the PDF text font shares, so text measures the same on screen
+    // and in a PDF.
+    return code >= 32 && code <= 255 ? char_slot_advances[code - 32] : 0;
+}
 
 static Codes::Glyph GlyphFromMesh(const unsigned char* mesh)
 {
@@ -41,7 +38,7 @@ void Codes::AddString(float x, float y, float scale, const char* text)
 {
     Text t;
     t.x = x, t.y = y, t.scale = scale;
-    const size_t n = strnlen(text, sizeof t.text - 1);
+    const size_t n = FitUtf8(text, sizeof t.text - 1);
     std::memcpy(t.text, text, n);
     t.text[n] = '\0';
     texts.push_back(t);
@@ -65,9 +62,9 @@ void Codes::AddText(float x, float y, float size, const char* text, bool tempo)
 float Codes::GetTextWidth(const char* text, float size, int count) const
 {
     int32_t units = 0;
-    for (int i = 0; text[i] && (count < 0 || i < count); i++) {
-        const int c = static_cast<signed char>(text[i]);
-        if (c >= 32 && c <= 126) units += font_adv_x[c - 32];
+    for (const char* p = text; *p && (count < 0 || p - text < count);) {
+        const int c = NextTextCode(p);
+        if (c >= 32) units += CharAdvance(c);
     }
     return static_cast<float>(units) * size * kFontUnit;
 }

@@ -3,6 +3,7 @@
 // a subset. The document is built in memory and then written through a temporary file that replaces the
 // target only when everything succeeded. Called by the layout pane's PDF walk.
 #include "engrave/codes.h"
+#include "score/text.h"
 #include "engrave/page_canvas.h"
 
 #include "data/glyph_data.h"
@@ -226,7 +227,9 @@ public:
         }
         op.Op("0 0 0 rg\n").Num(sx).Op("0 0 ").Num(sy).Num(x).Num(y).Op("Tm\n");
         painter_.GetCanvas()->Append(op.text);
-        painter_.AddText(PdfString(text));
+        // Unicode text, which the font's WinAnsi encoding turns into its bytes; "?" for what it cannot.
+        const std::string shown = ShowableText(text);
+        painter_.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(shown.c_str())));
     }
     void Finish()
     {

@@ -46,7 +46,7 @@ constexpr const char* kChooseScoreExport = "Choose a MusicXML (*.musicxml, *.mxl
 constexpr const char* kCouldNotOpenManual = "The manual could not be opened. It is the file\n%s";
 constexpr const char* kCouldNotOpenLog = "The annotated tab could not be opened. It was saved as\n%s";
 constexpr const char* kLogSavingDisabled
-    = "Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import";
+    = "Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> Audio -> Tab Import";
 
 // The preferences dialog.
 constexpr const char* kNoSavedPrefs = "No saved preferences to restore";

@@ -1,6 +1,7 @@
 // Reading and writing .drx documents. A file is read whole and checked completely before anything of the
 // open document changes; a file is written whole to a temporary file that then replaces the old one.
 #include "score/document.h"
+#include "score/text.h"
 
 #include "platform/replacing_file.h"
 #include "score/bytes.h"
@@ -60,9 +61,13 @@ int32_t ClampVolume(int32_t v)
 
 void AppendJsonString(std::string& out, const char* s)
 {
+    // UTF-8 passes through; a byte that starts no valid sequence is read as Windows-1252, so the output is
+    // valid JSON whatever the string holds.
     out += '"';
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++) {
-        switch (*p) {
+    for (const char* p = s; *p;) {
+        const char* start = p;
+        const uint32_t c = NextCodepoint(p);
+        switch (c) {
         case '"':
             out += "\\\"";
             break;
@@ -79,12 +84,14 @@ void AppendJsonString(std::string& out, const char* s)
             out += "\\t";
             break;
         default:
-            if (*p < 0x20 || *p >= 0x80) {
+            if (c < 0x20) {
                 char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", *p); // bytes as Latin-1: valid JSON whatever they hold
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
                 out += buf;
+            } else if (p - start > 1 || static_cast<uint8_t>(*start) < 0x80) {
+                out.append(start, static_cast<size_t>(p - start)); // as it is
             } else {
-                out += static_cast<char>(*p);
+                AppendUtf8(out, c);
             }
         }
     }

@@ -1,6 +1,7 @@
 // The score model's globals, tables and the small operations on bars and cells that every editor of the
 // score shares.
 #include "score/score.h"
+#include "score/text.h"
 
 #include <algorithm>
 #include <cassert>
@@ -292,7 +293,7 @@ void ComputeSecsPerNote()
 void CopyString(char* dst, int dst_size, const char* text)
 {
     if (dst_size <= 0) return;
-    const size_t n = std::min(std::strlen(text), static_cast<size_t>(dst_size - 1));
+    const size_t n = FitUtf8(text, static_cast<size_t>(dst_size - 1)); // never inside a character
     std::memmove(dst, text, n);
     dst[n] = '\0';
 }

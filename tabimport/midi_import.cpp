@@ -7,6 +7,7 @@
 #include "score/gm_drums.h"
 #include "score/midi_file.h"
 #include "score/score.h"
+#include "score/text.h"
 #include "tabimport/import_volumes.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             channel_drumlike[channel] += e.data1 >= 35 && e.data1 <= 81;
             count++;
         }
+        name = TextFromOutside(name); // names in other encodings read as Windows-1252
         if (ti == 0) song_name = name;
         if (hits.size() > 20000000) break;
         report.push_back(Format(

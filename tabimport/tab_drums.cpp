@@ -1,6 +1,7 @@
 // Song information from labelled lines, the toms a file uses, which score track each drum of the tab goes
 // to (generic toms spread over the free tom tracks), and what every hit symbol writes.
 #include "tabimport/tab_parser.h"
+#include "score/text.h"
 #include "engrave/codes.h"
 
 #include <cctype>
@@ -24,6 +25,7 @@ void TabParser::GetInfo(SongInfo& info)
         const size_t first = value.find_first_not_of(kWhiteSpace);
         value = first == std::string::npos ? std::string() : value.substr(first);
         value.erase(value.find_last_not_of(kWhiteSpace) + 1);
+        value = TextFromOutside(value); // a tab saved as Windows-1252 reads as it was meant
         switch (tokens.begin()->second.token) {
         case Title:
             info.title = value;

@@ -1,9 +1,13 @@
 // Builds the compiled-in glyph data: the 38 music glyphs (full- and low-quality meshes, outlines for PDF)
-// and the 94 page-text characters (meshes), from installed fonts and a few paths of our own.
+// and the page-text characters of Windows-1252 (meshes and advances), from installed fonts and a few paths
+// of our own.
 // Run by hand (see tools/README.md); its outputs data/glyph_data.cpp and docs/glyphs.png are committed.
 //
-//   g++ -O2 -std=c++17 tools/glyphgen.cpp -o /tmp/glyphgen $(pkg-config --cflags --libs freetype2) -lGLU -lGL -lstb
+//   g++ -O2 -std=c++17 -I. tools/glyphgen.cpp score/text.cpp -o /tmp/glyphgen \
+//       $(pkg-config --cflags --libs freetype2) -lGLU -lGL -lstb
 //   /tmp/glyphgen EMMENTALER_OTF NOTO_MUSIC_TTF LIBERATION_SERIF_BOLD_TTF LIBERATION_SANS_BOLD_TTF OUT_CPP OUT_PNG
+#include "score/text.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -620,10 +624,25 @@ int main(int argc, char** argv)
         if (dev > 0.012 || std::fabs(mesh_area / outline_area - 1) > 0.01) ok = false;
         built.push_back(std::move(b));
     }
+    // The page text's characters: Windows-1252's printable set, one slot per byte from 32 (blanks and the
+    // bytes the code page leaves undefined have no mesh), with the font's advances.
     size_t char_triangles_full = 0, char_triangles_low = 0;
-    for (int code = 33; code <= 126; code++) {
-        const Path path = FontOutline(sans, FT_Get_Char_Index(sans, static_cast<FT_ULong>(code)), 1.0);
-        Built b { "ascii_" + std::to_string(code), Tessellate(Flatten(path, kCharTolFull)),
+    int char_slot_glyph[224], char_advance[224];
+    int char_glyphs = 0;
+    for (int byte = 32; byte <= 255; byte++) {
+        const uint32_t code = CodepointOfCp1252(static_cast<uint8_t>(byte));
+        const bool defined = code != 0 && byte != 127;
+        const FT_UInt index = FT_Get_Char_Index(sans, defined ? code : '?');
+        if (index == 0) {
+            std::printf("the sans font has no character U+%04X\n", code);
+            ok = false;
+        }
+        FT_Load_Glyph(sans, index, FT_LOAD_NO_SCALE);
+        char_advance[byte - 32] = static_cast<int>(sans->glyph->advance.x);
+        char_slot_glyph[byte - 32] = -1;
+        if (!defined || byte == 32 || byte == 0xA0) continue; // no picture (undefined bytes show as "?")
+        const Path path = FontOutline(sans, index, 1.0);
+        Built b { "char_" + std::to_string(byte), Tessellate(Flatten(path, kCharTolFull)),
             Tessellate(Flatten(path, kCharTolLow)), {}, path, false };
         b.box = FansBox(b.full);
         for (const Fan& f : b.full)
@@ -635,9 +654,10 @@ int main(int argc, char** argv)
             std::printf("%s area %.1f/%.1f\n", b.name.c_str(), mesh_area, outline_area);
             ok = false;
         }
+        char_slot_glyph[byte - 32] = char_glyphs++;
         built.push_back(std::move(b));
     }
-    std::printf("characters: %zu triangles full, %zu low\n", char_triangles_full, char_triangles_low);
+    std::printf("characters: %d, %zu triangles full, %zu low\n", char_glyphs, char_triangles_full, char_triangles_low);
 
     FILE* out = std::fopen(argv[5], "w");
     if (!out) return 1;
@@ -656,10 +676,16 @@ int main(int argc, char** argv)
     std::fprintf(out, "};\n\nconst unsigned char* const music_glyph_outlines[38] = {\n");
     for (const Built& b : built)
         if (b.music) std::fprintf(out, "    %s_txo_data,\n", b.name.c_str());
-    std::fprintf(out, "};\n\nconst unsigned char* const char_glyph_meshes[94][2] = {\n");
+    std::fprintf(out, "};\n\nconst unsigned char* const char_glyph_meshes[%d][2] = {\n", char_glyphs);
     for (const Built& b : built)
         if (!b.music) std::fprintf(out, "    { %s_txt_data, %s_lq_txt_data },\n", b.name.c_str(), b.name.c_str());
-    std::fprintf(out, "};\n");
+    std::fprintf(out, "};\n\nconst short char_slot_glyphs[224] = {");
+    for (int i = 0; i < 224; i++)
+        std::fprintf(out, "%s%d,", i % 16 ? " " : "\n    ", char_slot_glyph[i]);
+    std::fprintf(out, "\n};\n\nconst int char_slot_advances[224] = {");
+    for (int i = 0; i < 224; i++)
+        std::fprintf(out, "%s%d,", i % 16 ? " " : "\n    ", char_advance[i]);
+    std::fprintf(out, "\n};\n");
     std::fclose(out);
     ContactSheet(built, argv[6]);
     if (!ok) std::fprintf(stderr, "some glyphs are off their box or area\n");

@@ -6,6 +6,8 @@
 // Index: [SECTION] Set-up and frame · [SECTION] Labels and drawing helpers · [SECTION] Buttons and tabs ·
 // [SECTION] Slider · [SECTION] Edit box · [SECTION] Auto-layout
 #include "ui/dialog_widgets.h"
+
+#include "score/text.h"
 #include "ui/widget_mouse.h"
 
 #include "ui/font.h"
@@ -14,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <utility>
 
@@ -91,12 +94,12 @@ void Imgui::MouseButtonEvent(bool down)
 void Imgui::QueueKey(int key_code, int modifiers)
 {
     if (typed_count_ == static_cast<int>(sizeof typed_ / sizeof typed_[0])) return;
-    typed_[typed_count_++] = { key_code, 255, modifiers };
+    typed_[typed_count_++] = { key_code, kNoCharacter, modifiers };
 }
 
 void Imgui::QueueCharacter(int codepoint)
 {
-    if (typed_count_ > 0 && typed_[typed_count_ - 1].character == 255) {
+    if (typed_count_ > 0 && typed_[typed_count_ - 1].character == kNoCharacter) {
         typed_[typed_count_ - 1].character = codepoint; // the character of the key just queued
         return;
     }
@@ -107,7 +110,7 @@ void Imgui::QueueCharacter(int codepoint)
 
 void Imgui::Begin(bool draw_background)
 {
-    if (key == 0 && character == 255 && typed_count_ > 0) {
+    if (key == 0 && character == kNoCharacter && typed_count_ > 0) {
         key = typed_[0].key, character = typed_[0].character, mods = typed_[0].mods;
         std::memmove(typed_, typed_ + 1, static_cast<size_t>(typed_count_ - 1) * sizeof typed_[0]);
         typed_count_--;
@@ -196,7 +199,7 @@ void Imgui::End()
     SettleActive(mouse_button, active_id);
     if (key == kTab) focus_id = 0;
     key = 0;
-    character = 255;
+    character = kNoCharacter;
     latch_.FrameSeen(mouse_button);
     if (painter.end) painter.end();
 }
@@ -208,11 +211,24 @@ float Imgui::TextWidth(const Font* f, const char* s) const
     return f ? f->GetWidth(s) : 0;
 }
 
-float Imgui::Advance(char c) const
+float Imgui::Advance(int code) const
 {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (!font || u < 32 || u > 127) return 0;
-    return font->baked(u).xadvance;
+    if (!font || code < 32 || code > 255) return 0;
+    return font->baked(code).xadvance;
+}
+
+// The advance of the character at text and the bytes it takes.
+float Imgui::CharacterAdvance(const char* text, int* bytes) const
+{
+    const char* p = text;
+    const int code = NextTextCode(p);
+    *bytes = static_cast<int>(p - text);
+    return Advance(code);
+}
+
+bool Imgui::Typable(int codepoint)
+{
+    return codepoint >= 32 && codepoint != 127 && Cp1252OfCodepoint(static_cast<uint32_t>(codepoint)) >= 32;
 }
 
 float Imgui::Pad() const
@@ -228,13 +244,15 @@ bool Imgui::Fits(const char* label, int w) const
 const char* Imgui::CutLabel(const char* label, int w)
 {
     const float limit = static_cast<float>(w) - 0.8f * Pad(), dots = 3 * Advance('.');
-    const size_t n = std::min(std::strlen(label), sizeof buffer_ - 4);
+    const size_t n = FitUtf8(label, sizeof buffer_ - 4);
     size_t keep = 0;
     float width = 0;
-    for (size_t i = 0; i < n; i++) {
-        width += Advance(label[i]);
-        if (width + dots < limit)
-            keep = i + 1;
+    for (size_t i = 0; i < n;) {
+        int bytes;
+        width += CharacterAdvance(label + i, &bytes);
+        i += static_cast<size_t>(bytes);
+        if (width + dots < limit && i <= n)
+            keep = i;
         else
             break;
     }
@@ -455,25 +473,27 @@ bool Imgui::DoSlider(int id, int x, int y, int w, int h, int& value, int max, in
 float Imgui::CharX(const char* text, float text_x, int k) const
 {
     float x = text_x;
-    for (int i = 0; i < k && text[i]; i++)
-        x += Advance(text[i]);
+    for (int i = 0; i < k && text[i];) {
+        int bytes;
+        x += CharacterAdvance(text + i, &bytes);
+        i += bytes;
+    }
     return x;
 }
 
 int Imgui::IndexUnderMouse(const char* text, float text_x) const
 {
-    const int n = static_cast<int>(std::strlen(text));
-    int count = 0;
+    // A byte offset at the start of a character.
+    int at = 0;
     float x = text_x;
-    for (int i = 0; i < n; i++) {
-        const float a = Advance(text[i]);
-        if (x + a / 2 < static_cast<float>(mouse_x))
-            count++;
-        else
-            break;
+    while (text[at]) {
+        int bytes;
+        const float a = CharacterAdvance(text + at, &bytes);
+        if (x + a / 2 >= static_cast<float>(mouse_x)) break;
+        at += bytes;
         x += a;
     }
-    return std::min(count, n);
+    return at;
 }
 
 // The sunken box, the text with the selection, and the blinking caret.
@@ -539,15 +559,18 @@ void Imgui::SelectAll(int id, int n)
 bool Imgui::DeleteAtCaret(char* text, int& n)
 {
     bool changed = false;
+    // Whole characters: a caret is always at the start of one.
     if (key == kBackspace && sel_start == sel_end && caret > 0) {
-        std::memmove(text + caret - 1, text + caret, static_cast<size_t>(n - caret + 1));
-        caret--;
-        n--;
+        const int from = PreviousCharacterStart(text, caret);
+        std::memmove(text + from, text + caret, static_cast<size_t>(n - caret + 1));
+        n -= caret - from;
+        caret = from;
         changed = true;
     }
     if (key == kDelete && sel_start == sel_end && caret < n) {
-        std::memmove(text + caret, text + caret + 1, static_cast<size_t>(n - caret));
-        n--;
+        const int bytes = CharacterLength(text + caret);
+        std::memmove(text + caret, text + caret + bytes, static_cast<size_t>(n - caret - bytes + 1));
+        n -= bytes;
         changed = true;
     }
     return changed;
@@ -560,26 +583,32 @@ bool Imgui::TypeAtCaret(char* text, int& n, int max_len)
     bool changed = false;
     const bool command = (mods & (kControl | kCommand)) != 0;
     // A selection is replaced by Backspace, Delete or a typed character.
-    if (sel_start != sel_end && (key == kBackspace || key == kDelete || (key >= 32 && key <= 127 && !command))) {
+    const bool typed = !command && Typable(character);
+    if (sel_start != sel_end && (key == kBackspace || key == kDelete || typed)) {
         caret = sel_start;
         std::memmove(text + sel_start, text + sel_end, static_cast<size_t>(n - sel_end + 1));
         n -= sel_end - sel_start;
         sel_start = sel_end = 0;
         changed = true;
     }
-    // Typing.
-    if (!command && n < max_len && key >= 32 && key <= 126 && character < 128) {
-        std::memmove(text + caret + 1, text + caret, static_cast<size_t>(n - caret + 1));
-        text[caret] = static_cast<char>(character);
-        caret++;
-        n++;
-        changed = true;
+    // Typing: the character's UTF-8 bytes, when all of them fit.
+    if (typed) {
+        std::string bytes;
+        AppendUtf8(bytes, static_cast<uint32_t>(character));
+        const int len = static_cast<int>(bytes.size());
+        if (n + len <= max_len) {
+            std::memmove(text + caret + len, text + caret, static_cast<size_t>(n - caret + 1));
+            std::memcpy(text + caret, bytes.data(), bytes.size());
+            caret += len;
+            n += len;
+            changed = true;
+        }
     }
     return changed;
 }
 
 // The caret keys with their repeat, Shift extending the selection.
-void Imgui::MoveCaret(int n)
+void Imgui::MoveCaret(const char* text, int n)
 {
     // Key repeat: at once, after 400 ms, then every 50 ms.
     const bool shift = (mods & kShift) != 0;
@@ -593,7 +622,7 @@ void Imgui::MoveCaret(int n)
             continue;
         }
         if (k == SpecialKey::Left || k == SpecialKey::Right) {
-            const int to = k == SpecialKey::Left ? c - 1 : c + 1;
+            const int to = k == SpecialKey::Left ? PreviousCharacterStart(text, c) : c + CharacterLength(text + c);
             caret = to;
             if (shift) {
                 if (!selection) {
@@ -677,8 +706,8 @@ bool Imgui::DoEditBox(int id, int x, int y, int w, int h, char* text, int max_le
     }
     bool began_by_key = false;
     if (edit_id == -1 && focus_id == id
-        && (key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 126) || Held(SpecialKey::Left)
-            || Held(SpecialKey::Right) || Held(SpecialKey::Home) || Held(SpecialKey::End))) {
+        && (key == kEnter || key == kBackspace || key == kDelete || (key >= 32 && key <= 126) || Typable(character)
+            || Held(SpecialKey::Left) || Held(SpecialKey::Right) || Held(SpecialKey::Home) || Held(SpecialKey::End))) {
         edit_id = id;
         caret_visible = true;
         blink_time = now_ms + 400;
@@ -710,7 +739,7 @@ bool Imgui::DoEditBox(int id, int x, int y, int w, int h, char* text, int max_le
                 if (Held(k)) RepeatTime(k) = now_ms + 400;
         } else {
             changed |= TypeAtCaret(text, n, max_len);
-            MoveCaret(n);
+            MoveCaret(text, n);
         }
     }
     last_id = id;

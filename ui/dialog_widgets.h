@@ -88,7 +88,8 @@ public:
     int mouse_x = -1, mouse_y = -1;
     bool mouse_button = false;
     int key = 0; // last key press or repeat of this frame, 0 none
-    int character = 255; // last character of this frame, 255 none
+    static constexpr int kNoCharacter = -1;
+    int character = kNoCharacter; // last character (Unicode) of this frame
     bool special_keys[kNumSpecialKeys] = {};
     int mods = 0;
 
@@ -118,7 +119,9 @@ public:
 
 private:
     float TextWidth(const Font* f, const char* s) const;
-    float Advance(char c) const;
+    float Advance(int code) const; // of a Windows-1252 code
+    float CharacterAdvance(const char* text, int* bytes) const;
+    static bool Typable(int codepoint);
     float Pad() const;
     bool Fits(const char* label, int w) const;
     const char* CutLabel(const char* label, int w);
@@ -144,7 +147,7 @@ private:
     bool DeleteAtCaret(char* text, int& n);
     bool TypeAtCaret(char* text, int& n, int max_len);
     void SelectAll(int id, int n);
-    void MoveCaret(int n);
+    void MoveCaret(const char* text, int n);
 
     int fb_width_ = 0, fb_height_ = 0;
     char buffer_[1024] = {};

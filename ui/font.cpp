@@ -1,6 +1,8 @@
 // Baking a TrueType file with stb_truetype and drawing its characters as textured quads.
 #include "ui/font.h"
 
+#include "score/text.h"
+
 #include <glad/gl.h>
 #include <stb_truetype.h>
 
@@ -8,8 +10,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-static_assert(sizeof(Font::BakedChar) == sizeof(stbtt_bakedchar), "the character table is stb_truetype's");
 
 Font* font;
 Font* bold_font;
@@ -48,9 +48,27 @@ bool Font::Bake(const char* path, float pixel_height, int bitmap_size, std::vect
     bitmap->assign(static_cast<size_t>(bitmap_size) * static_cast<size_t>(bitmap_size), 0);
     // A file that is not a font bakes nothing (the table stays zero); stb_truetype needs at least the
     // offset table to look at, so a short file is not handed over at all.
-    if (data.size() >= 12 && stbtt_GetFontOffsetForIndex(data.data(), 0) == 0)
-        stbtt_BakeFontBitmap(data.data(), 0, pixel_height, bitmap->data(), bitmap_size, bitmap_size, 32, 96,
-            reinterpret_cast<stbtt_bakedchar*>(chars_));
+    if (data.size() < 12 || stbtt_GetFontOffsetForIndex(data.data(), 0) != 0) return true;
+    // The Windows-1252 set, one slot per byte from 32: its Unicode characters, "?" where the code page has
+    // none.
+    int codepoints[kSlots];
+    for (int i = 0; i < kSlots; i++) {
+        const uint32_t c = CodepointOfCp1252(static_cast<uint8_t>(i + 32));
+        codepoints[i] = c && c != 127 ? static_cast<int>(c) : kReplacementCode;
+    }
+    stbtt_packedchar packed[kSlots] = {};
+    stbtt_pack_range range {};
+    range.font_size = pixel_height;
+    range.array_of_unicode_codepoints = codepoints;
+    range.num_chars = kSlots;
+    range.chardata_for_range = packed;
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, bitmap->data(), bitmap_size, bitmap_size, 0, 1, nullptr)) return true;
+    stbtt_PackFontRanges(&pack, data.data(), 0, &range, 1);
+    stbtt_PackEnd(&pack);
+    for (int i = 0; i < kSlots; i++)
+        chars_[i] = { packed[i].x0, packed[i].y0, packed[i].x1, packed[i].y1, packed[i].xoff, packed[i].yoff,
+            packed[i].xadvance };
     return true;
 }
 
@@ -76,17 +94,20 @@ void Font::CleanUp()
 float Font::GetWidth(const char* text) const
 {
     float width = 0;
-    for (const char* p = text; *p; p++)
-        if (static_cast<signed char>(*p) >= 32) width += chars_[*p - 32].xadvance;
+    for (const char* p = text; *p;) {
+        const int c = NextTextCode(p);
+        if (c >= 32) width += chars_[c - 32].xadvance;
+    }
     return width;
 }
 
 float Font::GetHeight(const char* text) const
 {
     float height = 0;
-    for (const char* p = text; *p; p++) {
-        if (static_cast<signed char>(*p) < 32) continue;
-        const BakedChar& r = chars_[*p - 32];
+    for (const char* p = text; *p;) {
+        const int c = NextTextCode(p);
+        if (c < 32) continue;
+        const BakedChar& r = chars_[c - 32];
         height = std::fmax(height, static_cast<float>(r.y1 - r.y0));
     }
     return height;
@@ -98,9 +119,10 @@ void Font::ForEachQuad(float x, float y, Alignment alignment, const char* text, 
     if (alignment == Right) x -= GetWidth(text);
     if (alignment == Centered) x -= GetWidth(text) * 0.5f;
     const float s = bitmap_size_ > 0 ? 1.0f / static_cast<float>(bitmap_size_) : 0.0f;
-    for (const char* p = text; *p; p++) {
-        if (static_cast<signed char>(*p) < 32) continue; // control characters and bytes 128..255
-        const BakedChar& r = chars_[*p - 32];
+    for (const char* p = text; *p;) {
+        const int c = NextTextCode(p);
+        if (c < 32) continue; // control characters
+        const BakedChar& r = chars_[c - 32];
         Quad q;
         q.left = std::floor(x + r.xoff);
         q.top = std::floor(y - r.yoff);

@@ -1,6 +1,7 @@
-// Font: screen text from one TrueType file, baked once into a single-channel atlas of the 96 characters
-// 32..127 and drawn as one textured quad per character. No kerning, no line breaking, nothing outside
-// printable ASCII. Used for the status line, the labels in the panes and the dialog widgets.
+// Font: screen text from one TrueType file, packed once into a single-channel atlas of the characters of
+// Windows-1252 (score/text.h; UTF-8 text, "?" for a character outside the set) and drawn as one textured
+// quad per character. No kerning, no line breaking. Used for the status line, the labels in the panes and
+// the dialog widgets.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,9 @@ class Font {
 public:
     enum Alignment : int { Left = 0, Centered = 1, Right = 2 }; // any other value behaves like Left
 
-    // One character's place in the atlas, laid out as stb_truetype bakes it.
+    // One slot per Windows-1252 byte from 32 to 255.
+    static constexpr int kSlots = 224;
+    // One character's place in the atlas.
     struct BakedChar {
         uint16_t x0, y0, x1, y1; // box in the atlas
         float xoff, yoff; // pen position to the box's top-left corner, y down
@@ -44,12 +47,13 @@ public:
     void CleanUp();
 
     uint32_t texture() const { return texture_; }
+    // The slot of a Windows-1252 byte 32..255.
     const BakedChar& baked(int c) const { return chars_[c - 32]; }
 
 private:
     template <typename Emit> void ForEachQuad(float x, float y, Alignment alignment, const char* text, Emit emit) const;
 
-    BakedChar chars_[96];
+    BakedChar chars_[kSlots];
     int bitmap_size_ = 0;
     uint32_t texture_ = 0;
 };

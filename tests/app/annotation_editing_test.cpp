@@ -105,6 +105,28 @@ TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
     EXPECT_EQ(std::string(annotations[0].lines[0].data()), full);
     AnnotationTextKey(GLFW_KEY_BACKSPACE, 0);
     EXPECT_EQ(std::string(annotations[0].lines[0].data()), std::string(62, 'a'));
+
+    // Characters beyond ASCII: a key's stand-in takes the character's bytes, a character without a key
+    // (an input method) goes in at the cursor, and what would pass 63 bytes is not typed at all.
+    annotations[0].lines[0] = { 'M', '\0' };
+    text_cursor_pos = 1;
+    AnnotationTextKey(GLFW_KEY_APOSTROPHE, 0);
+    AnnotationCharacter(0x2019);
+    AnnotationCharacter('s'); // no key: inserted
+    EXPECT_STREQ(title, "M\xe2\x80\x99s");
+    EXPECT_EQ(text_cursor_pos, 5);
+    AnnotationTextKey(GLFW_KEY_LEFT, 0);
+    AnnotationTextKey(GLFW_KEY_BACKSPACE, 0);
+    EXPECT_STREQ(title, "Ms") << "the quote goes whole";
+    AnnotationCharacter(0x2192); // an arrow: outside the set
+    EXPECT_STREQ(title, "Ms");
+    const std::string nearly(62, 'a');
+    annotations[0].lines[0].assign(nearly.begin(), nearly.end());
+    annotations[0].lines[0].push_back('\0');
+    text_cursor_pos = 62;
+    AnnotationTextKey(GLFW_KEY_E, 0);
+    AnnotationCharacter(0xE9); // two bytes: would be 64
+    EXPECT_EQ(std::string(annotations[0].lines[0].data()), nearly);
 }
 
 TEST_F(AnnotationEditing, AnEditIsOneUndoStepAndABlankBlockGoes)

@@ -53,7 +53,7 @@ TEST(ImportCommand, LogNoticeAndReport)
     EXPECT_EQ(scripted::ShownDialogs()[0].extensions, (std::vector<std::string> { "txt", "tab", "mid", "midi" }));
     EXPECT_NE(texts[1].find("Remapped track \"China\" to \"Crash\"."), std::string::npos) << texts[1];
     EXPECT_EQ(texts[2],
-        "message: Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> General -> Tab Import");
+        "message: Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> Audio -> Tab Import");
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                   [](const std::string& t) { return t.find("Log saving") != std::string::npos; }),
         1);

@@ -206,22 +206,38 @@ TEST(Glyphs, TablesLoadWithoutGl)
     Codes c;
     c.LoadGlyphs();
     ASSERT_EQ(c.glyphs.size(), 38u);
-    ASSERT_EQ(c.char_glyphs.size(), 94u);
+    ASSERT_EQ(c.char_glyphs.size(), static_cast<size_t>(kNumCharGlyphs));
     EXPECT_NEAR(c.glyphs[Codes::kNote].x_max - c.glyphs[Codes::kNote].x_min, 1.316, 1e-4);
     EXPECT_NEAR(c.glyphs[Codes::kDot].x_max, 0.448, 1e-3);
     EXPECT_EQ(c.glyphs[Codes::kNote].list, 0u) << "display lists come only with the GL context";
     // Character boxes are in font units: a capital A stands on the baseline about 1409 units high.
-    const Codes::Glyph& a = c.char_glyphs['A' - 33];
+    const Codes::Glyph& a = c.char_glyphs[static_cast<size_t>(char_slot_glyphs['A' - 32])];
     EXPECT_NEAR(a.y_min, 0, 1);
     EXPECT_NEAR(a.y_max, 1409, 5);
-    EXPECT_LE(a.x_max, Codes::font_adv_x['A' - 32]);
+    EXPECT_LE(a.x_max, Codes::CharAdvance('A'));
+    // Windows-1252's characters beyond ASCII have their pictures: a right quote stands high, an e acute
+    // as tall as a capital.
+    const Codes::Glyph& quote = c.char_glyphs[static_cast<size_t>(char_slot_glyphs[0x92 - 32])];
+    EXPECT_GT(quote.y_min, 800);
+    const Codes::Glyph& e_acute = c.char_glyphs[static_cast<size_t>(char_slot_glyphs[0xE9 - 32])];
+    EXPECT_GT(e_acute.y_max, 1400);
+    EXPECT_EQ(char_slot_glyphs[0], -1) << "space";
+    EXPECT_EQ(char_slot_glyphs[0xA0 - 32], -1) << "no-break space";
 }
 
 TEST(Text, WidthsFollowTheAdvanceTable)
 {
     Codes c;
     EXPECT_FLOAT_EQ(c.GetTextWidth("A B", 2, -1), (1479 + 569 + 1479) * 2 * 0.000488f);
-    EXPECT_FLOAT_EQ(c.GetTextWidth("A\tB\xe9", 1, -1), (1479 + 1479) * 0.000488f) << "tab and bytes above 126 add 0";
+    EXPECT_FLOAT_EQ(c.GetTextWidth("A\tB", 1, -1), (1479 + 1479) * 0.000488f) << "a tab adds nothing";
+    // UTF-8 in Windows-1252's set; other characters measure as "?", a byte that is no UTF-8 as Windows-1252.
+    EXPECT_FLOAT_EQ(c.GetTextWidth("A\xe2\x80\x99s \xc3\xa9", 1, -1), (1479 + 569 + 1139 + 569 + 1139) * 0.000488f);
+    EXPECT_FLOAT_EQ(c.GetTextWidth("\xe2\x86\x92\xe9", 1, -1), (1251 + 1139) * 0.000488f);
+    EXPECT_FLOAT_EQ(c.GetTextWidth("\xe2\x80\x99"
+                                   "A",
+                        1, 3),
+        569 * 0.000488f)
+        << "count is in bytes";
     EXPECT_FLOAT_EQ(c.GetTextWidth("ABC", 1, 0), 0);
     EXPECT_FLOAT_EQ(c.GetTextWidth("AB", 1, 1), 1479 * 0.000488f);
     EXPECT_FLOAT_EQ(c.GetTextWidth("AB", 1, 10), 2 * 1479 * 0.000488f) << "counting stops at the end";
@@ -239,6 +255,11 @@ TEST(Text, StringsAreCutTo127Characters)
     c.AddString(0, 0, 1, "");
     ASSERT_EQ(c.texts.size(), 2u);
     EXPECT_EQ(std::strlen(c.texts[0].text), 127u);
+    std::string quotes;
+    for (int i = 0; i < 50; i++)
+        quotes += "\xe2\x80\x99"; // 150 bytes
+    c.AddString(0, 0, 1, quotes.c_str());
+    EXPECT_EQ(std::strlen(c.texts[2].text), 126u) << "never inside a character";
     EXPECT_EQ(c.texts[0].scale, 0.5f);
     EXPECT_STREQ(c.texts[1].text, "");
 }

@@ -110,6 +110,43 @@ TEST_F(PdfExport, ThreePagesWithNumbersFontSubsetAndFormObjects)
     EXPECT_EQ(bytes.find("/FontFile2"), bytes.rfind("/FontFile2"));
 }
 
+// Text beyond ASCII prints as itself: Windows-1252's characters in the page font, a character outside the
+// set as a visible "?", and a centred title is centred by its real width.
+TEST_F(PdfExport, TextBeyondAsciiPrintsAndMeasuresRight)
+{
+    CopyString(title, sizeof title,
+        "Mookie\xe2\x80\x99s Last Christmas \xe2\x80\x94 caf\xc3\xa9 \xe2\x82\xac"
+        "5");
+    CopyString(composer, sizeof composer, "Bj\xc3\xb6rk \xe2\x86\x92 Me");
+    Groove(2);
+    const std::string pdf = Path("text.pdf");
+    ASSERT_TRUE(ExportPdf(pdf.c_str()));
+    const CommandRun text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.output.find("Mookie\xe2\x80\x99s Last Christmas \xe2\x80\x94 caf\xc3\xa9 \xe2\x82\xac"
+                               "5"),
+        std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find("Bj\xc3\xb6rk ? Me"), std::string::npos) << text.output;
+
+    // The title's words span a box centred on the page (595 points wide).
+    const CommandRun boxes = RunCommand("pdftotext -bbox '" + pdf + "' -");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    double left = 0, right = 0;
+    for (auto it = std::sregex_iterator(boxes.output.begin(), boxes.output.end(), word); it != std::sregex_iterator();
+         ++it) {
+        const std::string w = (*it)[3];
+        if (w.rfind("Mookie", 0) == 0) left = std::stod((*it)[1]);
+        if (w
+            == "\xe2\x82\xac"
+               "5")
+            right = std::stod((*it)[2]);
+    }
+    ASSERT_GT(right, left);
+    EXPECT_NEAR((left + right) / 2, 595.0 / 2, 2) << left << " .. " << right;
+}
+
 // The PDF's document information is the song's; the placeholders of a new document are left out.
 TEST_F(PdfExport, TheDocumentInformationIsTheSongsWithoutPlaceholders)
 {

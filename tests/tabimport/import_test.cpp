@@ -108,6 +108,11 @@ TEST_F(Import, TempoSongInformationAndTheNewDocument)
         EXPECT_EQ(r.bars, 1);
         EXPECT_FALSE(strips.empty());
     }
+    // A tab saved as Windows-1252 (a real tab's typographic apostrophe) reads as it was meant; UTF-8 stays.
+    ImportAndOpen("Title: Mookie\x92s Last Christmas\nHH|x-x-|\n");
+    EXPECT_STREQ(title, "Mookie\xe2\x80\x99s Last Christmas");
+    ImportAndOpen("Title: Mookie\xe2\x80\x99s Last Christmas\nHH|x-x-|\n");
+    EXPECT_STREQ(title, "Mookie\xe2\x80\x99s Last Christmas");
     // The song information is on the first page: title and tempo.
     int kinds = 0;
     for (const Annotation& a : annotations)

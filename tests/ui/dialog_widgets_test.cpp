@@ -44,7 +44,7 @@ protected:
         draw();
         ui.End();
     }
-    void Key(int key, int character = 255, int mods = 0)
+    void Key(int key, int character = Imgui::kNoCharacter, int mods = 0)
     {
         ui.key = key;
         ui.character = character;
@@ -203,6 +203,46 @@ TEST_F(Dialog, KeysTypedFasterThanFramesAreAllTyped)
     for (int i = 0; i < 6; i++)
         Frame(box);
     EXPECT_STREQ(text, "Groove");
+}
+
+// Characters beyond ASCII (Windows-1252's set) type as UTF-8, whole: the caret steps over them, Backspace
+// and Delete take them whole, and a full box does not take a character half. Others are not typed.
+TEST_F(Dialog, TypesWindows1252CharactersWhole)
+{
+    const auto box = [&] { ui.DoEditBox(5, 0, 100, 300, 27, text, 8); };
+    Frame(box);
+    ui.edit_id = 5;
+    for (const int c : { int { 'M' }, 0x2019, int { 's' }, 0xE9, 0x2192 /* an arrow: not in the set */ }) {
+        ui.QueueCharacter(c); // as an input method sends them, without a key
+        Frame(box);
+    }
+    EXPECT_STREQ(text, "M\xe2\x80\x99s\xc3\xa9");
+    EXPECT_EQ(ui.caret, 7);
+    ui.QueueCharacter(0x2014); // three bytes: one is left
+    Frame(box);
+    EXPECT_STREQ(text, "M\xe2\x80\x99s\xc3\xa9") << "nothing cut inside a character";
+    Key(Imgui::kBackspace);
+    Frame(box);
+    EXPECT_STREQ(text, "M\xe2\x80\x99s");
+    ui.caret = 1;
+    Key(Imgui::kDelete);
+    Frame(box);
+    EXPECT_STREQ(text, "Ms");
+    std::strcpy(text, "\xe2\x80\x94x");
+    ui.caret = 0;
+    for (const int expected : { 3, 4 }) {
+        ui.SetSpecialKey(Imgui::SpecialKey::Right, true);
+        Frame(box);
+        ui.SetSpecialKey(Imgui::SpecialKey::Right, false);
+        EXPECT_EQ(ui.caret, expected) << "the caret steps over whole characters";
+    }
+    ui.SetSpecialKey(Imgui::SpecialKey::Left, true);
+    Frame(box);
+    ui.SetSpecialKey(Imgui::SpecialKey::Left, false);
+    ui.SetSpecialKey(Imgui::SpecialKey::Left, true);
+    Frame(box);
+    ui.SetSpecialKey(Imgui::SpecialKey::Left, false);
+    EXPECT_EQ(ui.caret, 0);
 }
 
 TEST_F(Dialog, ArrowsMoveAndExtendTheSelection)

@@ -31,7 +31,7 @@ TEST_F(Baked, EmptyStringHasNoQuadsNoWidthNoHeight)
     EXPECT_EQ(f.GetHeight(""), 0);
 }
 
-TEST_F(Baked, LineFeedAndHighBytesAreSkippedWithoutAdvance)
+TEST_F(Baked, LineFeedIsSkippedAndTextIsUtf8InWindows1252sSet)
 {
     const auto quads = f.Layout(100, 50, Font::Left, "A\nB");
     ASSERT_EQ(quads.size(), 2u);
@@ -42,8 +42,18 @@ TEST_F(Baked, LineFeedAndHighBytesAreSkippedWithoutAdvance)
     EXPECT_EQ(quads[1].top, std::floor(50 - b.yoff));
     EXPECT_EQ(quads[1].bottom, quads[1].top - (b.y1 - b.y0));
 
-    EXPECT_FLOAT_EQ(f.GetWidth("A\xc3\xa9"), a.xadvance); // UTF-8 bytes add nothing
-    EXPECT_EQ(f.Layout(0, 0, Font::Left, "\xc3\xa9").size(), 0u);
+    // UTF-8: each character one quad, in its Windows-1252 slot; outside the set a "?".
+    struct Case {
+        const char* text;
+        int slot;
+    };
+    for (const Case& c : { Case { "\xc3\xa9", 0xE9 }, Case { "\xe2\x80\x99", 0x92 }, Case { "\xe2\x82\xac", 0x80 },
+             Case { "\xe2\x80\x94", 0x97 }, Case { "\xe2\x86\x92", '?' }, Case { "\xe9", 0xE9 } }) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(f.Layout(0, 0, Font::Left, c.text).size(), 1u);
+        EXPECT_FLOAT_EQ(f.GetWidth(c.text), f.baked(c.slot).xadvance);
+        EXPECT_GT(f.baked(c.slot).x1, f.baked(c.slot).x0) << "the character has its picture";
+    }
 }
 
 TEST_F(Baked, AlignmentMovesThePenStart)
