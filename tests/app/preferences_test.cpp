@@ -7,6 +7,7 @@
 #include "app/edit.h"
 #include "app/editor_interaction.h"
 #include "app/shell.h"
+#include "app/toolbar.h"
 #include "audio/sound.h"
 #include "engrave/codes.h"
 #include "engrave/notation_key.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -394,4 +397,49 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
         EXPECT_TRUE(c.changed());
         TearDown();
     }
+}
+
+// The preferences are for new work: a new song takes the "For New Songs" values (never the open song's
+// information, backing song or offset), and closing the dialog after changing them asks whether to keep
+// them.
+TEST_F(PrefsDialog, NewSongsTakeTheirOwnValuesAndClosingAsksToSaveThem)
+{
+    std::remove(MacGetLudraPath("prefs.ini", false).c_str());
+    CopyString(title, sizeof title, "Open Song");
+    CopyString(song_file_name, sizeof song_file_name, "/music/backing.mp3");
+    song_start_offset = 500;
+    DoPreferences();
+    Frame();
+    Click(600, 611 - 262 - 10); // For New Songs: Composer
+    Type("Cozy Powell");
+    EXPECT_STREQ(new_song_composer, "Cozy Powell");
+    EXPECT_STREQ(composer, "Composer") << "the open song's composer is its own";
+
+    scripted::QueueQuestionAnswer(kAnswerCancel);
+    CloseDialog();
+    ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].text, "Save these preferences for new work?");
+    EXPECT_FALSE(prefs_closing) << "Cancel keeps the dialog open";
+    scripted::QueueQuestionAnswer(kAnswerYes);
+    CloseDialog();
+    EXPECT_TRUE(prefs_closing);
+    std::ifstream in(MacGetLudraPath("prefs.ini", false));
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("NewSongComposer = Cozy Powell"), std::string::npos);
+    EXPECT_EQ(saved.find("Open Song"), std::string::npos) << "the song information is the open song's";
+
+    // Closing unchanged asks nothing.
+    show_preferences = false, prefs_closing = false;
+    DoPreferences();
+    scripted::Reset();
+    CloseDialog();
+    EXPECT_TRUE(scripted::ShownDialogs().empty());
+    show_preferences = false, prefs_closing = false;
+
+    const Document doc = NewDocument();
+    EXPECT_STREQ(doc.settings.title, "Title");
+    EXPECT_STREQ(doc.settings.composer, "Cozy Powell");
+    EXPECT_STREQ(doc.settings.song_file_name, "") << "a new song has no backing song";
+    EXPECT_EQ(doc.settings.song_start_offset, 0);
+    std::remove(MacGetLudraPath("prefs.ini", false).c_str());
 }
