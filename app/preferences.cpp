@@ -55,9 +55,8 @@ static void FormatG(char* out, float v)
     std::snprintf(out, 16, "%g", static_cast<double>(v));
 }
 
-void FillPreferenceEditStrings()
+static void FillPageFormattingStrings()
 {
-    std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", song_start_offset);
     FormatG(prefs_left_and_right_str, horz_margin);
     FormatG(prefs_top_and_bottom_str, vert_margin);
     FormatG(prefs_staff_width_str, strip_width);
@@ -65,6 +64,12 @@ void FillPreferenceEditStrings()
     FormatG(prefs_ideal_staff_spacing_str, ideal_staff_spacing);
     FormatG(prefs_blend_factor_str, blend_factor);
     FormatG(prefs_duration_factor_str, duration_factor);
+}
+
+void FillPreferenceEditStrings()
+{
+    std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", song_start_offset);
+    FillPageFormattingStrings();
     for (int k = 0; k < kNumSampleKeys; k++)
         std::snprintf(samples_folder_edits[k], sizeof samples_folder_edits[k], "%s",
             samples_folder_names[static_cast<size_t>(k)].c_str());
@@ -88,13 +93,7 @@ void DoPreferences()
 // Undo and redo bring back values the dialog's boxes show (while it is open, Ctrl+Z still works).
 static void RefreshAfterHistoryStep()
 {
-    FormatG(prefs_left_and_right_str, horz_margin);
-    FormatG(prefs_top_and_bottom_str, vert_margin);
-    FormatG(prefs_staff_width_str, strip_width);
-    FormatG(prefs_min_staff_spacing_str, min_staff_spacing);
-    FormatG(prefs_ideal_staff_spacing_str, ideal_staff_spacing);
-    FormatG(prefs_blend_factor_str, blend_factor);
-    FormatG(prefs_duration_factor_str, duration_factor);
+    FillPageFormattingStrings();
     std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
 }
 static const bool refresh_registered = (history_step_sink = RefreshAfterHistoryStep, true);

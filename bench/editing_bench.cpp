@@ -15,10 +15,9 @@
 
 namespace {
 
-void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
+// 1000 bars of eighth notes on the hi-hat.
+void HihatGroove()
 {
-    SetDefaultPrefs();
-    codes.LoadGlyphs();
     bars.assign(1000, MakeEmptyBar(4));
     for (Bar& bar : bars)
         for (auto& cell : bar.notes)
@@ -26,6 +25,13 @@ void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
                 cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
                 cell.note_volumes[Codes::Hihat][p] = 190;
             }
+}
+
+void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    codes.LoadGlyphs();
+    HihatGroove();
     ComputeAllCodeExtents();
     ComputeLayoutStrips();
     ResetUndo();
@@ -60,13 +66,7 @@ BENCHMARK(BM_ClickAddsANoteIn1000Bars)->Unit(benchmark::kMicrosecond);
 void BM_HistoryOfAThousandEditsIn1000Bars(benchmark::State& state)
 {
     SetDefaultPrefs();
-    bars.assign(1000, MakeEmptyBar(4));
-    for (Bar& bar : bars)
-        for (auto& cell : bar.notes)
-            for (int p : { 0, 6 }) {
-                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Hihat][p] = 190;
-            }
+    HihatGroove();
     for (auto _ : state) {
         ResetUndo();
         for (int i = 0; i < kMaxUndoSteps; i++) {
