@@ -218,6 +218,11 @@ TEST(MidiImport, ReadingRules)
             found = found || line.find(c.report) != std::string::npos;
         EXPECT_TRUE(found) << c.report;
     }
+    // A sequence name that is not UTF-8 reads as Windows-1252.
+    MidiFile named = file(0, 480, { { on(0, 9, 36) } });
+    named.tracks[0].events.insert(named.tracks[0].events.begin(), MidiMetaEvent(0, 0x03, { 'C', 'a', 'f', 0xE9 }));
+    EXPECT_STREQ(Import(named).document.settings.title, "Caf\xc3\xa9");
+
     // Not MIDI at all.
     const uint8_t text[] = "Title: not a MIDI file";
     const MidiImportResult r = ImportMidiData(text, sizeof text);
