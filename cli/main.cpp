@@ -94,6 +94,22 @@ int Failure(const char* path, const std::string& why, const char* verb = "cannot
     return 1;
 }
 
+// A number written as people write them: digits, with a decimal point only where a fraction is allowed
+// (no sign, exponent, hexadecimal, "inf" or "nan", which strtod would take).
+bool PlainNumber(const char* text, bool fraction)
+{
+    bool digits = false, point = false;
+    for (const char* p = text; *p; p++) {
+        if (*p >= '0' && *p <= '9')
+            digits = true;
+        else if (*p == '.' && fraction && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits && std::strlen(text) <= 12;
+}
+
 int UsageError(const char* what)
 {
     std::fprintf(stderr, "ludra-convert: %s\n%s", what, kUsage);
@@ -193,8 +209,8 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "--thumbnail") == 0) {
         char* end = nullptr;
         const long size = argc == 5 ? std::strtol(argv[2], &end, 10) : 0;
-        if (argc != 5 || !*argv[2] || *end || size < 8 || size > 4096)
-            return UsageError("--thumbnail takes a size of 8 to 4096 pixels, a document and a .png file");
+        if (argc != 5 || !PlainNumber(argv[2], false) || size < 8 || size > 2048)
+            return UsageError("--thumbnail takes a size of 8 to 2048 pixels, a document and a .png file");
         std::string error;
         if (!OpenFile(argv[3], &error)) return Failure(argv[3], error);
         if (!SetPdfFont()) return 1;
@@ -221,11 +237,9 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--page") == 0 || std::strcmp(argv[i], "--dpi") == 0
             || std::strcmp(argv[i], "--width") == 0) {
             const std::string option = argv[i];
-            char* end = nullptr;
-            const double value = i + 1 < argc ? std::strtod(argv[++i], &end) : 0;
-            const bool whole = end && !*end && value == std::floor(value);
-            if (!end || !*argv[i] || *end || !(value >= 1 && value <= 100000) || (option != "--dpi" && !whole))
-                return UsageError((option + " takes a positive number").c_str());
+            const char* text = i + 1 < argc ? argv[++i] : "";
+            const double value = PlainNumber(text, option == "--dpi") ? std::strtod(text, nullptr) : 0;
+            if (!(value >= 1 && value <= 100000)) return UsageError((option + " takes a positive number").c_str());
             if (option == "--page") picture.page = static_cast<int>(value);
             if (option == "--dpi") picture.dpi = value;
             if (option == "--width") picture.width = static_cast<int>(value);

@@ -194,11 +194,31 @@ struct PageFont {
     }
 };
 
-bool Png(const std::vector<Record>& records, const Box& box, double scale, PageFont& font, std::string& png)
+bool Png(const std::vector<Record>& records, const Box& box, double scale, double max_pixels, PageFont& font,
+    std::string& png, std::string* error)
 {
-    const int w = std::max(1, static_cast<int>(std::lround((box.x1 - box.x0) * scale)));
-    const int h = std::max(1, static_cast<int>(std::lround((box.y1 - box.y0) * scale)));
+    const double fw = std::max(1.0, std::round((box.x1 - box.x0) * scale)),
+                 fh = std::max(1.0, std::round((box.y1 - box.y0) * scale));
+    if (!(fw * fh <= max_pixels)) {
+        if (error) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                "the picture would be %.0f x %.0f pixels, more than the %.0f megapixels a page may have: choose a "
+                "smaller --dpi or --width",
+                fw, fh, max_pixels / 1e6);
+            *error = text;
+        }
+        return false;
+    }
+    const int w = static_cast<int>(fw), h = static_cast<int>(fh);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        if (error)
+            *error = std::string("the picture could not be made: ")
+                + cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return false;
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -253,11 +273,13 @@ bool Png(const std::vector<Record>& records, const Box& box, double scale, PageF
         }
     }
     png.clear();
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS
-        && cairo_surface_write_to_png_stream(surface, AppendPng, &png) == CAIRO_STATUS_SUCCESS;
+    cairo_status_t status = cairo_status(cr);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, AppendPng, &png);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    return ok;
+    if (status != CAIRO_STATUS_SUCCESS && error)
+        *error = std::string("the picture could not be drawn: ") + cairo_status_to_string(status);
+    return status == CAIRO_STATUS_SUCCESS;
 }
 
 // Every page's records, in page order.
@@ -302,10 +324,8 @@ bool ExportPagePictures(
         std::string bytes;
         if (type == 1)
             bytes = Svg(pages[i], box, scale);
-        else if (!Png(pages[i], box, scale, font, bytes)) {
-            if (error) *error = "the picture could not be drawn";
+        else if (!Png(pages[i], box, scale, kMaxPagePixels, font, bytes, error))
             return false;
-        }
         const size_t dot = path.find_last_of('.');
         const std::string file
             = options.page ? path : path.substr(0, dot) + "-" + std::to_string(i + 1) + path.substr(dot);
@@ -324,9 +344,7 @@ bool WriteThumbnail(const std::string& path, int size, std::string* error)
     }
     PageFont font(codes.pdf_font_path);
     std::string png;
-    if (!Png(pages[0], Box {}, size / std::max(kPageWidthPt, kPageHeightPt), font, png)) {
-        if (error) *error = "the picture could not be drawn";
+    if (!Png(pages[0], Box {}, size / std::max(kPageWidthPt, kPageHeightPt), kMaxThumbnailPixels, font, png, error))
         return false;
-    }
     return WriteFileReplacing(path.c_str(), png.data(), png.size(), error);
 }

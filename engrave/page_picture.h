@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// A PNG page has at most this many pixels (a thumbnail, which file managers make of files nobody chose to
+// open, far fewer): larger pictures are refused before anything is drawn.
+constexpr double kMaxPagePixels = 100e6;
+constexpr double kMaxThumbnailPixels = 4e6;
+
 struct PagePictureOptions {
     int page = 0; // 1 = the first; 0: every page, written as NAME-1.EXT, NAME-2.EXT, ...
     double dpi = 150; // pixels per inch of the page (the SVG's size says the same)

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 std::string HomeDirectory()
 {
@@ -118,11 +120,20 @@ int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types)
 
 std::string PathFromArgument(const std::string& argument)
 {
-    const std::string scheme = "file://";
-    if (argument.compare(0, scheme.size(), scheme) != 0) return argument;
-    std::string rest = argument.substr(scheme.size());
-    if (rest.compare(0, 9, "localhost") == 0) rest.erase(0, 9);
-    if (rest.empty() || rest[0] != '/') return argument; // another host's file
+    // RFC 8089: the scheme in any letter case, "file:/path", "file:///path" or "file://localhost/path"; a
+    // fragment is not part of the path.
+    if (argument.size() < 5 || strncasecmp(argument.c_str(), "file:", 5) != 0) return argument;
+    std::string rest = argument.substr(5);
+    const size_t hash = rest.find('#');
+    if (hash != std::string::npos) rest.erase(hash);
+    if (rest.compare(0, 2, "//") == 0) {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string::npos) return argument;
+        const std::string host = rest.substr(2, slash - 2);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) return argument; // another host's file
+        rest.erase(0, slash);
+    }
+    if (rest.empty() || rest[0] != '/') return argument;
     const auto hex = [](char c) {
         return c >= '0' && c <= '9' ? c - '0'
             : c >= 'a' && c <= 'f'  ? c - 'a' + 10
@@ -141,4 +152,43 @@ std::string PathFromArgument(const std::string& argument)
         }
     }
     return path;
+}
+
+bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>& out, std::string* error)
+{
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const std::string why = std::strerror(errno);
+        close(fd);
+        return fail(why);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        return fail("it is a folder, not a file");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return fail("it is not a regular file");
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        close(fd);
+        return fail("the file is larger than " + std::to_string(limit >> 20) + " MB");
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got != out.size()) return fail("the file cannot be read");
+    return true;
 }

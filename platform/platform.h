@@ -70,6 +70,9 @@ void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)());
 std::string MacGetLudraPath(const char* file_name, bool create);
 
 std::string HomeDirectory();
+// Reads a whole file, refusing a folder, something that is not a file, and a file larger than limit
+// before reading any of it. False with the reason ("it is a folder", "larger than N MB", the system's).
+bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>& out, std::string* error);
 // The index of the type whose extensions include path's (any case), or -1.
 int FileTypeOfPath(const std::string& path, const std::vector<FileType>& types);
 // A file named on the command line as the desktop may hand it over: a path stays as it is; a file:// URI

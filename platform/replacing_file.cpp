@@ -19,13 +19,47 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
 {
     Abandon();
     target_ = path;
-    char resolved[PATH_MAX];
+    direct_ = false;
     struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved)) target_ = resolved;
-    const bool existed = stat(target_.c_str(), &st) == 0;
+    const bool existed = stat(path, &st) == 0; // through links
     if (existed && S_ISDIR(st.st_mode)) {
         SetError(error, EISDIR);
         return false;
+    }
+    if (existed && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written through: it is not ours to replace.
+        fd_ = open(path, O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            SetError(error, errno);
+            return false;
+        }
+        direct_ = true;
+        errno_ = 0;
+        size_ = written_back_ = 0;
+        return true;
+    }
+    if (existed && !S_ISREG(st.st_mode)) {
+        if (error) *error = S_ISSOCK(st.st_mode) ? "it is a socket, not a file" : "it is not a regular file";
+        return false;
+    }
+    struct stat link;
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+        // A link's target is replaced, not the link; a dangling link's target is created.
+        char resolved[PATH_MAX];
+        if (existed && realpath(path, resolved)) {
+            target_ = resolved;
+        } else if (!existed) {
+            char to[PATH_MAX];
+            const ssize_t n = readlink(path, to, sizeof to - 1);
+            if (n <= 0) {
+                SetError(error, errno);
+                return false;
+            }
+            to[n] = '\0';
+            const std::string own = path;
+            const size_t slash = own.find_last_of('/');
+            target_ = to[0] == '/' || slash == std::string::npos ? std::string(to) : own.substr(0, slash + 1) + to;
+        }
     }
     temp_ = target_ + ".XXXXXX";
     fd_ = mkstemp(temp_.data());
@@ -64,7 +98,7 @@ bool ReplacingFile::Write(const void* data, size_t size)
     // A large file starts going to disk while more is written, so that the flush at the end has little
     // left to do (an audio export writes hundreds of megabytes).
     constexpr uint64_t kWritebackStep = 8u << 20;
-    if (size_ - written_back_ >= kWritebackStep) {
+    if (!direct_ && size_ - written_back_ >= kWritebackStep) {
         sync_file_range(
             fd_, static_cast<off_t>(written_back_), static_cast<off_t>(size_ - written_back_), SYNC_FILE_RANGE_WRITE);
         written_back_ = size_;
@@ -94,6 +128,12 @@ bool ReplacingFile::Commit(std::string* error)
     if (fd_ < 0) {
         SetError(error, EBADF);
         return false;
+    }
+    if (direct_) {
+        if (close(fd_) != 0 && !errno_) errno_ = errno;
+        fd_ = -1;
+        if (errno_) SetError(error, errno_);
+        return errno_ == 0;
     }
     if (!errno_ && fsync(fd_) != 0) errno_ = errno;
     if (close(fd_) != 0 && !errno_) errno_ = errno;

@@ -1,7 +1,8 @@
 // Writing a file so that it replaces an older one of the same name only when it is complete: the bytes go
 // to a temporary file in the target's folder, which is flushed to disk and renamed over the target at the
-// end. A failed write (a full disk, a removed folder) leaves the older file untouched. Documents, PDF and
-// WAV exports are written this way.
+// end. A failed write (a full disk, a removed folder) leaves the older file untouched. Every save and export
+// is written this way. Only regular files are replaced: a character device or a pipe (/dev/null,
+// /dev/stdout, a FIFO) is written through directly, anything else (a socket, a block device) is refused.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,9 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile() { Abandon(); }
 
-    // Creates the temporary file beside path (a symbolic link's target is replaced, not the link). The
-    // new file gets the old file's permissions, or the usual ones for a new file.
+    // Creates the temporary file beside path (a symbolic link's target is replaced, not the link; a dangling
+    // link's target is created). The new file gets the old file's permissions, or the usual ones for a new
+    // file. A device or pipe is opened for writing instead.
     bool Begin(const char* path, std::string* error);
     // Appends bytes; false once any write has failed (later calls do nothing).
     bool Write(const void* data, size_t size);
@@ -33,6 +35,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool direct_ = false; // writing through to a device or pipe: nothing to rename or remove
     int errno_ = 0; // the first failure's reason
     uint64_t size_ = 0;
     uint64_t written_back_ = 0; // the bytes already handed to the disk (the flush at the end waits for them)

@@ -2,6 +2,7 @@
 // open document changes; a file is written whole to a temporary file that then replaces the old one.
 #include "score/document.h"
 #include "score/text.h"
+#include "platform/platform.h"
 
 #include "platform/replacing_file.h"
 #include "score/bytes.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr long kMaxFileSize = 1L << 30;
+constexpr size_t kMaxFileSize = size_t(1) << 30;
 
 bool Fail(std::string* error, const std::string& why)
 {
@@ -258,24 +259,11 @@ bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* erro
 bool ReadDrxFile(const char* path, Document& doc, std::string* error, bool* bad_magic)
 {
     if (bad_magic) *bad_magic = false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return Fail(error, std::strerror(errno));
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return Fail(error, "it is a folder, not a document");
-    }
     std::vector<uint8_t> data;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size < 0 || size > kMaxFileSize || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return Fail(error, size > kMaxFileSize ? "the file is too large to be a document" : "the file cannot be read");
+    if (!ReadWholeFile(path, kMaxFileSize, data, error)) {
+        if (error && *error == "it is a folder, not a file") *error = "it is a folder, not a document";
+        return false;
     }
-    data.resize(static_cast<size_t>(size));
-    const size_t got = std::fread(data.data(), 1, data.size(), f);
-    std::fclose(f);
-    if (got != data.size()) return Fail(error, "the file cannot be read");
     return ParseDrx(data.data(), data.size(), doc, error, bad_magic);
 }
 

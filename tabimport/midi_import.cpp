@@ -7,6 +7,7 @@
 #include "score/gm_drums.h"
 #include "score/midi_file.h"
 #include "score/score.h"
+#include "platform/platform.h"
 #include "score/text.h"
 #include "tabimport/import_volumes.h"
 
@@ -46,6 +47,28 @@ std::string Format(const char* format, ...)
     va_end(args);
     return text;
 }
+
+// A kind of remark lists its first kRemarksOfAKind lines and counts the rest, so that a file of a million
+// tempo changes writes a small report.
+constexpr int kRemarksOfAKind = 100;
+struct Remarks {
+    std::vector<std::string> lines;
+    int count = 0;
+    const char* what; // "tracks", "tempo changes": named in the closing count
+    explicit Remarks(const char* kind)
+        : what(kind)
+    {
+    }
+    template <typename... Args> void Add(const char* format, Args... args)
+    {
+        if (count++ < kRemarksOfAKind) lines.push_back(Format(format, args...));
+    }
+    void AppendTo(std::vector<std::string>& report)
+    {
+        report.insert(report.end(), lines.begin(), lines.end());
+        if (count > kRemarksOfAKind) report.push_back(Format("... and %d more %s", count - kRemarksOfAKind, what));
+    }
+};
 
 // The grids a half beat may take, simplest first (points in 48ths from the half beat's start, its end
 // included where the grid has it), with the penalty that keeps a slightly uneven straight groove straight:
@@ -136,6 +159,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         events += t->events.size();
     hits.reserve(events / 2);
     std::vector<TempoChange> tempos;
+    Remarks track_lines("tracks");
     std::vector<std::pair<uint32_t, std::pair<int, int>>> meters; // tick, n/d
     int channel_notes[16] = {}, channel_drumlike[16] = {};
     std::string song_name;
@@ -165,9 +189,10 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         name = TextFromOutside(name); // names in other encodings read as Windows-1252
         if (ti == 0) song_name = name;
         if (hits.size() > 20000000) break;
-        report.push_back(Format(
-            "track %zu%s%s: %d note%s", ti + 1, name.empty() ? "" : " ", name.c_str(), count, count == 1 ? "" : "s"));
+        track_lines.Add(
+            "track %zu%s%s: %d note%s", ti + 1, name.empty() ? "" : " ", name.c_str(), count, count == 1 ? "" : "s");
     }
+    track_lines.AppendTo(report);
     // The drums: channel 10, or else the channel whose notes look most like drums.
     int drums = 9;
     if (channel_notes[9] == 0) {
@@ -190,15 +215,20 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     // Tempo: the first; later changes are reported.
     std::stable_sort(
         tempos.begin(), tempos.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    // The tempo is clamped to what a document plays (10..999 a minute) before anything uses it: the grace
+    // notes' window too.
     const uint32_t us = tempos.empty() ? 500000 : std::max<uint32_t>(tempos[0].us_per_quarter, 1);
-    const double spq = us / 1e6; // seconds per quarter note
-    const int bpm = std::clamp(static_cast<int>(std::lround(60.0 / spq)), 1, 999);
+    const int file_bpm = static_cast<int>(std::min(std::lround(60e6 / us), 1000000L));
+    const int bpm = std::clamp(file_bpm, 10, 999);
+    const double spq = 60.0 / bpm; // seconds per quarter note
     report.push_back(Format("tempo %d quarter notes a minute%s", bpm, tempos.empty() ? " (none in the file)" : ""));
+    if (bpm != file_bpm) report.push_back(Format("the file's tempo %d is outside 10..999: %d is used", file_bpm, bpm));
+    Remarks tempo_changes("tempo changes");
     for (size_t i = 1; i < tempos.size(); i++)
         if (tempos[i].us_per_quarter != tempos[0].us_per_quarter)
-            report.push_back(
-                Format("a tempo change to %.0f at quarter note %.0f is not followed (one tempo per document)",
-                    60e6 / std::max<uint32_t>(tempos[i].us_per_quarter, 1), tempos[i].tick / tpq + 1));
+            tempo_changes.Add("a tempo change to %.0f at quarter note %.0f is not followed (one tempo per document)",
+                60e6 / std::max<uint32_t>(tempos[i].us_per_quarter, 1), tempos[i].tick / tpq + 1);
+    tempo_changes.AppendTo(report);
 
     // The drum hits on tracks.
     bool used[128] = {};
@@ -265,10 +295,9 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
                 quarters -= q;
                 total += q;
             }
-            if (bar_starts.size() >= static_cast<size_t>(kMaxBars) || total >= kMaxQuarters)
-                report.push_back(Format("the song is cut after %zu bars", bar_starts.size()));
             at = bar_start + exact; // a rounded-up bar ends early: the next starts at the MIDI bar line
         }
+        if (at <= last + early + 1e-9) report.push_back(Format("the song is cut after %zu bars", bar_starts.size()));
     }
     std::vector<double> quarter_start; // each quarter's start, in quarters
     std::vector<std::pair<int, int>> quarter_cell; // bar, quarter
@@ -279,12 +308,13 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         }
 
     // Every stroke that is not placed is counted and named in the report.
-    std::vector<std::string> unplaced_lines;
+    Remarks unplaced_lines("strokes dropped");
     const auto unplaced = [&](const Stroke& s, int bar, const char* why) {
         result.dropped++;
-        unplaced_lines.push_back(bar >= 0
-                ? Format("bar %d: a %s stroke dropped (%s)", bar + 1, track_names[s.track], why)
-                : Format("quarter note %.0f: a %s stroke dropped (%s)", s.quarter + 1, track_names[s.track], why));
+        if (bar >= 0)
+            unplaced_lines.Add("bar %d: a %s stroke dropped (%s)", bar + 1, track_names[s.track], why);
+        else
+            unplaced_lines.Add("quarter note %.0f: a %s stroke dropped (%s)", s.quarter + 1, track_names[s.track], why);
     };
 
     // The half beat whose span holds each stroke: from half a 64th before its start (a stroke played a
@@ -335,12 +365,21 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         return graces_loudness || (!on_grid(j) && strokes[j].velocity * 4 <= strokes[main].velocity * 3);
     };
     int flams = 0, drags = 0;
+    // The look-back sees the last few strokes of the same drum only: a drag needs two, and a file of
+    // thousands of strokes on one tick stays linear.
+    constexpr size_t kLookBack = 4;
+    std::vector<std::vector<size_t>> of_track(Codes::kNumTracks);
     for (size_t i = 0; i < strokes.size(); i++) {
+        std::vector<size_t>& same = of_track[static_cast<size_t>(strokes[i].track)];
         std::vector<size_t> before; // nearest first
-        for (size_t j = i; j-- > 0 && strokes[i].quarter - strokes[j].quarter <= drag_lead * 1.25 + 1e-9;)
-            if (strokes[j].track == strokes[i].track && !strokes[j].removed && strokes[j].grace == 0
-                && strokes[j].velocity < strokes[i].velocity && strokes[j].quarter < strokes[i].quarter)
+        for (size_t k = same.size(); k-- > 0 && same.size() - k <= kLookBack;) {
+            const size_t j = same[k];
+            if (strokes[i].quarter - strokes[j].quarter > drag_lead * 1.25 + 1e-9) break;
+            if (!strokes[j].removed && strokes[j].grace == 0 && strokes[j].velocity < strokes[i].velocity
+                && strokes[j].quarter < strokes[i].quarter)
                 before.push_back(j);
+        }
+        same.push_back(i);
         if (before.size() >= 2 && reads_as_grace(before[0], i, 0.4f) && reads_as_grace(before[1], i, 0.4f)) {
             strokes[before[0]].removed = strokes[before[1]].removed = true;
             strokes[i].grace = NOTE_DRAG;
@@ -370,7 +409,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     for (size_t i = 0; i < strokes.size(); i++)
         if (!strokes[i].removed && half_of[i] == SIZE_MAX) unplaced(strokes[i], -1, "after the song's last bar");
     int collisions = 0;
-    std::vector<std::string> moved_lines;
+    Remarks moved_lines("strokes moved");
     for (size_t h = 0; h < in_half.size(); h++) {
         if (in_half[h].empty()) continue;
         const size_t qi = h / 2;
@@ -390,8 +429,8 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             const auto [b, q] = quarter_cell[cq];
             if (error > 3) { // more than a 64th
                 result.moved++;
-                moved_lines.push_back(Format("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid",
-                    b + 1, track_names[s.track], error / 48 * 100, grid.name));
+                moved_lines.Add("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid", b + 1,
+                    track_names[s.track], error / 48 * 100, grid.name);
             }
             const int p = subdiv_indices[at48];
             if (p < 0) {
@@ -449,8 +488,8 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         report.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
         result.dropped += n;
     }
-    report.insert(report.end(), unplaced_lines.begin(), unplaced_lines.end());
-    report.insert(report.end(), moved_lines.begin(), moved_lines.end());
+    unplaced_lines.AppendTo(report);
+    moved_lines.AppendTo(report);
 
     Document& doc = result.document;
     doc.score.bars = std::move(bars_out);
@@ -469,12 +508,9 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
 
 MidiImportResult ImportMidi(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        MidiImportResult r;
-        r.error = "the file cannot be opened";
-        return r;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    MidiImportResult r;
+    // The size is checked before the file is read: larger files are not drum parts.
+    if (!ReadWholeFile(path, kMaxFileSize, bytes, &r.error)) return r;
     return ImportMidiData(bytes.data(), bytes.size());
 }

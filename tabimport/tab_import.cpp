@@ -2,6 +2,7 @@
 // the annotated log, moving notes of tracks the notation key does not show, and making the result the
 // open document. The command with its chooser and message boxes is in the shell (app/commands.cpp).
 #include "tabimport/tab_parser.h"
+#include "platform/platform.h"
 #include "engrave/codes.h"
 
 #include "engrave/annotations.h"
@@ -73,10 +74,10 @@ int TabParser::ProcessText(const std::string& text, SongInfo& info, std::vector<
 int TabParser::Process(const char* path, SongInfo& info, std::vector<::Bar>& song)
 {
     std::string text;
-    if (path) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::vector<uint8_t> bytes;
+    // No tab is larger than this; the size is checked before anything is read.
+    constexpr size_t kMaxTabFileSize = 64u << 20;
+    if (path && ReadWholeFile(path, kMaxTabFileSize, bytes, nullptr)) text.assign(bytes.begin(), bytes.end());
     return ProcessText(text, info, song);
 }
 

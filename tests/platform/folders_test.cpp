@@ -101,15 +101,18 @@ TEST(CommandLine, FileUrisBecomePaths)
         const char* path;
     };
     const Case cases[] = {
-        { "/home/u/song.drx", "/home/u/song.drx" },
-        { "relative/song.drx", "relative/song.drx" },
+        { "/home/u/song.drx", "/home/u/song.drx" }, { "relative/song.drx", "relative/song.drx" },
         { "file:///home/u/My%20Grooves/song%231.drx", "/home/u/My Grooves/song#1.drx" },
         { "file://localhost/tmp/a%c3%a9.drx", "/tmp/a\xc3\xa9.drx" }, // UTF-8 bytes, either case of hex
         { "file:///tmp/100%.drx", "/tmp/100%.drx" }, // a % without two hex digits stays
         { "file:///tmp/a%2", "/tmp/a%2" },
         { "file://otherhost/song.drx", "file://otherhost/song.drx" }, // not this machine's
-        { "file:///tmp/%00x", "file:///tmp/%00x" },
-        { "https://example.org/song.drx", "https://example.org/song.drx" },
+        { "file:///tmp/%00x", "file:///tmp/%00x" }, { "https://example.org/song.drx", "https://example.org/song.drx" },
+        { "FILE:///tmp/song.drx", "/tmp/song.drx" }, // the scheme in any letter case
+        { "file:/tmp/song.drx", "/tmp/song.drx" }, // no authority
+        { "file:///tmp/song.drx#page=2", "/tmp/song.drx" }, // a fragment is no part of the path
+        { "file://LOCALHOST/tmp/song.drx", "/tmp/song.drx" },
+        { "file:notes.drx", "file:notes.drx" }, // a relative name that begins with "file:"
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathFromArgument(c.argument), c.path) << c.argument;
