@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
@@ -494,4 +495,91 @@ TEST(ConvertCli, DocumentsBecomeMusicXml)
         }
         std::remove(out.c_str());
     }
+}
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+MidiEvent Tempo(uint32_t tick, uint32_t us)
+{
+    return MidiMetaEvent(
+        tick, 0x51, { static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us) });
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+} // namespace
+
+// Crafted inputs, converted under a limit of address space (not under the sanitizers, which reserve
+// terabytes of it): each finishes with its result or a clear refusal within the limit.
+TEST(ConvertCli, CraftedInputsFinishWithinAMemoryLimit)
+{
+    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/crafted";
+    RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    // A MIDI file whose tempo is 0 and changes ten thousand times, snare strokes four quarters apart.
+    MidiFile tempos;
+    tempos.tracks.resize(1);
+    tempos.tracks[0].events.push_back(Tempo(0, 0));
+    for (uint32_t i = 1; i <= 10000; i++)
+        tempos.tracks[0].events.push_back(Tempo(i * 10, 400000 + i));
+    for (uint32_t q = 0; q < 64; q += 4)
+        tempos.tracks[0].events.push_back(MidiChannelEvent(q * 480 + 200000, 0x99, 38, 60 + q % 8 * 8));
+    std::stable_sort(tempos.tracks[0].events.begin(), tempos.tracks[0].events.end(),
+        [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    WriteBytes(dir + "/tempos.mid", WriteMidiFile(tempos));
+    // Sixty thousand notes on one tick, over many tracks.
+    MidiFile one_tick;
+    one_tick.tracks.resize(600);
+    for (MidiTrack& t : one_tick.tracks)
+        for (int i = 0; i < 100; i++)
+            t.events.push_back(MidiChannelEvent(0, 0x99, 38, static_cast<uint8_t>(1 + i)));
+    WriteBytes(dir + "/one-tick.mid", WriteMidiFile(one_tick));
+    const std::string groove = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        const char* said; // in the output
+    };
+    const Case cases[] = {
+        { "tempo 0 and ten thousand tempo changes",
+            "'" + dir + "/tempos.mid' '" + dir + "/tempos.drx' --log '" + dir + "/tempos.txt'", 0, "" },
+        { "sixty thousand notes on one tick", "'" + dir + "/one-tick.mid' '" + dir + "/one-tick.drx'", 0, "" },
+        { "a page at 2800 dpi", "'" + groove + "' '" + dir + "/huge.png' --page 1 --dpi 2800", 1,
+            "more than the 100 megapixels a page may have" },
+        { "a width of 100000 pixels", "'" + groove + "' '" + dir + "/wide.png' --page 1 --width 100000", 1,
+            "more than the 100 megapixels" },
+        { "a hexadecimal dpi", "'" + groove + "' '" + dir + "/hex.png' --dpi 0x10", 2,
+            "--dpi takes a positive number" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string limit = kSanitized ? "" : "ulimit -v 1500000; ";
+        const CommandRun run = RunCommand(limit + "'" + LUDRA_CONVERT + "' " + c.args + " 2>&1");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+    // Tempo 0 is clamped before the grace notes use it: strokes four quarters apart stay strokes.
+    const CommandRun info = Convert("--info '" + dir + "/tempos.drx'");
+    EXPECT_EQ(info.output.find("\"drags\": 1"), std::string::npos) << info.output;
+    std::ifstream log(dir + "/tempos.txt");
+    const std::string report((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(report.find("... and 9900 more tempo changes"), std::string::npos);
+    EXPECT_LT(report.size(), 20000u) << "a small report";
 }
