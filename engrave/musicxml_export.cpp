@@ -92,7 +92,8 @@ bool TypeOf(int normal, const char*& type, bool& dot)
 
 class Writer {
 public:
-    std::string Build();
+    // Writes the whole score to out, the measures one at a time (memory does not grow with the song).
+    void Build(pugi::xml_writer& out);
 
 private:
     void PartList(pugi::xml_node score);
@@ -400,7 +401,7 @@ void Writer::PartList(pugi::xml_node score)
     }
 }
 
-std::string Writer::Build()
+void Writer::Build(pugi::xml_writer& out)
 {
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
@@ -421,18 +422,27 @@ std::string Writer::Build()
     PartList(score);
     score.append_child("part").append_attribute("id") = "P1";
 
-    // Written without indentation (a thousand bars stay a few megabytes), the measures one at a time: each
-    // is built in a small document whose memory the next one reuses.
+    // Written without indentation: the head up to the empty part element ("<part id="P1"/>"), which then
+    // takes the measures one at a time (each built in a small document whose memory the next one reuses),
+    // then the rest of the head.
     struct StringWriter : pugi::xml_writer {
         std::string text;
         void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-    } head, body;
+    } head;
     doc.save(head, "", pugi::format_raw);
-    body.text.reserve(bars.size() * 4096 + 4096);
+    const size_t at = head.text.find("<part id=\"P1\"");
+    const size_t close = at == std::string::npos ? at : head.text.find("/>", at);
+    if (close == std::string::npos) {
+        out.write(head.text.data(), head.text.size());
+        return;
+    }
+    static const char kOpen[] = "<part id=\"P1\">", kClose[] = "</part>";
+    out.write(head.text.data(), at);
+    out.write(kOpen, sizeof kOpen - 1);
     pugi::xml_document measure;
     const auto flush = [&] {
         for (pugi::xml_node m : measure.children())
-            m.print(body, "", pugi::format_raw);
+            m.print(out, "", pugi::format_raw);
         measure.reset();
     };
     int number = 1;
@@ -455,15 +465,8 @@ std::string Writer::Build()
             flush();
         }
     }
-    // The empty part element of the head ("<part id="P1"/>") takes the measures.
-    const size_t at = head.text.find("<part id=\"P1\"");
-    const size_t close = at == std::string::npos ? at : head.text.find("/>", at);
-    if (close == std::string::npos) return head.text;
-    std::string out;
-    out.reserve(head.text.size() + body.text.size() + 16);
-    out.append(head.text, 0, at).append("<part id=\"P1\">").append(body.text).append("</part>");
-    out.append(head.text, close + 2, std::string::npos);
-    return out;
+    out.write(kClose, sizeof kClose - 1);
+    out.write(head.text.data() + close + 2, head.text.size() - close - 2);
 }
 
 // The .mxl container: the mimetype stored first, the container file, the score deflated.
@@ -524,15 +527,41 @@ bool Zip(const std::string& xml, std::vector<uint8_t>& out, std::string* error)
 
 std::string BuildMusicXml()
 {
-    return Writer().Build();
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    } xml;
+    Writer().Build(xml);
+    return xml.text;
 }
 
 bool ExportMusicXml(const char* path, std::string* error)
 {
-    const std::string xml = BuildMusicXml();
     const size_t n = std::strlen(path);
-    const bool compressed = n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0;
-    std::vector<uint8_t> bytes(xml.begin(), xml.end());
-    if (compressed && !Zip(xml, bytes, error)) return false;
-    return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
+    if (n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0) {
+        // The container is made in memory: deflated, the score is small.
+        const std::string xml = BuildMusicXml();
+        std::vector<uint8_t> bytes;
+        if (!Zip(xml, bytes, error)) return false;
+        return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
+    }
+    // Plain MusicXML streams into the file through a buffer of a megabyte.
+    struct FileWriter : pugi::xml_writer {
+        ReplacingFile file;
+        std::string buffer;
+        void write(const void* data, size_t size) override
+        {
+            buffer.append(static_cast<const char*>(data), size);
+            if (buffer.size() >= (1u << 20)) Flush();
+        }
+        void Flush()
+        {
+            file.Write(buffer.data(), buffer.size()); // a failure is kept and named by Commit
+            buffer.clear();
+        }
+    } out;
+    if (!out.file.Begin(path, error)) return false;
+    Writer().Build(out);
+    out.Flush();
+    return out.file.Commit(error);
 }
