@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <queue>
+#include <utility>
 #include <random>
 
 namespace {
@@ -35,7 +37,16 @@ std::vector<uint8_t> U24(uint32_t v)
 
 } // namespace
 
-MidiFile BuildMidiExport(const MidiExportOptions& options)
+namespace {
+
+// The export before its drum events: the conductor track and the strokes as hits in tick order, one per
+// key and tick.
+struct ExportParts {
+    MidiTrack conductor;
+    std::vector<Hit> hits;
+};
+
+ExportParts BuildParts(const MidiExportOptions& options)
 {
     ComputePlaybackBarSequence();
     std::mt19937 rng(options.seed);
@@ -94,41 +105,93 @@ MidiFile BuildMidiExport(const MidiExportOptions& options)
         if (!same) merged.push_back(h);
     }
 
-    // Note-offs: a fixed length, ending before the key's next stroke.
-    struct Timed {
-        uint32_t tick;
-        int order; // offs before controllers and ons at one tick
-        MidiEvent event;
-    };
-    std::vector<Timed> timed;
-    for (size_t i = 0; i < merged.size(); i++) {
-        const Hit& h = merged[i];
+    ExportParts parts;
+    parts.conductor = std::move(conductor);
+    parts.hits = std::move(merged);
+    return parts;
+}
+
+// The drum track's events in file order, without holding them: a stroke's note-off after a fixed length,
+// or at the key's next stroke; at one tick the note-offs first, then each stroke's controller and note-on,
+// all in the order of their strokes.
+template <typename Emit> void EmitDrumEvents(const std::vector<Hit>& hits, Emit emit)
+{
+    using Off = std::pair<uint32_t, size_t>; // tick, stroke
+    std::priority_queue<Off, std::vector<Off>, std::greater<Off>> offs;
+    const auto off_event
+        = [&](const Off& o) { emit(MidiChannelEvent(o.first, 0x80 | kDrumChannel, hits[o.second].key, 0)); };
+    for (size_t i = 0; i < hits.size(); i++) {
+        const Hit& h = hits[i];
+        for (; !offs.empty() && offs.top().first <= h.tick; offs.pop())
+            off_event(offs.top());
         uint32_t off = h.tick + kNoteLength;
-        for (size_t j = i + 1; j < merged.size() && merged[j].tick < off; j++)
-            if (merged[j].key == h.key) off = merged[j].tick;
-        if (h.pedal >= 0)
-            timed.push_back(
-                { h.tick, 1, MidiChannelEvent(h.tick, 0xB0 | kDrumChannel, 4, static_cast<uint8_t>(h.pedal)) });
-        timed.push_back({ h.tick, 1, MidiChannelEvent(h.tick, 0x90 | kDrumChannel, h.key, h.velocity) });
-        timed.push_back({ off, 0, MidiChannelEvent(off, 0x80 | kDrumChannel, h.key, 0) });
+        for (size_t j = i + 1; j < hits.size() && hits[j].tick < off; j++)
+            if (hits[j].key == h.key) off = hits[j].tick;
+        if (h.pedal >= 0) emit(MidiChannelEvent(h.tick, 0xB0 | kDrumChannel, 4, static_cast<uint8_t>(h.pedal)));
+        emit(MidiChannelEvent(h.tick, 0x90 | kDrumChannel, h.key, h.velocity));
+        offs.push({ off, i });
     }
-    std::stable_sort(timed.begin(), timed.end(),
-        [](const Timed& a, const Timed& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+    for (; !offs.empty(); offs.pop())
+        off_event(offs.top());
+}
+
+} // namespace
+
+MidiFile BuildMidiExport(const MidiExportOptions& options)
+{
+    ExportParts parts = BuildParts(options);
     MidiTrack drums;
     drums.events.push_back(MidiTextEvent(0, 0x03, "Drums"));
-    for (Timed& e : timed)
-        drums.events.push_back(std::move(e.event));
-
+    EmitDrumEvents(parts.hits, [&](MidiEvent&& e) { drums.events.push_back(std::move(e)); });
     MidiFile file;
     file.format = 1;
     file.division = kMidiTicksPerQuarter;
-    file.tracks.push_back(std::move(conductor));
+    file.tracks.push_back(std::move(parts.conductor));
     file.tracks.push_back(std::move(drums));
     return file;
 }
 
 bool ExportMidi(const char* path, const MidiExportOptions& options, std::string* error)
 {
-    const std::vector<uint8_t> bytes = WriteMidiFile(BuildMidiExport(options));
-    return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
+    // The same bytes as WriteMidiFile(BuildMidiExport()), with the drum track streamed into the file
+    // through a buffer and its length filled in at the end.
+    const ExportParts parts = BuildParts(options);
+    ReplacingFile file;
+    if (!file.Begin(path, error)) return false;
+    std::vector<uint8_t> out;
+    AppendMidiFileHeader(out, 1, 2, kMidiTicksPerQuarter);
+    std::vector<uint8_t> conductor;
+    uint32_t tick = 0;
+    for (const MidiEvent& e : parts.conductor.events)
+        AppendMidiEvent(conductor, tick, e);
+    AppendMidiTrackEnd(conductor);
+    const auto chunk = [&](const std::vector<uint8_t>& data, uint32_t size) {
+        out.insert(out.end(), { 'M', 'T', 'r', 'k' });
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(size >> shift));
+        out.insert(out.end(), data.begin(), data.end());
+    };
+    chunk(conductor, static_cast<uint32_t>(conductor.size()));
+    const uint64_t drum_length_at = out.size() + 4;
+    chunk({}, 0);
+    const uint64_t drum_start = out.size();
+    uint64_t written = 0;
+    tick = 0;
+    AppendMidiEvent(out, tick, MidiTextEvent(0, 0x03, "Drums"));
+    EmitDrumEvents(parts.hits, [&](const MidiEvent& e) {
+        AppendMidiEvent(out, tick, e);
+        if (out.size() >= (1u << 20)) {
+            file.Write(out.data(), out.size()); // a failure is kept and named by Commit
+            written += out.size();
+            out.clear();
+        }
+    });
+    AppendMidiTrackEnd(out);
+    file.Write(out.data(), out.size());
+    written += out.size();
+    const uint32_t length = static_cast<uint32_t>(written - drum_start);
+    const uint8_t be[4] = { static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+        static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length) };
+    file.WriteAt(drum_length_at, be, 4);
+    return file.Commit(error);
 }

@@ -165,34 +165,49 @@ void AppendMidiVlq(std::vector<uint8_t>& out, uint32_t value)
     out.push_back(bytes[0]);
 }
 
+void AppendMidiFileHeader(std::vector<uint8_t>& out, int format, int tracks, int division)
+{
+    out.insert(out.end(), { 'M', 'T', 'h', 'd' });
+    PutU32(out, 6);
+    PutU16(out, static_cast<uint16_t>(format));
+    PutU16(out, static_cast<uint16_t>(tracks));
+    PutU16(out, static_cast<uint16_t>(division));
+}
+
+void AppendMidiEvent(std::vector<uint8_t>& data, uint32_t& tick, const MidiEvent& e)
+{
+    AppendMidiVlq(data, e.tick >= tick ? e.tick - tick : 0);
+    tick = std::max(tick, e.tick);
+    data.push_back(e.status);
+    if (e.status == 0xFF) {
+        data.push_back(e.data1);
+        AppendMidiVlq(data, static_cast<uint32_t>(e.bytes.size()));
+        data.insert(data.end(), e.bytes.begin(), e.bytes.end());
+    } else if (e.status == 0xF0 || e.status == 0xF7) {
+        AppendMidiVlq(data, static_cast<uint32_t>(e.bytes.size()));
+        data.insert(data.end(), e.bytes.begin(), e.bytes.end());
+    } else {
+        data.push_back(e.data1 & 0x7F);
+        if (DataBytes(e.status) == 2) data.push_back(e.data2 & 0x7F);
+    }
+}
+
+void AppendMidiTrackEnd(std::vector<uint8_t>& data)
+{
+    const uint8_t end[] = { 0x00, 0xFF, 0x2F, 0x00 };
+    data.insert(data.end(), end, end + 4);
+}
+
 std::vector<uint8_t> WriteMidiFile(const MidiFile& file)
 {
-    std::vector<uint8_t> out = { 'M', 'T', 'h', 'd' };
-    PutU32(out, 6);
-    PutU16(out, static_cast<uint16_t>(file.format));
-    PutU16(out, static_cast<uint16_t>(file.tracks.size()));
-    PutU16(out, static_cast<uint16_t>(file.division));
+    std::vector<uint8_t> out;
+    AppendMidiFileHeader(out, file.format, static_cast<int>(file.tracks.size()), file.division);
     for (const MidiTrack& track : file.tracks) {
         std::vector<uint8_t> data;
         uint32_t tick = 0;
-        for (const MidiEvent& e : track.events) {
-            AppendMidiVlq(data, e.tick >= tick ? e.tick - tick : 0);
-            tick = std::max(tick, e.tick);
-            data.push_back(e.status);
-            if (e.status == 0xFF) {
-                data.push_back(e.data1);
-                AppendMidiVlq(data, static_cast<uint32_t>(e.bytes.size()));
-                data.insert(data.end(), e.bytes.begin(), e.bytes.end());
-            } else if (e.status == 0xF0 || e.status == 0xF7) {
-                AppendMidiVlq(data, static_cast<uint32_t>(e.bytes.size()));
-                data.insert(data.end(), e.bytes.begin(), e.bytes.end());
-            } else {
-                data.push_back(e.data1 & 0x7F);
-                if (DataBytes(e.status) == 2) data.push_back(e.data2 & 0x7F);
-            }
-        }
-        const uint8_t end[] = { 0x00, 0xFF, 0x2F, 0x00 };
-        data.insert(data.end(), end, end + 4);
+        for (const MidiEvent& e : track.events)
+            AppendMidiEvent(data, tick, e);
+        AppendMidiTrackEnd(data);
         out.insert(out.end(), { 'M', 'T', 'r', 'k' });
         PutU32(out, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());

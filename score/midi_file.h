@@ -34,6 +34,11 @@ MidiEvent MidiTextEvent(uint32_t tick, uint8_t type, const std::string& text);
 
 // The file's bytes. Every track gets its end-of-track event after its last event.
 std::vector<uint8_t> WriteMidiFile(const MidiFile& file);
+// The pieces WriteMidiFile is made of, for writers that stream a track: the file header, one event after
+// the previous one's tick (no running status), and a track's end.
+void AppendMidiFileHeader(std::vector<uint8_t>& out, int format, int tracks, int division);
+void AppendMidiEvent(std::vector<uint8_t>& data, uint32_t& tick, const MidiEvent& event);
+void AppendMidiTrackEnd(std::vector<uint8_t>& data);
 // Reads a file; false with a reason in error when it holds no MIDI data at all. Problems inside tracks
 // that could be read around are counted in warnings (when given).
 bool ReadMidiFile(const uint8_t* data, size_t size, MidiFile& file, std::string* error, int* warnings = nullptr);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,4 +190,19 @@ TEST(MidiExport, GeneralMidiKeysOfEveryTrack)
     EXPECT_EQ(GmVelocity(190), 95);
     EXPECT_EQ(GmVelocity(230), 115);
     EXPECT_EQ(GmVelocity(0), 1);
+}
+
+// The file streams its drum track: its bytes are the built file's, plain and humanised.
+TEST(MidiExport, TheStreamedFileIsTheBuiltOne)
+{
+    MarksFixture();
+    const std::string path = std::string(LUDRA_BINARY_DIR) + "/streamed.mid";
+    for (const MidiExportOptions options : { MidiExportOptions { false, 0 }, MidiExportOptions { true, 5 } }) {
+        std::string error;
+        ASSERT_TRUE(ExportMidi(path.c_str(), options, &error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file, WriteMidiFile(BuildMidiExport(options))) << options.humanise;
+    }
+    SetDefaultPrefs();
 }
