@@ -270,6 +270,14 @@ TEST(MidiImport, EveryStrokeIsPlacedOrCounted)
     EXPECT_TRUE(r.document.score.bars[2].notes[0].note_flags[Codes::Crash][0] & NOTE_PRESENT);
     EXPECT_EQ(r.dropped, 0);
 
+    // Exactly the most bars a song may have: nothing is cut, and nothing said about it; one stroke more is.
+    MidiImportResult full = Import(OneTrack({ Hit(0, 36, 95), Hit(9999u * 1920, 36, 95) }));
+    EXPECT_EQ(full.document.score.bars.size(), 10000u);
+    EXPECT_FALSE(ReportHas(full, "is cut"));
+    full = Import(OneTrack({ Hit(0, 36, 95), Hit(10000u * 1920, 36, 95) }));
+    EXPECT_TRUE(ReportHas(full, "the song is cut after 10000 bars"));
+    EXPECT_EQ(full.dropped, 1) << "the stroke after the cut is counted";
+
     groove.push_back(Hit(485, 38, 95)); // two snares on one sixteenth
     groove.push_back(Hit(480, 38, 95));
     r = Import(OneTrack(groove));
