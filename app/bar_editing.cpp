@@ -70,7 +70,7 @@ void InsertBar(int i, bool duplicate)
     const Bar& source = bars[i];
     Bar bar;
     if (duplicate && source.simile == 1) {
-        bar = EmptyLike(static_cast<int>(source.notes.size()), 1);
+        bar = EmptyLike(QuarterCount(source), 1);
         bar.width = source.width;
         bar.begin_repeat = source.begin_repeat;
         bar.end_repeat = source.end_repeat;
@@ -78,7 +78,7 @@ void InsertBar(int i, bool duplicate)
     } else if (duplicate) {
         bar = source;
     } else {
-        bar = EmptyLike(static_cast<int>(source.notes.size()), 0);
+        bar = EmptyLike(QuarterCount(source), 0);
     }
     bars.insert(bars.begin() + i + 1, std::move(bar));
     Finish("insert bar");
@@ -137,7 +137,7 @@ void DecreaseNotesInBar(int i)
 void RepeatBar(int i)
 {
     if (!Valid(i)) return;
-    Bar bar = EmptyLike(static_cast<int>(bars[i].notes.size()), 1);
+    Bar bar = EmptyLike(QuarterCount(bars[i]), 1);
     bar.width = 34;
     bars.insert(bars.begin() + i + 1, std::move(bar));
     Finish("insert single repeat");
@@ -149,7 +149,7 @@ void RepeatTwoBars(int i)
     // After bar i + 1 (the bar under the mouse), unless bar i is itself a two-bar repeat.
     const int after = bars[i].simile == 2 ? i : i + 1;
     if (!Valid(after)) return;
-    Bar bar = EmptyLike(static_cast<int>(bars[after].notes.size()), 2);
+    Bar bar = EmptyLike(QuarterCount(bars[after]), 2);
     bar.width = 68;
     bars.insert(bars.begin() + after + 1, std::move(bar));
     Finish("insert double repeat");
@@ -181,9 +181,9 @@ bool PasteBar(int i)
 {
     if (!Valid(i) || sel_layout_bar.notes.empty()) return false;
     bars.insert(bars.begin() + i + 1, sel_layout_bar);
-    const size_t quarters = sel_layout_bar.notes.size();
+    const int quarters = QuarterCount(sel_layout_bar);
     for (size_t k = static_cast<size_t>(i) + 2; k < bars.size() && bars[k].simile != 0; k++)
-        bars[k].notes.assign(quarters, EmptyLike(1, 0).notes[0]);
+        SetQuarterCount(bars[k], quarters); // the repeat signs after it repeat its length
     Finish("paste bar");
     return true;
 }

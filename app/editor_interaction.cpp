@@ -138,7 +138,7 @@ int ComputeSubdivIndexForBar(int bar, float& content_start, float world_x)
     for (int i = 0; i < bar; i++)
         x += ComputeFullBarWidth(i);
     content_start = x + ComputeLeadingSpace(bar);
-    const int n = static_cast<int>(bars[bar].notes.size()), q = editor.quant;
+    const int n = QuarterCount(bars[bar]), q = editor.quant;
     const float f = (world_x - content_start) / (bars[bar].width * (1 - 1.0f / static_cast<float>(q * n)));
     const int s = static_cast<int>(static_cast<float>(q * n - 1) * f + 0.5f);
     return std::clamp(s, 0, q * n - 1);

@@ -199,7 +199,7 @@ void DrawEditorPlaybackMarker(int w, int h)
         float x = 0;
         for (int i = 0; i < m.bar; i++)
             x += ComputeFullBarWidth(i);
-        const float qw = bars[m.bar].width / static_cast<float>(bars[m.bar].notes.size());
+        const float qw = bars[m.bar].width / static_cast<float>(QuarterCount(bars[m.bar]));
         const float x0 = x + ComputeLeadingSpace(m.bar) + static_cast<float>(m.note) * qw - 1, x1 = x0 + qw;
         const float k = m.ended ? 0.25f : 1.0f;
         PaneBox(x0, 7, x1, -10, { 0, 0, 1, 0.05f * k }, { 0, 0, 1, 0.4f * k }, 2);

@@ -191,7 +191,7 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
     for (int b = bar; b < static_cast<int>(bars.size()) && quarters < quarter + static_cast<int>(sel_notes.size()) + 1;
          b++) {
         preview.push_back(bars[b]);
-        quarters += static_cast<int>(bars[b].notes.size());
+        quarters += QuarterCount(bars[b]);
     }
     std::vector<std::pair<int, int>> changed; // (bar, quarter) of real cells
     for (size_t c = 0; c < sel_notes.size(); c++)

@@ -120,6 +120,6 @@ bool GetPlaybackMark(PlaybackMark& mark)
     mark.simile
         = seq_idx_to_simile_bar_idx.empty() || mark.ended ? -1 : seq_idx_to_simile_bar_idx[static_cast<size_t>(seq)];
     mark.bar = PlayingBar();
-    mark.note = mark.ended ? static_cast<int>(bars[mark.bar].notes.size()) - 1 : playback_note_idx.load();
+    mark.note = mark.ended ? QuarterCount(bars[mark.bar]) - 1 : playback_note_idx.load();
     return true;
 }

@@ -296,7 +296,7 @@ static void DrawBarButtons(int w, int h)
         }
 
         const Bar& bar = bars[static_cast<size_t>(i)];
-        const int n = static_cast<int>(bar.notes.size());
+        const int n = QuarterCount(bar);
         const bool two_bar_repeat = bar.simile == 2;
         const auto button = [&](int offset, Icon icon, Icon disabled_icon, bool disabled, int pad_x = 3) {
             const int this_id = id++;

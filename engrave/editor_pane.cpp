@@ -71,11 +71,11 @@ float AddBarStartLines(const BarStart& b, float x, float y)
 float ComputeLeadingSpace(int i)
 {
     const Bar& bar = bars[i];
-    const size_t n = bar.notes.size();
+    const int n = QuarterCount(bar);
     float a;
     if (i == 0)
         a = n > 9 ? 10 : 9;
-    else if (n == bars[i - 1].notes.size())
+    else if (n == QuarterCount(bars[i - 1]))
         a = 2.3f;
     else
         a = n > 9 ? 6.5f : 5.5f;
@@ -123,8 +123,8 @@ void FillEditorMusicBuffers(
     const int count = static_cast<int>(bars.size());
     for (int i = 0; i < count; i++) {
         const Bar& bar = BarAt(i, preview, preview_start);
-        const int n = static_cast<int>(bar.notes.size());
-        const int previous_n = i > 0 ? static_cast<int>(bars[i - 1].notes.size()) : -1;
+        const int n = QuarterCount(bar);
+        const int previous_n = i > 0 ? QuarterCount(bars[i - 1]) : -1;
         const float lead = ComputeLeadingSpace(i), trail = ComputeTrailingSpace(i);
 
         // Time signature.

@@ -142,8 +142,8 @@ struct Walk {
         float x = x_c;
         for (int b = s.first_bar; b <= s.last_bar; b++) {
             const Bar& bar = bars[b];
-            const int n = static_cast<int>(bar.notes.size());
-            const int previous_n = b > 0 ? static_cast<int>(bars[b - 1].notes.size()) : -1;
+            const int n = QuarterCount(bar);
+            const int previous_n = b > 0 ? QuarterCount(bars[b - 1]) : -1;
             const float lead = ComputeLeadingSpace(b), trail = ComputeTrailingSpace(b);
             const float full = lead + LayoutContentWidth(bar) * s.stretch + trail;
             const float c = n > 9 ? 2.05f : 1.45f;
@@ -329,7 +329,8 @@ int FindLayoutBar(const LayoutView& view, float x, float y, LayoutBox* box)
 bool LayoutQuarterNoteBox(int bar, int quarter, LayoutBox& box)
 {
     const int i = StripOfBar(bar);
-    if (i < 0 || quarter < 0 || quarter >= static_cast<int>(bars[bar].notes.size())) return false;
+    if (i < 0 || bars[bar].simile != 0 || quarter < 0 || quarter >= static_cast<int>(bars[bar].notes.size()))
+        return false;
     const Strip& s = strips[i];
     float x = LayoutBarStart(s, bar) + ComputeLeadingSpace(bar);
     for (int k = 0; k < quarter; k++)

@@ -304,7 +304,7 @@ void Writer::Measure(pugi::xml_node part, int number, const Bar& source, const B
         b.append_child("bar-style").text().set("heavy-light");
         b.append_child("repeat").append_attribute("direction") = "forward";
     }
-    const int n = static_cast<int>(source.notes.size());
+    const int n = QuarterCount(source);
     const bool first_measure = quarters_ < 0;
     const bool time_change = n != quarters_;
     const bool repeat_change = first_of_bar && simile_kind != last_simile_;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parser.ProcessText(std::string(reinterpret_cast<const char*>(data), size), info, song);
     if (song.empty() || static_cast<int>(song.size()) > kMaxSongBars) __builtin_trap();
     for (const ::Bar& bar : song)
-        if (bar.notes.empty() || bar.notes.size() > static_cast<size_t>(kMaxQuarterNotesPerBar)) __builtin_trap();
+        if (QuarterCount(bar) < 1 || QuarterCount(bar) > kMaxQuarterNotesPerBar) __builtin_trap();
     if (parser.annotated_lines.size() != parser.tab_lines.size()) __builtin_trap();
     return 0;
 }

@@ -366,7 +366,7 @@ std::string DocumentInfoJson(const Document& doc)
     for (size_t i = 0; i < doc.score.bars.size(); i++) {
         const Bar& bar = doc.score.bars[i];
         j += i ? ",\n    " : "\n    ";
-        j += "{\"beats\": " + std::to_string(bar.notes.size()) + ", \"width\": " + JsonFloat(bar.width)
+        j += "{\"beats\": " + std::to_string(QuarterCount(bar)) + ", \"width\": " + JsonFloat(bar.width)
             + ", \"begin_repeat\": " + flag(bar.begin_repeat) + ", \"end_repeat\": " + flag(bar.end_repeat)
             + ", \"line_break\": " + flag(bar.line_break) + ", \"simile\": " + std::to_string(bar.simile)
             + ", \"notes\": {";

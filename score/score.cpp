@@ -197,8 +197,8 @@ Bar MakeEmptyBar(int count, int simile)
 {
     assert(count >= 1 && count <= kMaxQuarterNotesPerBar && "a bar holds 1 to 99 quarter notes");
     Bar bar;
-    bar.notes.assign(count, Cells::QuarterNote {});
     bar.simile = simile;
+    SetQuarterCount(bar, count);
     bar.width = DefaultBarWidth(bar);
     return bar;
 }
@@ -207,23 +207,34 @@ float DefaultBarWidth(const Bar& bar)
 {
     if (bar.simile == 1) return 34.0f;
     if (bar.simile == 2) return 68.0f;
-    return kEditorUnitsPerQuarterNote * static_cast<float>(bar.notes.size());
+    return kEditorUnitsPerQuarterNote * static_cast<float>(QuarterCount(bar));
+}
+
+void SetQuarterCount(Bar& bar, int count)
+{
+    if (bar.simile != 0) {
+        bar.notes.clear();
+        bar.repeat_quarters = count;
+    } else {
+        bar.notes.resize(static_cast<size_t>(count));
+        bar.repeat_quarters = 0;
+    }
 }
 
 bool AddQuarterNote(Bar& bar)
 {
-    const int count = static_cast<int>(bar.notes.size());
+    const int count = QuarterCount(bar);
     if (count >= kMaxQuarterNotesPerBar || count < 1) return false;
-    bar.notes.push_back(Cells::QuarterNote {});
+    SetQuarterCount(bar, count + 1);
     bar.width = bar.width / static_cast<float>(count) * static_cast<float>(count + 1);
     return true;
 }
 
 bool RemoveQuarterNote(Bar& bar)
 {
-    const int count = static_cast<int>(bar.notes.size());
+    const int count = QuarterCount(bar);
     if (count <= 1) return false;
-    bar.notes.pop_back();
+    SetQuarterCount(bar, count - 1);
     bar.width = bar.width / static_cast<float>(count) * static_cast<float>(count - 1);
     return true;
 }

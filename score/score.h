@@ -55,13 +55,24 @@ constexpr int kClosedHihatRow = 10, kHalfOpenHihatRow = 11, kOpenHihatRow = 12;
 bool IsFootTrack(int track);
 
 struct Bar {
-    std::vector<Cells::QuarterNote> notes; // its cells; their count is the time signature n/4, 1..99
+    // Its cells; their count is the time signature n/4, 1..99. A simile bar plays other bars and holds no
+    // cells: its count is repeat_quarters (QuarterCount gives either).
+    std::vector<Cells::QuarterNote> notes;
+    int repeat_quarters = 0;
     float width = 68.0f; // editor width, 17 units per quarter note by default
     bool begin_repeat = false;
     bool end_repeat = false;
     bool line_break = false;
     int simile = 0; // 0 ordinary, 1 one-bar repeat sign, 2 two-bar repeat sign
 };
+
+// The quarter notes of a bar: its cells, or a simile bar's count.
+inline int QuarterCount(const Bar& bar)
+{
+    return bar.simile != 0 ? bar.repeat_quarters : static_cast<int>(bar.notes.size());
+}
+// Sets a bar's quarter-note count: cells for an ordinary bar (new ones empty), the count for a simile bar.
+void SetQuarterCount(Bar& bar, int count);
 
 // The ordinary bars a simile bar i stands for, in playing order: the bar before a one-bar repeat; the two
 // bars before a two-bar repeat (after a one-bar repeat, the bar it repeats twice). Returns how many

@@ -40,7 +40,7 @@ void WritePayload(ByteWriter& w, const std::vector<Bar>& score_bars, const std::
         w.U8(bar.end_repeat);
         w.U8(bar.line_break);
         w.I32(bar.simile);
-        w.I32(static_cast<int32_t>(bar.notes.size()));
+        w.I32(static_cast<int32_t>(QuarterCount(bar)));
         if (bar.simile == 0)
             for (const Cells::QuarterNote& cell : bar.notes)
                 w.Bytes(static_cast<const Cells::BaseQuarterNote*>(&cell), kCellBytes);
@@ -90,9 +90,12 @@ bool ReadPayload(ByteReader& r, bool no_layout_values, int version, ScoreData& o
         bar.end_repeat = end != 0;
         bar.line_break = line_break != 0;
         bar.simile = simile;
-        bar.notes.assign(static_cast<size_t>(count), Cells::QuarterNote {});
-        if (simile != 0) continue;
+        if (simile != 0) { // a repeat sign: its count, no cells (15 bytes never allocate a bar of cells)
+            bar.repeat_quarters = count;
+            continue;
+        }
         if (static_cast<size_t>(count) * kCellBytes > r.remaining()) return Fail(error, where + " is cut off");
+        bar.notes.assign(static_cast<size_t>(count), Cells::QuarterNote {});
         for (Cells::QuarterNote& cell : bar.notes) {
             r.Bytes(static_cast<Cells::BaseQuarterNote*>(&cell), kCellBytes);
             for (auto& track : cell.note_flags)

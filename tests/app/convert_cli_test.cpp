@@ -550,6 +550,15 @@ TEST(ConvertCli, CraftedInputsFinishWithinAMemoryLimit)
             t.events.push_back(MidiChannelEvent(0, 0x99, 38, static_cast<uint8_t>(1 + i)));
     WriteBytes(dir + "/one-tick.mid", WriteMidiFile(one_tick));
     const std::string groove = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    // 80000 one-bar repeats of 99 quarter notes: 15 bytes each before compression, a few kilobytes after.
+    Document bomb;
+    bomb.settings = DocumentSettings {};
+    bomb.settings.strip_width = 150, bomb.settings.horz_margin = 15, bomb.settings.vert_margin = 25;
+    bomb.score.bars.push_back(MakeEmptyBar(1));
+    for (int i = 0; i < 80000; i++)
+        bomb.score.bars.push_back(MakeEmptyBar(99, 1));
+    ASSERT_TRUE(WriteDrxFile(bomb, (dir + "/simile.drx").c_str(), nullptr));
+    bomb = Document {};
 
     struct Case {
         const char* what;
@@ -561,6 +570,9 @@ TEST(ConvertCli, CraftedInputsFinishWithinAMemoryLimit)
         { "tempo 0 and ten thousand tempo changes",
             "'" + dir + "/tempos.mid' '" + dir + "/tempos.drx' --log '" + dir + "/tempos.txt'", 0, "" },
         { "sixty thousand notes on one tick", "'" + dir + "/one-tick.mid' '" + dir + "/one-tick.drx'", 0, "" },
+        { "80000 repeat signs: the summary", "--info '" + dir + "/simile.drx' > /dev/null", 0, "" },
+        { "80000 repeat signs: the thumbnail", "--thumbnail 128 '" + dir + "/simile.drx' '" + dir + "/simile.png'", 0,
+            "" },
         { "a page at 2800 dpi", "'" + groove + "' '" + dir + "/huge.png' --page 1 --dpi 2800", 1,
             "more than the 100 megapixels a page may have" },
         { "a width of 100000 pixels", "'" + groove + "' '" + dir + "/wide.png' --page 1 --width 100000", 1,

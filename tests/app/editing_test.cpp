@@ -353,8 +353,8 @@ TEST_F(Editing, BarsAreCopiedCutAndPastedBeforeSimileBars)
     ASSERT_EQ(bars.size(), 5u);
     EXPECT_EQ(bars[2].notes.size(), 3u);
     EXPECT_TRUE(bars[2].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
-    EXPECT_EQ(bars[3].notes.size(), 3u) << "the simile bars after it take its quarter notes";
-    EXPECT_EQ(bars[4].notes.size(), 3u);
+    EXPECT_EQ(QuarterCount(bars[3]), 3) << "the simile bars after it take its quarter notes";
+    EXPECT_EQ(QuarterCount(bars[4]), 3);
     EXPECT_STREQ(undo_stack[undo_tip].label, "paste bar");
     ASSERT_TRUE(CutBar(0));
     EXPECT_EQ(bars[0].notes[1].note_flags[Codes::Snare][0], 0);

@@ -55,7 +55,8 @@ TEST(Bars, DefaultWidthsByKind)
     EXPECT_FLOAT_EQ(MakeEmptyBar(4).width, 68);
     EXPECT_FLOAT_EQ(MakeEmptyBar(3).width, 51);
     const Bar one_bar_repeat = MakeEmptyBar(3, 1); // after a three-beat bar
-    EXPECT_EQ(one_bar_repeat.notes.size(), 3u);
+    EXPECT_EQ(QuarterCount(one_bar_repeat), 3);
+    EXPECT_TRUE(one_bar_repeat.notes.empty()) << "a repeat sign holds no cells of its own";
     EXPECT_FLOAT_EQ(one_bar_repeat.width, 34);
     EXPECT_FLOAT_EQ(MakeEmptyBar(8, 2).width, 68);
 }

@@ -84,7 +84,7 @@ TEST(Snapshot, RoundTripsCompressedAndRaw)
         ASSERT_TRUE(RestoreUndoData(snapshot, false, 1, &layout_values)) << compress;
         ScoreReplaced(layout_values);
         ExpectSameScore(bars, before);
-        EXPECT_EQ(bars[3].notes.size(), 7u);
+        EXPECT_EQ(QuarterCount(bars[3]), 7);
         ASSERT_EQ(annotations.size(), 2u);
         EXPECT_EQ(annotations[1].lines.size(), 3u);
         EXPECT_STREQ(annotations[1].lines[2].data(), "third");
