@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // Bars and annotations as read are usable as they stand.
-    for (const Bar& bar : doc.score.bars)
+    for (const Bar& bar : doc.score.bars) {
         if (QuarterCount(bar) < 1 || QuarterCount(bar) > 99 || bar.simile < 0 || bar.simile > 2) __builtin_trap();
-    if (bar.simile != 0 && !bar.notes.empty()) __builtin_trap(); // a repeat sign holds no cells
+        if (bar.simile != 0 && !bar.notes.empty()) __builtin_trap(); // a repeat sign holds no cells
+    }
     for (const Annotation& a : doc.score.annotations)
         for (const auto& line : a.lines)
             if (line.empty() || line.back() != '\0') __builtin_trap();

@@ -206,3 +206,44 @@ TEST(MidiExport, TheStreamedFileIsTheBuiltOne)
     }
     SetDefaultPrefs();
 }
+
+// The drum track is made a few bars at a time: forty bars of hi-hat 32nds with a drag on every downbeat
+// (its grace strokes reaching back between the 32nds of the bar before, across every window's edge) give
+// the same strokes in every bar after the first, each a bar later.
+TEST(MidiExport, GraceNotesCrossTheWindowsInOrder)
+{
+    MarksFixture();
+    bars.assign(40, MakeEmptyBar(4));
+    for (Bar& bar : bars) {
+        for (auto& cell : bar.notes)
+            for (int p : { 0, 1, 3, 5, 6, 7, 9, 11 }) {
+                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Codes::Hihat][p] = kNormalVolume;
+            }
+        bar.notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT | NOTE_DRAG;
+        bar.notes[0].note_volumes[Codes::Snare][0] = kAccentVolume;
+    }
+    const MidiFile file = ReadBack({});
+    const std::vector<Note> notes = Notes(file);
+    std::vector<std::vector<Note>> by_bar(40);
+    for (const Note& n : notes) {
+        const uint32_t bar = n.tick / 1920 + (n.key == 38 && n.velocity < 115 ? 1 : 0); // graces: the next bar's
+        ASSERT_LT(bar, 40u);
+        by_bar[bar].push_back({ n.tick + 1920 * 40 - 1920 * bar, n.key, n.velocity, n.pedal });
+    }
+    for (size_t b = 2; b < by_bar.size(); b++) {
+        ASSERT_EQ(by_bar[b].size(), by_bar[1].size()) << "bar " << b;
+        for (size_t i = 0; i < by_bar[b].size(); i++) {
+            EXPECT_EQ(by_bar[b][i].tick, by_bar[1][i].tick) << "bar " << b << " stroke " << i;
+            EXPECT_EQ(by_bar[b][i].key, by_bar[1][i].key) << "bar " << b << " stroke " << i;
+        }
+        if (HasFailure()) break;
+    }
+    // And the events are in time order (the file's deltas never go back).
+    uint32_t last = 0;
+    for (const MidiEvent& e : file.tracks[1].events) {
+        EXPECT_GE(e.tick, last);
+        last = e.tick;
+    }
+    SetDefaultPrefs();
+}
