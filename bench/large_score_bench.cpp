@@ -1,5 +1,5 @@
 // Exports of a very large score: 10 000 bars of 32nd notes on nine drums (2.56 million notes), to MusicXML
-// and to MIDI files, timed with the peak of resident memory they reach (as a counter, in MB).
+// (plain and .mxl) and to MIDI files, timed with the peak of resident memory they reach (as a counter, in MB).
 #include "audio/midi_export.h"
 #include "engrave/codes.h"
 #include "engrave/musicxml_export.h"
@@ -46,6 +46,16 @@ void BM_MusicXml10000BarsOf32nds(benchmark::State& state)
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_MusicXml10000BarsOf32nds)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Mxl10000BarsOf32nds(benchmark::State& state)
+{
+    ThirtySecondsOnNineDrums();
+    const std::string path = scripted::TempHome() + "/large.mxl";
+    for (auto _ : state)
+        if (!ExportMusicXml(path.c_str(), nullptr)) state.SkipWithError("export failed");
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_Mxl10000BarsOf32nds)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Midi10000BarsOf32nds(benchmark::State& state)
 {

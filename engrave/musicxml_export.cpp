@@ -11,11 +11,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -469,58 +474,108 @@ void Writer::Build(pugi::xml_writer& out)
     out.write(head.text.data() + close + 2, head.text.size() - close - 2);
 }
 
-// The .mxl container: the mimetype stored first, the container file, the score deflated.
-bool Zip(const std::string& xml, std::vector<uint8_t>& out, std::string* error)
+// The .mxl container, made on disk so that memory does not grow with the score: the score is streamed into a
+// temporary file, libzip builds the archive (the mimetype stored first, the container file, the score
+// deflated) in a second one, and that is copied into the replacing output.
+bool WriteMxl(const char* path, std::string* error)
 {
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
-    if (!archive) {
-        if (error) *error = zip_error_strerror(&ze);
-        if (buffer) zip_source_free(buffer);
-        zip_error_fini(&ze);
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
         return false;
+    };
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    std::string xml_name = folder + "/ludra-score-XXXXXX", zip_name = folder + "/ludra-mxl-XXXXXX";
+    char* xml_path = xml_name.data();
+    char* zip_path = zip_name.data();
+    const int xml_fd = mkstemp(xml_path);
+    if (xml_fd < 0) return fail(std::strerror(errno));
+    const int zip_fd = mkstemp(zip_path);
+    if (zip_fd < 0) {
+        const std::string why = std::strerror(errno);
+        close(xml_fd);
+        unlink(xml_path);
+        return fail(why);
     }
-    zip_source_keep(buffer);
+    close(zip_fd);
+    struct Cleanup {
+        const char *a, *b;
+        ~Cleanup()
+        {
+            unlink(a);
+            unlink(b);
+        }
+    } cleanup { xml_path, zip_path };
+    {
+        struct FdWriter : pugi::xml_writer {
+            int fd;
+            std::string buffer;
+            bool ok = true;
+            void write(const void* data, size_t size) override
+            {
+                buffer.append(static_cast<const char*>(data), size);
+                if (buffer.size() >= (1u << 20)) Flush();
+            }
+            void Flush()
+            {
+                for (size_t done = 0; ok && done < buffer.size();) {
+                    const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0)
+                        ok = false;
+                    else
+                        done += static_cast<size_t>(n);
+                }
+                buffer.clear();
+            }
+        } xml;
+        xml.fd = xml_fd;
+        Writer().Build(xml);
+        xml.Flush();
+        const bool closed = close(xml_fd) == 0;
+        if (!xml.ok || !closed) return fail("the score could not be written to a temporary file");
+    }
+    int zerr = 0;
+    zip_t* archive = zip_open(zip_path, ZIP_TRUNCATE, &zerr);
+    if (!archive) return fail("the zip container could not be made");
     static const char kMime[] = "application/vnd.recordare.musicxml";
     static const char kContainer[]
         = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container><rootfiles><rootfile full-path=\"score.musicxml\" "
           "media-type=\"application/vnd.recordare.musicxml+xml\"/></rootfiles></container>\n";
-    const auto add = [&](const char* name, const void* data, size_t size, bool store) {
-        zip_source_t* s = zip_source_buffer(archive, data, size, 0);
+    const auto add = [&](const char* name, zip_source_t* s, bool store) {
         const zip_int64_t index = s ? zip_file_add(archive, name, s, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (s) zip_source_free(s);
             return false;
         }
         return zip_set_file_compression(
-                   archive, static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9)
+                   archive, static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6)
             == 0;
     };
-    bool ok = add("mimetype", kMime, sizeof kMime - 1, true)
-        && add("META-INF/container.xml", kContainer, sizeof kContainer - 1, false)
-        && add("score.musicxml", xml.data(), xml.size(), false);
-    ok = zip_close(archive) == 0 && ok;
+    bool ok = add("mimetype", zip_source_buffer(archive, kMime, sizeof kMime - 1, 0), true)
+        && add("META-INF/container.xml", zip_source_buffer(archive, kContainer, sizeof kContainer - 1, 0), false)
+        && add("score.musicxml", zip_source_file(archive, xml_path, 0, -1), false);
     if (!ok) {
-        if (error) *error = "the zip container could not be made";
-        zip_source_free(buffer);
-        zip_error_fini(&ze);
-        return false;
+        zip_discard(archive);
+        return fail("the zip container could not be made");
     }
-    zip_stat_t st;
-    if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
-        out.resize(st.size);
-        const zip_int64_t n = zip_source_read(buffer, out.data(), st.size);
-        zip_source_close(buffer);
-        ok = n == static_cast<zip_int64_t>(st.size);
-    } else {
-        ok = false;
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        return fail("the zip container could not be written");
     }
-    zip_source_free(buffer);
-    zip_error_fini(&ze);
-    if (!ok && error) *error = "the zip container could not be read back";
-    return ok;
+    // The archive into the output, a megabyte at a time.
+    ReplacingFile out;
+    if (!out.Begin(path, error)) return false;
+    FILE* in = std::fopen(zip_path, "rb");
+    if (!in) return fail(std::strerror(errno));
+    std::vector<char> chunk(1u << 20);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+        out.Write(chunk.data(), n);
+    const bool read_ok = !std::ferror(in);
+    std::fclose(in);
+    if (!read_ok) return fail("the zip container could not be read back");
+    return out.Commit(error);
 }
 
 } // namespace
@@ -538,13 +593,7 @@ std::string BuildMusicXml()
 bool ExportMusicXml(const char* path, std::string* error)
 {
     const size_t n = std::strlen(path);
-    if (n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0) {
-        // The container is made in memory: deflated, the score is small.
-        const std::string xml = BuildMusicXml();
-        std::vector<uint8_t> bytes;
-        if (!Zip(xml, bytes, error)) return false;
-        return WriteFileReplacing(path, bytes.data(), bytes.size(), error);
-    }
+    if (n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0) return WriteMxl(path, error);
     // Plain MusicXML streams into the file through a buffer of a megabyte.
     struct FileWriter : pugi::xml_writer {
         ReplacingFile file;
