@@ -100,7 +100,7 @@ static const bool refresh_registered = (history_step_sink = RefreshAfterHistoryS
 
 static bool SavePreferencesNow()
 {
-    CommitPreferencesPage(prefs_page, true);
+    CommitPreferencesPage(prefs_page);
     if (!SavePrefs()) {
         MacMessageBox(msg::kPrefsSaveFailed);
         return false;
@@ -111,7 +111,7 @@ static bool SavePreferencesNow()
 
 bool ConfirmPreferencesClose()
 {
-    CommitPreferencesPage(prefs_page, true);
+    CommitPreferencesPage(prefs_page);
     if (PrefsText() == prefs_text_as_saved) return true;
     switch (MacMessageBoxChoice(msg::kSavePrefsForNewWork, "_Save", "Do_n't save", true)) {
     case kAnswerYes:
@@ -135,7 +135,7 @@ static void CommitPendingFolderEdit()
     if (strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0) ReloadSamples(k);
 }
 
-void CommitPreferencesPage(int page, bool page_switch)
+void CommitPreferencesPage(int page)
 {
     switch (page) {
     case 0:
@@ -149,7 +149,6 @@ void CommitPreferencesPage(int page, bool page_switch)
         break;
     case 3:
         CommitNotationKey();
-        (void)page_switch;
         break;
     case 4:
         UpdatePageFormattingEditBoxes();
@@ -702,7 +701,7 @@ void DrawPreferences(int w, int h)
     for (int k = 0; k < 5; k++)
         if (g.DoPrefsTabButton(kPrefsTabIds + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_page)
             && k != prefs_page) {
-            CommitPreferencesPage(prefs_page, true);
+            CommitPreferencesPage(prefs_page);
             prefs_page = k;
             prefs_editbox_id = -1;
             have_last_samples_folder_name = false;
@@ -710,7 +709,7 @@ void DrawPreferences(int w, int h)
     if (g.DoButton(kPrefsSaveId, cx - 357, cy - 138, 126, 27, "Save")) SavePreferencesNow();
     // Restoring reaches the open document's settings (pages, key, audio): one edit.
     const auto restore = [](bool defaults, const char* label) {
-        CommitPreferencesPage(prefs_page, true);
+        CommitPreferencesPage(prefs_page);
         BeginEdit(EditScope::PageFormatting);
         RestorePrefs(defaults, true);
         FillPreferenceEditStrings();

@@ -64,7 +64,7 @@ void DoPreferences();
 // The dialog's widgets at full opacity (tabs, buttons, the current page), in a bottom-left projection.
 void DrawPreferences(int w, int h);
 // Commits the typed values of a page: on a page switch and when the dialog has closed.
-void CommitPreferencesPage(int page, bool page_switch);
+void CommitPreferencesPage(int page);
 // Fills the edit strings and folder boxes from the current values.
 void FillPreferenceEditStrings();
 

@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <signal.h>
 #include <unistd.h>
 #include <vector>
@@ -48,12 +46,6 @@ std::string PathFileOf(const std::string& copy)
 bool Running(long pid)
 {
     return pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void WriteCopy()
@@ -117,8 +109,10 @@ bool OfferRecovery()
     closedir(dir);
     for (long pid : pids) {
         const std::string copy = CopyPath(pid), path_file = PathFileOf(copy);
-        std::string path = ReadText(path_file);
-        if (path.size() >= sizeof drx_file_name) path.clear();
+        std::vector<uint8_t> bytes; // the file's path: refused when it is not a small regular file
+        std::string path;
+        if (ReadWholeFile(path_file.c_str(), sizeof drx_file_name - 1, bytes, nullptr))
+            path.assign(bytes.begin(), bytes.end());
         char question[1400];
         std::snprintf(
             question, sizeof question, msg::kRecoveryOffer, path.empty() ? "a new song" : ("\"" + path + "\"").c_str());

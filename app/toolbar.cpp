@@ -449,7 +449,7 @@ void DrawDialog(int w, int h, uint64_t now)
     } else if (prefs_closing) {
         show_preferences = false;
         prefs_closing = false;
-        if (dialog_icon == prefs) CommitPreferencesPage(prefs_page, false);
+        if (dialog_icon == prefs) CommitPreferencesPage(prefs_page);
         if (glfw_window && glfw_active_cursor != GLFW_ARROW_CURSOR) {
             glfwSetCursor(glfw_window, nullptr);
             glfw_active_cursor = GLFW_ARROW_CURSOR;

@@ -62,20 +62,6 @@ void PutU16(uint8_t* p, uint16_t v)
 
 const char* exporting_format = "WAV"; // the format ShowProgressInTitle names
 
-const char* FormatName(AudioFileType type)
-{
-    switch (type) {
-    case AudioFileType::Flac:
-        return "FLAC";
-    case AudioFileType::Ogg:
-        return "Ogg Vorbis";
-    case AudioFileType::Mp3:
-        return "MP3";
-    default:
-        return "WAV";
-    }
-}
-
 void ShowProgressInTitle(int percent)
 {
     if (!window_title_sink) return;
@@ -250,7 +236,7 @@ void SetError(std::string* error, const std::string& text)
 bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks, double* seconds, std::string* error)
 {
     if (!callbacks.progress) callbacks.progress = ShowProgressInTitle;
-    exporting_format = FormatName(type);
+    exporting_format = kAudioFileTypes[static_cast<int>(type)].name;
     if (!callbacks.should_abort) callbacks.should_abort = EscapePressed;
     export_wav_cancelled = false;
     sound.Pause(); // the stream must not mix at the same time

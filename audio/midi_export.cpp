@@ -238,15 +238,9 @@ bool ExportMidi(const char* path, const MidiExportOptions& options, std::string*
     for (const MidiEvent& e : Conductor(spn).events)
         AppendMidiEvent(conductor, tick, e);
     AppendMidiTrackEnd(conductor);
-    const auto chunk = [&](const std::vector<uint8_t>& data, uint32_t size) {
-        out.insert(out.end(), { 'M', 'T', 'r', 'k' });
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(size >> shift));
-        out.insert(out.end(), data.begin(), data.end());
-    };
-    chunk(conductor, static_cast<uint32_t>(conductor.size()));
-    const uint64_t drum_length_at = out.size() + 4;
-    chunk({}, 0);
+    AppendMidiTrack(out, conductor);
+    const uint64_t drum_length_at = out.size() + 4; // filled in at the end
+    AppendMidiTrack(out, {});
     const uint64_t drum_start = out.size();
     uint64_t written = 0;
     tick = 0;

@@ -37,25 +37,16 @@ double PeakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-void BM_MusicXml10000BarsOf32nds(benchmark::State& state)
+void BM_MusicXml10000BarsOf32nds(benchmark::State& state, const char* extension)
 {
     ThirtySecondsOnNineDrums();
-    const std::string path = scripted::TempHome() + "/large.musicxml";
+    const std::string path = scripted::TempHome() + "/large" + extension;
     for (auto _ : state)
         if (!ExportMusicXml(path.c_str(), nullptr)) state.SkipWithError("export failed");
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_MusicXml10000BarsOf32nds)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_Mxl10000BarsOf32nds(benchmark::State& state)
-{
-    ThirtySecondsOnNineDrums();
-    const std::string path = scripted::TempHome() + "/large.mxl";
-    for (auto _ : state)
-        if (!ExportMusicXml(path.c_str(), nullptr)) state.SkipWithError("export failed");
-    state.counters["peak_MB"] = PeakMegabytes();
-}
-BENCHMARK(BM_Mxl10000BarsOf32nds)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MusicXml10000BarsOf32nds, plain, ".musicxml")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MusicXml10000BarsOf32nds, mxl, ".mxl")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Midi10000BarsOf32nds(benchmark::State& state)
 {

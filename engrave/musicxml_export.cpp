@@ -95,6 +95,12 @@ bool TypeOf(int normal, const char*& type, bool& dot)
     return false;
 }
 
+// pugixml's output into a string.
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
 class Writer {
 public:
     // Writes the whole score to out, the measures one at a time (memory does not grow with the song).
@@ -430,10 +436,7 @@ void Writer::Build(pugi::xml_writer& out)
     // Written without indentation: the head up to the empty part element ("<part id="P1"/>"), which then
     // takes the measures one at a time (each built in a small document whose memory the next one reuses),
     // then the rest of the head.
-    struct StringWriter : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-    } head;
+    StringWriter head;
     doc.save(head, "", pugi::format_raw);
     const size_t at = head.text.find("<part id=\"P1\"");
     const size_t close = at == std::string::npos ? at : head.text.find("/>", at);
@@ -474,6 +477,29 @@ void Writer::Build(pugi::xml_writer& out)
     out.write(head.text.data() + close + 2, head.text.size() - close - 2);
 }
 
+// The score streamed into a file (replacing it only when complete) through a buffer of a megabyte.
+bool StreamMusicXml(const char* path, std::string* error)
+{
+    struct FileWriter : pugi::xml_writer {
+        ReplacingFile file;
+        std::string buffer;
+        void write(const void* data, size_t size) override
+        {
+            buffer.append(static_cast<const char*>(data), size);
+            if (buffer.size() >= (1u << 20)) Flush();
+        }
+        void Flush()
+        {
+            file.Write(buffer.data(), buffer.size()); // a failure is kept and named by Commit
+            buffer.clear();
+        }
+    } out;
+    if (!out.file.Begin(path, error)) return false;
+    Writer().Build(out);
+    out.Flush();
+    return out.file.Commit(error);
+}
+
 // The .mxl container, made on disk so that memory does not grow with the score: the score is streamed into a
 // temporary file, libzip builds the archive (the mimetype stored first, the container file, the score
 // deflated) in a second one, and that is copied into the replacing output.
@@ -490,10 +516,10 @@ bool WriteMxl(const char* path, std::string* error)
     char* zip_path = zip_name.data();
     const int xml_fd = mkstemp(xml_path);
     if (xml_fd < 0) return fail(std::strerror(errno));
+    close(xml_fd);
     const int zip_fd = mkstemp(zip_path);
     if (zip_fd < 0) {
         const std::string why = std::strerror(errno);
-        close(xml_fd);
         unlink(xml_path);
         return fail(why);
     }
@@ -506,35 +532,7 @@ bool WriteMxl(const char* path, std::string* error)
             unlink(b);
         }
     } cleanup { xml_path, zip_path };
-    {
-        struct FdWriter : pugi::xml_writer {
-            int fd;
-            std::string buffer;
-            bool ok = true;
-            void write(const void* data, size_t size) override
-            {
-                buffer.append(static_cast<const char*>(data), size);
-                if (buffer.size() >= (1u << 20)) Flush();
-            }
-            void Flush()
-            {
-                for (size_t done = 0; ok && done < buffer.size();) {
-                    const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0)
-                        ok = false;
-                    else
-                        done += static_cast<size_t>(n);
-                }
-                buffer.clear();
-            }
-        } xml;
-        xml.fd = xml_fd;
-        Writer().Build(xml);
-        xml.Flush();
-        const bool closed = close(xml_fd) == 0;
-        if (!xml.ok || !closed) return fail("the score could not be written to a temporary file");
-    }
+    if (!StreamMusicXml(xml_path, error)) return false;
     int zerr = 0;
     zip_t* archive = zip_open(zip_path, ZIP_TRUNCATE, &zerr);
     if (!archive) return fail("the zip container could not be made");
@@ -582,10 +580,7 @@ bool WriteMxl(const char* path, std::string* error)
 
 std::string BuildMusicXml()
 {
-    struct StringWriter : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-    } xml;
+    StringWriter xml;
     Writer().Build(xml);
     return xml.text;
 }
@@ -594,23 +589,5 @@ bool ExportMusicXml(const char* path, std::string* error)
 {
     const size_t n = std::strlen(path);
     if (n >= 4 && strcasecmp(path + n - 4, ".mxl") == 0) return WriteMxl(path, error);
-    // Plain MusicXML streams into the file through a buffer of a megabyte.
-    struct FileWriter : pugi::xml_writer {
-        ReplacingFile file;
-        std::string buffer;
-        void write(const void* data, size_t size) override
-        {
-            buffer.append(static_cast<const char*>(data), size);
-            if (buffer.size() >= (1u << 20)) Flush();
-        }
-        void Flush()
-        {
-            file.Write(buffer.data(), buffer.size()); // a failure is kept and named by Commit
-            buffer.clear();
-        }
-    } out;
-    if (!out.file.Begin(path, error)) return false;
-    Writer().Build(out);
-    out.Flush();
-    return out.file.Commit(error);
+    return StreamMusicXml(path, error);
 }

@@ -198,6 +198,13 @@ void AppendMidiTrackEnd(std::vector<uint8_t>& data)
     data.insert(data.end(), end, end + 4);
 }
 
+void AppendMidiTrack(std::vector<uint8_t>& out, const std::vector<uint8_t>& data)
+{
+    out.insert(out.end(), { 'M', 'T', 'r', 'k' });
+    PutU32(out, static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+}
+
 std::vector<uint8_t> WriteMidiFile(const MidiFile& file)
 {
     std::vector<uint8_t> out;
@@ -208,9 +215,7 @@ std::vector<uint8_t> WriteMidiFile(const MidiFile& file)
         for (const MidiEvent& e : track.events)
             AppendMidiEvent(data, tick, e);
         AppendMidiTrackEnd(data);
-        out.insert(out.end(), { 'M', 'T', 'r', 'k' });
-        PutU32(out, static_cast<uint32_t>(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
+        AppendMidiTrack(out, data);
     }
     return out;
 }

@@ -39,6 +39,8 @@ std::vector<uint8_t> WriteMidiFile(const MidiFile& file);
 void AppendMidiFileHeader(std::vector<uint8_t>& out, int format, int tracks, int division);
 void AppendMidiEvent(std::vector<uint8_t>& data, uint32_t& tick, const MidiEvent& event);
 void AppendMidiTrackEnd(std::vector<uint8_t>& data);
+// A track chunk: its header with data's length, then data.
+void AppendMidiTrack(std::vector<uint8_t>& out, const std::vector<uint8_t>& data);
 // Reads a file; false with a reason in error when it holds no MIDI data at all. Problems inside tracks
 // that could be read around are counted in warnings (when given).
 bool ReadMidiFile(const uint8_t* data, size_t size, MidiFile& file, std::string* error, int* warnings = nullptr);

@@ -46,6 +46,9 @@ uint64_t saved_entry_id; // the entry whose state is the file's; 0 when none is
 DocumentSettings saved_settings; // the file's settings
 bool change_in_progress; // the score differs from undo_head's entry until the change records its entry
 
+// Derives made_unsaved_changes and updates the title when it changed.
+void RefreshUnsavedState();
+
 void SaveUndoDataThreadFunc(std::vector<uint8_t>* entry_snapshot)
 {
     // The compressor needs room for more than the raw payload; the entry keeps only what it wrote, so that
@@ -199,6 +202,8 @@ void UpdateWindowTitle()
     if (window_title_sink) window_title_sink(WindowTitle(drx_file_name, made_unsaved_changes).c_str());
 }
 
+namespace {
+
 void RefreshUnsavedState()
 {
     document_changes++;
@@ -209,6 +214,8 @@ void RefreshUnsavedState()
     made_unsaved_changes = unsaved;
     UpdateWindowTitle();
 }
+
+} // namespace
 
 void MarkUnsavedChanges(const char* label)
 {

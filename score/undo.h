@@ -71,5 +71,3 @@ void MarkUnsavedChanges(const char* label);
 // After a change of a document setting the history does not follow (volumes, the click, display options):
 // the unsaved state is derived again.
 void MarkSettingsChanged();
-// Derives made_unsaved_changes and updates the title when it changed.
-void RefreshUnsavedState();

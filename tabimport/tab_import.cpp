@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 bool previously_showed_warning;
@@ -71,14 +70,18 @@ int TabParser::ProcessText(const std::string& text, SongInfo& info, std::vector<
     return 0;
 }
 
+// A tab file's text; empty when it cannot be read. No tab is larger than 64 MB: the size is checked before
+// anything is read.
+static std::string ReadTabFile(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    if (!path || !ReadWholeFile(path, 64u << 20, bytes, nullptr)) return std::string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 int TabParser::Process(const char* path, SongInfo& info, std::vector<::Bar>& song)
 {
-    std::string text;
-    std::vector<uint8_t> bytes;
-    // No tab is larger than this; the size is checked before anything is read.
-    constexpr size_t kMaxTabFileSize = 64u << 20;
-    if (path && ReadWholeFile(path, kMaxTabFileSize, bytes, nullptr)) text.assign(bytes.begin(), bytes.end());
-    return ProcessText(text, info, song);
+    return ProcessText(ReadTabFile(path), info, song);
 }
 
 std::string RemapInvalidTracks(std::vector<::Bar>& song)
@@ -167,10 +170,7 @@ ImportResult ImportTabText(const std::string& text)
 
 ImportResult ImportTab(const char* path)
 {
-    std::string text;
-    std::ifstream in(path, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return ImportTabText(text);
+    return ImportTabText(ReadTabFile(path));
 }
 
 bool WriteAnnotatedLog(const std::string& path, const std::vector<std::string>& lines, std::string* error)

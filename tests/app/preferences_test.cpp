@@ -154,7 +154,7 @@ TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
     // records nothing more.
     EXPECT_FALSE(codes.IsTrackWritten(Codes::Snare));
     EXPECT_EQ(UndoLabel(), "Undo clear notation key row");
-    CommitPreferencesPage(3, true);
+    CommitPreferencesPage(3);
     EXPECT_EQ(undo_head, 1);
 }
 
