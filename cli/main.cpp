@@ -40,7 +40,8 @@ namespace {
 const char* const kUsage
     = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
       "                     [--dump-pages DOCUMENT.drx] [--thumbnail SIZE DOCUMENT.drx OUT.png]\n"
-      "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n";
+      "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n"
+      "                     [--svg-text]\n";
 
 const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
                           "\n"
@@ -69,6 +70,8 @@ const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents
                           "  --dpi D               pixels per inch of the page (150 unless given)\n"
                           "  --width PX            the picture's width in pixels (wins over --dpi)\n"
                           "  --crop                only the music: the page trimmed to its staves\n"
+                          "  --svg-text            with a .svg OUTPUT: text as editable text in the page\n"
+                          "                        font (by default drawn from the font's outlines)\n"
                           "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
                           "                        the first page as a PNG whose larger side is SIZE pixels\n"
                           "                        (what file managers show)\n"
@@ -246,6 +249,8 @@ int main(int argc, char** argv)
             picture_options = true;
         } else if (std::strcmp(argv[i], "--crop") == 0) {
             picture.crop = picture_options = true;
+        } else if (std::strcmp(argv[i], "--svg-text") == 0) {
+            picture.svg_text = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
@@ -273,6 +278,7 @@ int main(int argc, char** argv)
                               .c_str());
     if (picture_options && !picture_out)
         return UsageError("--page, --dpi, --width and --crop are for .png and .svg output");
+    if (picture.svg_text && out != "svg") return UsageError("--svg-text is for .svg output");
     if (humanize_given && out != "mid") return UsageError("--humanize is for MIDI output");
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);

@@ -251,6 +251,9 @@ private:
     int HihatMark(const BaseQuarterNote& cell, int p) const;
     // Which heads of the mask sit on the other side of the stem (seconds in a chord).
     void ComputeDisplaced(int mask, const BaseQuarterNote& cell, uint16_t out[kNumTracks]) const;
+    // Strokes at one time on one staff position stand side by side: the column of track t's head at p, 0 for
+    // the first in the notation key, 1 for the next beyond the stem, ...
+    int SharedColumn(const BaseQuarterNote& cell, int t, int p) const;
     // A vertical stroke of thickness t centred at x, and a horizontal block of height t centred at y (both
     // drawing coordinates), with the thin-line rule.
     void AddStroke(float x, float y0, float y1, float t);

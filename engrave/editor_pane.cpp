@@ -169,13 +169,16 @@ void FillEditorMusicBuffers(
         while (k < n) {
             const float xk = x + lead + static_cast<float>(k) * q;
             if (xk - 2.6f > view.right) return; // nothing further can be visible
-            const bool considered = xk + q > view.left || n == 4;
-            if (!considered) {
+            if (k == 0 && QuartersEmpty(bar, 0, n)) { // an empty bar: one whole-bar rest, centred
+                codes.AddWholeNoteRest(x + (lead + bar.width + trail) / 2, 0);
+                break;
+            }
+            if (xk + q <= view.left) {
                 k++;
                 continue;
             }
             if (k % 4 == 0 && k + 3 < n && QuartersEmpty(bar, k, 4)) {
-                codes.AddWholeNoteRest(n == 4 ? xk + (trail + 4 * q - lead) / 2 : xk, 0);
+                codes.AddWholeNoteRest(xk, 0);
                 k += 4;
                 continue;
             }

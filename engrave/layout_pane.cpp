@@ -101,14 +101,18 @@ struct Walk {
     void AddOrdinaryBar(const Bar& bar, const Strip& s, float x, float lead, float full) const
     {
         const int n = static_cast<int>(bar.notes.size());
+        if (n > 0 && QuartersEmpty(bar, 0, n)) { // an empty bar: one whole-bar rest, centred
+            codes.AddWholeNoteRest(x + full / 2, s.staff_y);
+            return;
+        }
         float cx = x + lead;
         int k = 0;
         while (k < n) {
             const Codes::QuarterNote& cell = bar.notes[k];
             const float first_tick = cx + cell.subdiv_x[0] * s.stretch;
             const bool visible = pdf || (cx + cell.width * s.stretch > view.left && first_tick <= view.right + 2.6f);
-            if ((visible || n == 4) && k % 4 == 0 && k + 3 < n && QuartersEmpty(bar, k, 4)) {
-                codes.AddWholeNoteRest(n == 4 ? x + full / 2 : first_tick, s.staff_y);
+            if (visible && k % 4 == 0 && k + 3 < n && QuartersEmpty(bar, k, 4)) {
+                codes.AddWholeNoteRest(first_tick, s.staff_y);
                 for (int j = 0; j < 4; j++)
                     cx += bar.notes[k + j].width * s.stretch;
                 k += 4;

@@ -95,6 +95,15 @@ bool TypeOf(int normal, const char*& type, bool& dot)
     return false;
 }
 
+// A sticking letter, written as a lyric under the note.
+void AddSticking(pugi::xml_node note, const char* hand)
+{
+    pugi::xml_node lyric = note.append_child("lyric");
+    lyric.append_attribute("number") = 1;
+    lyric.append_child("syllabic").text().set("single");
+    lyric.append_child("text").text().set(hand);
+}
+
 // pugixml's output into a string.
 struct StringWriter : pugi::xml_writer {
     std::string text;
@@ -112,7 +121,13 @@ private:
         bool last_of_bar, int simile_kind);
     // One voice of one quarter: the notes of mask in cell, the beat pattern's rests, types, beams, tuplets.
     void Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int mask, int voice);
-    void Rest(pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet);
+    // The first voice of a bar: an empty bar is one measure rest; empty quarters merge into whole and half
+    // rests as the pages group them.
+    void UpperVoice(pugi::xml_node measure, const Bar& bar);
+    // The second voice: the split cells' lower notes, the time between them skipped (nothing printed).
+    void LowerVoice(pugi::xml_node measure, const Bar& bar);
+    void Rest(pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet,
+        const char* tuplet = nullptr);
     void Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, int duration, int voice,
         const char* type, bool dot, bool triplet, const char* tuplet,
         const std::vector<std::pair<int, const char*>>& beams);
@@ -123,7 +138,22 @@ private:
     bool break_next_ = false;
 };
 
-void Writer::Rest(pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet)
+void AddTimeModification(pugi::xml_node note)
+{
+    pugi::xml_node tm = note.append_child("time-modification");
+    tm.append_child("actual-notes").text().set(3);
+    tm.append_child("normal-notes").text().set(2);
+}
+
+void AddTuplet(pugi::xml_node notations, const char* type)
+{
+    pugi::xml_node t = notations.append_child("tuplet");
+    t.append_attribute("type") = type;
+    t.append_attribute("bracket") = "yes"; // the pages always draw it
+}
+
+void Writer::Rest(
+    pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet, const char* tuplet)
 {
     pugi::xml_node n = measure.append_child("note");
     n.append_child("rest");
@@ -131,11 +161,8 @@ void Writer::Rest(pugi::xml_node measure, int duration, int voice, const char* t
     n.append_child("voice").text().set(voice);
     n.append_child("type").text().set(type);
     if (dot) n.append_child("dot");
-    if (triplet) {
-        pugi::xml_node tm = n.append_child("time-modification");
-        tm.append_child("actual-notes").text().set(3);
-        tm.append_child("normal-notes").text().set(2);
-    }
+    if (triplet) AddTimeModification(n);
+    if (tuplet) AddTuplet(n.append_child("notations"), tuplet);
 }
 
 void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, int duration, int voice,
@@ -176,6 +203,7 @@ void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
                     b.text().set(g == 0 ? "begin" : "end");
                 }
             }
+            if (f & (NOTE_LEFT | NOTE_RIGHT)) AddSticking(n, (f & NOTE_LEFT) ? "R" : "L"); // the other hand
         }
     }
     bool first = true;
@@ -194,11 +222,7 @@ void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
         n.append_child("voice").text().set(voice);
         n.append_child("type").text().set(type);
         if (dot) n.append_child("dot");
-        if (triplet) {
-            pugi::xml_node tm = n.append_child("time-modification");
-            tm.append_child("actual-notes").text().set(3);
-            tm.append_child("normal-notes").text().set(2);
-        }
+        if (triplet) AddTimeModification(n);
         n.append_child("stem").text().set(voice == 1 ? "up" : "down");
         const Head head = HeadOf(codes.HeadGlyph(cell, t, p));
         const bool ghost = ClassifyVolume(volume) == VolumeClass::Ghost;
@@ -218,19 +242,16 @@ void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
         const int mark = t == Codes::Hihat ? static_cast<int>(ClassifyOpenness(cell.hihat_openness[p])) : 0;
         if (accent || mark || (first && tuplet)) {
             pugi::xml_node notations = n.append_child("notations");
-            if (first && tuplet) notations.append_child("tuplet").append_attribute("type") = tuplet;
-            if (accent) notations.append_child("articulations").append_child("accent");
+            if (first && tuplet) AddTuplet(notations, tuplet);
+            if (accent) // where the pages draw it: over the upper voice, under the lower
+                notations.append_child("articulations").append_child("accent").append_attribute("placement")
+                    = voice == 1 ? "above" : "below";
             if (mark == static_cast<int>(OpennessClass::Open))
                 notations.append_child("technical").append_child("open-string");
             if (mark == static_cast<int>(OpennessClass::HalfOpen))
                 notations.append_child("technical").append_child("half-muted");
         }
-        if (f & (NOTE_LEFT | NOTE_RIGHT)) {
-            pugi::xml_node lyric = n.append_child("lyric");
-            lyric.append_attribute("number") = 1;
-            lyric.append_child("syllabic").text().set("single");
-            lyric.append_child("text").text().set((f & NOTE_LEFT) ? "L" : "R");
-        }
+        if (f & (NOTE_LEFT | NOTE_RIGHT)) AddSticking(n, (f & NOTE_LEFT) ? "L" : "R");
         first = false;
     }
 }
@@ -265,6 +286,19 @@ void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
             if (tick >= g.start && tick < g.end && (tick - g.start) % g.unit == 0) return &g;
         return nullptr;
     };
+    // Each group's tuplet starts at its first member and stops at its last, rest or note.
+    std::vector<const char*> tuplets(events.size(), nullptr);
+    for (const Group& g : groups) {
+        int first = -1, last = -1;
+        for (size_t i = 0; i < events.size(); i++)
+            if (group_of(events[i].tick) == &g) {
+                if (first < 0) first = static_cast<int>(i);
+                last = static_cast<int>(i);
+            }
+        if (first < 0 || first == last) continue;
+        tuplets[static_cast<size_t>(first)] = "start";
+        tuplets[static_cast<size_t>(last)] = "stop";
+    }
     for (size_t i = 0; i < events.size(); i++) {
         const Event& e = events[i];
         const int end = i + 1 < events.size() ? events[i + 1].tick : kDivisions;
@@ -275,13 +309,11 @@ void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
         TypeOf(g ? duration * 3 / 2 : duration, type, dot);
         if (has_pattern && std::find(pattern.dots.begin(), pattern.dots.end(), e.tick) != pattern.dots.end())
             dot = true;
+        const char* tuplet = tuplets[i];
         if (e.position < 0) {
-            Rest(measure, duration, voice, type, dot, g != nullptr);
+            Rest(measure, duration, voice, type, dot, g != nullptr, tuplet);
             continue;
         }
-        const char* tuplet = nullptr;
-        if (g && e.tick == g->start) tuplet = "start";
-        if (g && e.tick + g->unit >= g->end) tuplet = "stop";
         std::vector<std::pair<int, const char*>> beams;
         for (const BeatPattern::Beam& b : pattern.beams) {
             bool note_at_end = false;
@@ -354,22 +386,15 @@ void Writer::Measure(pugi::xml_node part, int number, const Bar& source, const B
     }
     // The voices as the engraver writes them: a cell mixing duple and triplet strokes in a half beat
     // gives its triplet strokes to a second voice, stems down.
+    UpperVoice(m, source);
     bool split = false;
     for (const Cells::QuarterNote& cell : source.notes) {
         int masks[2];
         split = split || codes.VoiceMasks(cell, masks) == 2;
     }
-    for (const Cells::QuarterNote& cell : source.notes) {
-        int masks[2];
-        codes.VoiceMasks(cell, masks);
-        Quarter(m, cell, masks[0], 1);
-    }
     if (split) {
         m.append_child("backup").append_child("duration").text().set(n * kDivisions);
-        for (const Cells::QuarterNote& cell : source.notes) {
-            int masks[2];
-            Quarter(m, cell, codes.VoiceMasks(cell, masks) == 2 ? masks[1] : 0, 2);
-        }
+        LowerVoice(m, source);
     }
     if (last_of_bar && shown.end_repeat) {
         pugi::xml_node b = m.append_child("barline");
@@ -378,6 +403,59 @@ void Writer::Measure(pugi::xml_node part, int number, const Bar& source, const B
         b.append_child("repeat").append_attribute("direction") = "backward";
     }
     if (last_of_bar && shown.line_break) break_next_ = true;
+}
+
+void Writer::UpperVoice(pugi::xml_node measure, const Bar& bar)
+{
+    const int n = static_cast<int>(bar.notes.size());
+    const auto empty = [&](int k, int count) {
+        for (int j = k; j < k + count; j++)
+            if (codes.CellMask(bar.notes[static_cast<size_t>(j)]) != 0) return false;
+        return true;
+    };
+    if (n > 0 && empty(0, n)) {
+        pugi::xml_node note = measure.append_child("note");
+        note.append_child("rest").append_attribute("measure") = "yes";
+        note.append_child("duration").text().set(n * kDivisions);
+        note.append_child("voice").text().set(1);
+        return;
+    }
+    for (int k = 0; k < n;) {
+        if (k % 4 == 0 && k + 3 < n && empty(k, 4)) {
+            Rest(measure, 4 * kDivisions, 1, "whole", false, false);
+            k += 4;
+        } else if (k % 2 == 0 && k + 1 < n && empty(k, 2)) {
+            Rest(measure, 2 * kDivisions, 1, "half", false, false);
+            k += 2;
+        } else {
+            int masks[2];
+            codes.VoiceMasks(bar.notes[static_cast<size_t>(k)], masks);
+            Quarter(measure, bar.notes[static_cast<size_t>(k)], masks[0], 1);
+            k++;
+        }
+    }
+}
+
+void Writer::LowerVoice(pugi::xml_node measure, const Bar& bar)
+{
+    int skipped = 0;
+    const auto skip = [&] {
+        if (!skipped) return;
+        pugi::xml_node f = measure.append_child("forward");
+        f.append_child("duration").text().set(skipped);
+        f.append_child("voice").text().set(2);
+        skipped = 0;
+    };
+    for (const Cells::QuarterNote& cell : bar.notes) {
+        int masks[2];
+        if (codes.VoiceMasks(cell, masks) != 2) {
+            skipped += kDivisions;
+            continue;
+        }
+        skip();
+        Quarter(measure, cell, masks[1], 2);
+    }
+    skip();
 }
 
 void Writer::PartList(pugi::xml_node score)
@@ -428,6 +506,11 @@ void Writer::Build(pugi::xml_writer& out)
         pugi::xml_node c = identification.append_child("creator");
         c.append_attribute("type") = "composer";
         c.text().set(song.composer.c_str());
+    }
+    if (!song.transcriber.empty()) {
+        pugi::xml_node c = identification.append_child("creator");
+        c.append_attribute("type") = "transcriber";
+        c.text().set(song.transcriber.c_str());
     }
     identification.append_child("encoding").append_child("software").text().set("Ludra");
     PartList(score);

@@ -159,6 +159,27 @@ void Codes::ComputeDisplaced(int mask, const BaseQuarterNote& cell, uint16_t out
     }
 }
 
+namespace {
+
+// A track's place in the notation key (its rows: the kicks, snares and toms, the hi-hat, then the rest).
+int KeyOrder(int t)
+{
+    if (t == Codes::Hihat) return Codes::HihatPedal;
+    return t < Codes::HihatPedal ? t : t + 1;
+}
+
+} // namespace
+
+int Codes::SharedColumn(const BaseQuarterNote& cell, int t, int p) const
+{
+    int column = 0;
+    for (int u = 0; u < kNumTracks; u++)
+        if (u != t && HasNote(cell, u, p) && std::fabs(tracks[u].line - tracks[t].line) < 0.01f
+            && KeyOrder(u) < KeyOrder(t))
+            column++;
+    return column;
+}
+
 int Codes::VoiceMasks(const BaseQuarterNote& cell, int masks[2]) const
 {
     const int mask = CellMask(cell);
@@ -191,6 +212,9 @@ void Codes::AddCode(
     ComputeDisplaced(mask, cell, displaced);
     auto centre_y = [&](int t) { return tracks[t].line - 4.5f - y; }; // drawing y of a head's centre
     auto is_displaced = [&](int t, int p) { return (displaced[t] >> p) & 1; };
+    // A head that shares its staff position with an earlier one at the same time stands beside it, beyond
+    // the stem: right of an up stem, left of a down stem.
+    auto beside = [&](int t, int p) { return SharedColumn(cell, t, p) * (voice.up ? 2 : -2) * hw; };
 
     // Stems.
     for (int p = 0; p < kNumPositions; p++) {
@@ -218,7 +242,8 @@ void Codes::AddCode(
         for (int t = 0; t < kNumTracks; t++) {
             if (!HasNote(cell, t, p)) continue;
             const uint8_t bits = cell.note_flags[t][p];
-            const float x = ticks[subdivs[p]] + (is_displaced(t, p) ? 2 * hw : 0);
+            const float x_stem_side = ticks[subdivs[p]] + (is_displaced(t, p) ? 2 * hw : 0);
+            const float x = x_stem_side + beside(t, p);
             const float page_y = y + 4.5f - tracks[t].line, cy = -page_y;
             const float* box = selection_box;
             const bool selected = box[1] > box[0] && x >= box[0] && x <= box[1] && page_y >= box[2] && page_y <= box[3];
@@ -241,7 +266,7 @@ void Codes::AddCode(
                     cy, kGhostL, false, false, false, false, false, 1);
             }
             if (!flam && !drag) continue;
-            const float g = x - 1.3f * hw;
+            const float g = x_stem_side - 1.3f * hw;
             AddShape(g - hw - (drag ? 0.2f : 0), cy + 0.6f, kSlur, false, false, false, false, true, 0.5f);
             const float grace_attach = cy + Attach(kGraceAttach, glyph);
             AddStroke(g - 0.0325f, grace_attach, cy + 1.89f, 0.065f);
@@ -278,7 +303,7 @@ void Codes::AddCode(
             }
             for (int t = 0; t < kNumTracks; t++) {
                 if (!HasNote(cell, t, p)) continue;
-                float o = is_displaced(t, p) ? 2 * hw : 0;
+                float o = (is_displaced(t, p) ? 2 * hw : 0) + beside(t, p);
                 if (!is_displaced(t, p)) {
                     bool neighbour = false; // a second above or below takes the dot's place
                     for (int u = 0; u < kNumTracks; u++) {
@@ -336,30 +361,33 @@ void Codes::AddCode(
         }
     }
 
-    // Accents.
+    // Accents: one over each column of heads that has an accented stroke.
     for (int p = 0; p < kNumPositions; p++) {
         if (!(mask & (1 << p))) continue;
-        bool accent = false;
+        unsigned columns = 0;
         for (int t = 0; t < kNumTracks; t++)
-            if (HasNote(cell, t, p) && cell.note_volumes[t][p] >= 204) accent = true;
-        if (!accent) continue;
-        const bool bracket = (bracket_halves >> HalfOf(p)) & 1;
-        const float x = ticks[subdivs[p]] + (voice.up ? 0.3f : -0.3f) * hw;
-        float ay;
-        if (voice.up) {
-            bool mark = false;
-            if (bracket) {
-                for (int q = 0; q < kNumPositions; q++)
-                    if ((mask & (1 << q)) && ((bracket_halves >> HalfOf(q)) & 1) && HihatMark(cell, q) >= 0)
-                        mark = true;
+            if (HasNote(cell, t, p) && cell.note_volumes[t][p] >= 204)
+                columns |= 1u << std::min(SharedColumn(cell, t, p), 31);
+        for (int column = 0; column < 32; column++) {
+            if (!((columns >> column) & 1)) continue;
+            const bool bracket = (bracket_halves >> HalfOf(p)) & 1;
+            const float x = ticks[subdivs[p]] + (voice.up ? 0.3f : -0.3f) * hw + column * (voice.up ? 2 : -2) * hw;
+            float ay;
+            if (voice.up) {
+                bool mark = false;
+                if (bracket) {
+                    for (int q = 0; q < kNumPositions; q++)
+                        if ((mask & (1 << q)) && ((bracket_halves >> HalfOf(q)) & 1) && HihatMark(cell, q) >= 0)
+                            mark = true;
+                } else {
+                    mark = HihatMark(cell, p) >= 0;
+                }
+                ay = (bracket ? 7.2f : 5.8f) - y + (mark ? 1 : 0);
             } else {
-                mark = HihatMark(cell, p) >= 0;
+                ay = bracket ? -y - 11.0f : -y - 9.6f;
             }
-            ay = (bracket ? 7.2f : 5.8f) - y + (mark ? 1 : 0);
-        } else {
-            ay = bracket ? -y - 11.0f : -y - 9.6f;
+            AddShape(x, ay, kAccent, false, false, false, false, false, 1);
         }
-        AddShape(x, ay, kAccent, false, false, false, false, false, 1);
     }
 }
 
@@ -445,6 +473,12 @@ void Codes::ComputeCodeExtents(QuarterNote& cell, float blend, float duration) c
     auto has_bit
         = [&](int p, uint8_t bit) { return any(p, [&](int t) { return (cell.note_flags[t][p] & bit) != 0; }); };
     auto displaced_at = [&](int p) { return any(p, [&](int t) { return ((shifted[t] >> p) & 1) != 0; }); };
+    auto columns_beside = [&](int p) { // the heads standing beside others, as wide as they are
+        int most = 0;
+        for (int t = 0; t < kNumTracks; t++)
+            if (HasNote(cell, t, p)) most = std::max(most, SharedColumn(cell, t, p));
+        return static_cast<float>(most) * 2 * kHeadHalfWidth;
+    };
     auto grace = [&](int p) { return has_bit(p, NOTE_DRAG) ? 1.5f : has_bit(p, NOTE_FLAM) ? 1.0f : 0.0f; };
 
     float x = 0, x_min = 0;
@@ -460,7 +494,7 @@ void Codes::ComputeCodeExtents(QuarterNote& cell, float blend, float duration) c
         const int t = subdivs[p], t2 = next < kNumPositions ? subdivs[next] : 48;
         float gap = 2.5f;
         if (next < kNumPositions) gap = (ghost(next) ? 2.75f : 2.5f) + grace(next);
-        gap += (ghost(p) ? 0.25f : 0) + (displaced_at(p) ? 1.0f : 0);
+        gap += (ghost(p) ? 0.25f : 0) + (displaced_at(p) ? 1.0f : 0) + columns_beside(p);
         const float ideal = IdealAdvance(static_cast<float>(t2 - t), blend);
         x += gap + std::max(0.0f, (ideal - gap) * duration);
         x_min += gap;

@@ -10,10 +10,14 @@
 #include "platform/replacing_file.h"
 #include "score/redraw.h"
 
+#include "score/text.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <set>
 
 namespace {
@@ -110,6 +115,14 @@ std::string Num(double v)
     return s == "-0" ? "0" : s;
 }
 
+// A scale factor, with six significant digits (a character's is a few thousandths).
+std::string Fine(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
 std::string Escape(const std::string& text)
 {
     std::string out;
@@ -118,7 +131,62 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-std::string Svg(const std::vector<Record>& records, const Box& box, double scale)
+// The page font: one FreeType face for the whole export (cairo draws PNG text with it, SVG text takes its
+// outlines).
+struct PageFont {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    cairo_font_face_t* cairo_face = nullptr;
+    explicit PageFont(const std::string& path)
+    {
+        if (FT_Init_FreeType(&library) != 0) return;
+        if (FT_New_Face(library, path.c_str(), 0, &face) != 0) return;
+        cairo_face = cairo_ft_font_face_create_for_ft_face(face, 0);
+    }
+    ~PageFont()
+    {
+        if (cairo_face) cairo_font_face_destroy(cairo_face); // cairo holds the face until here
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+// A character of the page font as an SVG path in font units (y up), from its unhinted outline.
+std::string CharacterPath(FT_Face face, FT_UInt index)
+{
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0
+        || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return "";
+    std::string d;
+    FT_Outline_Funcs funcs {};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        std::string& path = *static_cast<std::string*>(user);
+        path += path.empty() ? "M " : "Z M ";
+        path += Num(static_cast<double>(to->x)) + " " + Num(static_cast<double>(to->y)) + " ";
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        *static_cast<std::string*>(user)
+            += "L " + Num(static_cast<double>(to->x)) + " " + Num(static_cast<double>(to->y)) + " ";
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        *static_cast<std::string*>(user) += "Q " + Num(static_cast<double>(c->x)) + " " + Num(static_cast<double>(c->y))
+            + " " + Num(static_cast<double>(to->x)) + " " + Num(static_cast<double>(to->y)) + " ";
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        *static_cast<std::string*>(user) += "C " + Num(static_cast<double>(c1->x)) + " "
+            + Num(static_cast<double>(c1->y)) + " " + Num(static_cast<double>(c2->x)) + " "
+            + Num(static_cast<double>(c2->y)) + " " + Num(static_cast<double>(to->x)) + " "
+            + Num(static_cast<double>(to->y)) + " ";
+        return 0;
+    };
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &d) != 0) return "";
+    return d.empty() ? d : d + "Z";
+}
+
+std::string Svg(const std::vector<Record>& records, const Box& box, double scale, PageFont& font, bool real_text)
 {
     const double w = box.x1 - box.x0, h = box.y1 - box.y0;
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -138,6 +206,25 @@ std::string Svg(const std::vector<Record>& records, const Box& box, double scale
         });
         s += "<path id=\"g" + std::to_string(g) + "\" d=\"" + d + "Z\"/>\n";
     }
+    // Text drawn from the page font's outlines: each character defined once, placed along the baseline by
+    // the font's advances (as cairo and the PDF place them), so no viewer needs the font.
+    FT_Face face = real_text ? nullptr : font.face;
+    struct Character {
+        double advance = 0; // font units
+        bool drawn = false; // a space has no path
+    };
+    std::map<FT_UInt, Character> characters;
+    if (face)
+        for (const Record& r : records) {
+            if (r.kind != Record::Text) continue;
+            for (const char* c = r.text.c_str(); *c;) {
+                const FT_UInt index = FT_Get_Char_Index(face, NextCodepoint(c));
+                if (characters.count(index)) continue;
+                const std::string d = CharacterPath(face, index);
+                characters[index] = { static_cast<double>(face->glyph->metrics.horiAdvance), !d.empty() };
+                if (!d.empty()) s += "<path id=\"t" + std::to_string(index) + "\" d=\"" + d + "\"/>\n";
+            }
+        }
     // The page's coordinates (y up) inside, the picture's (y down) outside.
     s += "</defs>\n<g transform=\"matrix(1 0 0 -1 " + Num(-box.x0) + " " + Num(box.y1) + ")\">\n";
     for (const Record& r : records) {
@@ -160,6 +247,20 @@ std::string Svg(const std::vector<Record>& records, const Box& box, double scale
                 + Num(v[1]) + " " + Num(v[2]) + " " + Num(v[3]) + ")\"/>\n";
             break;
         case Record::Text:
+            if (face) {
+                const double unit = r.size / face->units_per_EM;
+                double pen = v[2];
+                for (const char* c = r.text.c_str(); *c;) {
+                    const FT_UInt index = FT_Get_Char_Index(face, NextCodepoint(c));
+                    const Character& ch = characters[index];
+                    if (ch.drawn)
+                        s += "<use xlink:href=\"#t" + std::to_string(index) + "\" transform=\"matrix("
+                            + Fine(unit * v[0]) + " 0 0 " + Fine(unit * v[1]) + " " + Num(pen) + " " + Num(v[3])
+                            + ")\"/>\n";
+                    pen += ch.advance * unit * v[0];
+                }
+                break;
+            }
             s += "<text transform=\"matrix(" + Num(v[0]) + " 0 0 " + Num(-v[1]) + " " + Num(v[2]) + " " + Num(v[3])
                 + ")\" font-family=\"Liberation Sans, Arial, sans-serif\" font-weight=\"bold\" font-size=\""
                 + Num(r.size) + "\">" + Escape(r.text) + "</text>\n";
@@ -175,24 +276,23 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The page font for cairo: one FreeType face for the whole export.
-struct PageFont {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    cairo_font_face_t* cairo_face = nullptr;
-    explicit PageFont(const std::string& path)
-    {
-        if (FT_Init_FreeType(&library) != 0) return;
-        if (FT_New_Face(library, path.c_str(), 0, &face) != 0) return;
-        cairo_face = cairo_ft_font_face_create_for_ft_face(face, 0);
-    }
-    ~PageFont()
-    {
-        if (cairo_face) cairo_font_face_destroy(cairo_face); // cairo holds the face until here
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
+// The picture's resolution written into the PNG (a pHYs chunk after the header, in pixels per metre), so
+// that other programs place the page at its size on paper.
+void AddResolution(std::string& png, double pixels_per_metre)
+{
+    constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4; // signature, then IHDR's length, type, data and CRC
+    if (png.size() < kAfterHeader || png.compare(12, 4, "IHDR") != 0) return;
+    const auto ppm = static_cast<uint32_t>(std::lround(std::clamp(pixels_per_metre, 1.0, 4e9)));
+    unsigned char chunk[4 + 4 + 9 + 4] = { 0, 0, 0, 9, 'p', 'H', 'Y', 's' };
+    for (int axis = 0; axis < 2; axis++)
+        for (int b = 0; b < 4; b++)
+            chunk[8 + 4 * axis + b] = static_cast<unsigned char>(ppm >> (24 - 8 * b));
+    chunk[16] = 1; // the unit is the metre
+    const uLong crc = crc32(crc32(0, nullptr, 0), chunk + 4, 4 + 9);
+    for (int b = 0; b < 4; b++)
+        chunk[17 + b] = static_cast<unsigned char>(crc >> (24 - 8 * b));
+    png.insert(kAfterHeader, reinterpret_cast<const char*>(chunk), sizeof chunk);
+}
 
 bool Png(const std::vector<Record>& records, const Box& box, double scale, double max_pixels, PageFont& font,
     std::string& png, std::string* error)
@@ -226,6 +326,11 @@ bool Png(const std::vector<Record>& records, const Box& box, double scale, doubl
     cairo_translate(cr, -box.x0 * scale, box.y1 * scale);
     cairo_scale(cr, scale, -scale); // the page's points, y up
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    // Text placed by the font's own advances, not rounded to pixels: as in the PDF and the SVG.
+    cairo_font_options_t* font_options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, font_options);
+    cairo_font_options_destroy(font_options);
     for (const Record& r : records) {
         const double* v = r.v;
         switch (r.kind) {
@@ -279,6 +384,7 @@ bool Png(const std::vector<Record>& records, const Box& box, double scale, doubl
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS && error)
         *error = std::string("the picture could not be drawn: ") + cairo_status_to_string(status);
+    if (status == CAIRO_STATUS_SUCCESS) AddResolution(png, scale * 72 / 0.0254);
     return status == CAIRO_STATUS_SUCCESS;
 }
 
@@ -323,7 +429,7 @@ bool ExportPagePictures(
         const double scale = options.width > 0 ? options.width / (box.x1 - box.x0) : options.dpi / 72;
         std::string bytes;
         if (type == 1)
-            bytes = Svg(pages[i], box, scale);
+            bytes = Svg(pages[i], box, scale, font, options.svg_text);
         else if (!Png(pages[i], box, scale, kMaxPagePixels, font, bytes, error))
             return false;
         const size_t dot = path.find_last_of('.');

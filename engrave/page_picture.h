@@ -1,6 +1,7 @@
-// The layout's pages as pictures: PNG (cairo, anti-aliased, the page font through FreeType) and SVG (written
-// here: each music glyph defined once and placed with <use>), from the same walk over the records as the
-// PDF export. Also the file manager's thumbnail of a document.
+// The layout's pages as pictures: PNG (cairo, anti-aliased, the page font through FreeType, the resolution
+// recorded) and SVG (written here: each music glyph and each character of the page font defined once as a
+// path and placed with <use>), from the same walk over the records as the PDF export. Also the file
+// manager's thumbnail of a document.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ struct PagePictureOptions {
     double dpi = 150; // pixels per inch of the page (the SVG's size says the same)
     int width = 0; // pixels across; when given it wins over dpi
     bool crop = false; // only the music: the page trimmed to its staves and symbols
+    bool svg_text = false; // SVG text as <text> in the page font (to edit it), not drawn from its outlines
 };
 
 // Writes the open document's pages as PNG or SVG, by path's extension (.png, .svg), each through a

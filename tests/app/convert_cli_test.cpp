@@ -334,6 +334,19 @@ double DifferingShare(const std::string& a, const std::string& b)
     return share;
 }
 
+// The horizontal resolution a PNG records (its pHYs chunk, in pixels per metre), -1 without one.
+long PixelsPerMetre(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = png.find("pHYs");
+    if (at == std::string::npos || at + 13 > png.size() || png[at + 12] != 1) return -1;
+    long ppm = 0;
+    for (int b = 0; b < 4; b++)
+        ppm = ppm << 8 | static_cast<unsigned char>(png[at + 4 + b]);
+    return ppm;
+}
+
 std::pair<int, int> PictureSize(const std::string& path)
 {
     int w = 0, h = 0, n = 0;
@@ -342,8 +355,9 @@ std::pair<int, int> PictureSize(const std::string& path)
 
 } // namespace
 
-// The pages as pictures: PNG against its reference, SVG with each glyph defined once and drawn like the
-// PNG, every page numbered without --page, the crop, the thumbnail, and the options' errors.
+// The pages as pictures: PNG against its reference, SVG with each glyph and character defined once and
+// drawn like the PNG (or with real text), every page numbered without --page, the crop, the thumbnail, the
+// resolution each PNG records, and the options' errors.
 TEST(ConvertCli, PagesBecomePicturesAndThumbnails)
 {
     const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
@@ -358,7 +372,9 @@ TEST(ConvertCli, PagesBecomePicturesAndThumbnails)
     EXPECT_LT(DifferingShare(dir + "/page.png", reference), 0.005)
         << "look at " << dir << "/page.png; when it is right, copy it to " << reference;
 
-    run = convert("'" + dir + "/page.svg' --page 1 --width 600");
+    // The SVG at 150 dpi: every glyph and character a path defined once and reused, no text that needs the
+    // font, drawn as the PNG is.
+    run = convert("'" + dir + "/page.svg' --page 1 --dpi 150");
     ASSERT_EQ(run.status, 0) << run.output;
     pugi::xml_document svg;
     ASSERT_TRUE(svg.load_file((dir + "/page.svg").c_str())) << "well-formed";
@@ -371,9 +387,16 @@ TEST(ConvertCli, PagesBecomePicturesAndThumbnails)
         EXPECT_EQ(defined.count(use.node().attribute("xlink:href").value()), 1u);
     }
     EXPECT_GT(uses, static_cast<int>(defined.size())) << "glyphs are reused";
+    EXPECT_TRUE(svg.select_nodes("//text").empty());
+    EXPECT_FALSE(svg.select_nodes("//defs/path[starts-with(@id, 't')]").empty()) << "the characters' outlines";
+    ASSERT_EQ(convert("'" + dir + "/page150.png' --page 1 --dpi 150").status, 0);
     run = RunCommand("rsvg-convert -b white -o '" + dir + "/svg.png' '" + dir + "/page.svg'");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_LT(DifferingShare(dir + "/svg.png", dir + "/page.png"), 0.005) << "the SVG looks like the PNG";
+    EXPECT_LT(DifferingShare(dir + "/svg.png", dir + "/page150.png"), 0.005) << "the SVG looks like the PNG";
+    // --svg-text keeps the text as text.
+    ASSERT_EQ(convert("'" + dir + "/text.svg' --page 1 --svg-text").status, 0);
+    ASSERT_TRUE(svg.load_file((dir + "/text.svg").c_str()));
+    EXPECT_FALSE(svg.select_nodes("//text").empty());
 
     run = convert("'" + dir + "/all.png' --dpi 72");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -391,6 +414,14 @@ TEST(ConvertCli, PagesBecomePicturesAndThumbnails)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PictureSize(dir + "/thumb.png"), std::make_pair(90, 128));
 
+    // Each PNG says its resolution, so that it is placed at its size on paper: pixels per metre from --dpi,
+    // or from the pixels across the page's (or the crop's) width.
+    EXPECT_EQ(PixelsPerMetre(dir + "/page150.png"), 5906);
+    EXPECT_EQ(PixelsPerMetre(dir + "/all-1.png"), 2835);
+    EXPECT_EQ(PixelsPerMetre(dir + "/page.png"), 2858) << "600 pixels across 595 points";
+    EXPECT_GT(PixelsPerMetre(dir + "/crop.png"), 2858) << "600 pixels across less than the page";
+    EXPECT_EQ(PixelsPerMetre(dir + "/thumb.png"), 431) << "128 pixels down 842 points";
+
     struct Case {
         std::string args;
         int status;
@@ -401,6 +432,7 @@ TEST(ConvertCli, PagesBecomePicturesAndThumbnails)
         { "'" + dir + "/x.pdf' --crop", 2, "are for .png and .svg output" },
         { "'" + dir + "/x.png' --width 0", 2, "--width takes a positive number" },
         { "'" + dir + "/x.png' --page 1.5", 2, "--page takes a positive number" },
+        { "'" + dir + "/x.png' --svg-text", 2, "--svg-text is for .svg output" },
     };
     for (const Case& c : errors) {
         run = convert(c.args);

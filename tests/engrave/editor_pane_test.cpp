@@ -66,12 +66,22 @@ TEST_F(EditorPane, EmptyBarsShowWholeRests)
     EXPECT_EQ(Count(Codes::kRest1), 0);
     EXPECT_EQ(Count(Codes::kTimeSig0 + 4), 2);
 
+    // Any length: an empty 5/4 bar is one centred whole-bar rest too; with a stroke on beat 1, beat 5 is a
+    // quarter rest, not part of a half rest (the last quarter rest drawn).
     bars.assign(1, MakeEmptyBar(5));
     Fill();
-    EXPECT_EQ(Count(Codes::kRest1), 1) << "the fifth beat is a quarter rest, not part of a half rest";
+    EXPECT_EQ(Count(Codes::kRest1), 0);
+    const auto whole = std::find_if(codes.black_quads.begin(), codes.black_quads.end(),
+        [](const auto& q) { return std::fabs(std::fabs(q.x1 - q.x0) - 1.501362f) < 1e-3f; });
+    ASSERT_NE(whole, codes.black_quads.end());
+    EXPECT_NEAR((whole->x0 + whole->x1) / 2, (9 + 85 + 1) / 2.0f, 1e-4);
+    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+    Fill();
+    EXPECT_EQ(Count(Codes::kRest1), 2) << "beats 2 and 5 (3 and 4 a half rest)";
     const Codes::Shape* quarter = nullptr;
     for (const auto& s : codes.shapes)
         if ((s.flags & Codes::kGlyphMask) == Codes::kRest1) quarter = &s;
+    ASSERT_TRUE(quarter);
     const float q = 85.0f / 5;
     const auto& g = codes.glyphs[Codes::kRest1];
     EXPECT_NEAR(quarter->x, 9 + 4 * q - (g.x_max - g.x_min) / 2, 1e-4);

@@ -124,26 +124,35 @@ TEST_F(LayoutPane, AStripAfterAnEndRepeatStartsWithoutARepeatSign)
 
 TEST_F(LayoutPane, EmptyBarsShowWholeAndHalfRests)
 {
-    bars.assign(2, MakeEmptyBar(4));
-    bars[1] = MakeEmptyBar(6);
+    // Empty bars of four and six quarters: one whole-bar rest each, centred; a 6/4 bar with a stroke on
+    // beat 6: a whole rest on beat 1 (and a quarter rest on beat 5); a 4/4 bar with a stroke on beat 1: a
+    // half rest on beat 3.
+    bars = { MakeEmptyBar(4), MakeEmptyBar(6), MakeEmptyBar(6), MakeEmptyBar(4) };
+    for (auto [bar, quarter] : { std::pair { 2, 5 }, std::pair { 3, 0 } }) {
+        bars[bar].notes[quarter].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+        bars[bar].notes[quarter].note_volumes[Codes::Kick][0] = kNormalVolume;
+    }
+    ComputeAllCodeExtents();
     Layout();
     FillAll();
     const Strip& s = strips[0];
+    ASSERT_GE(s.last_bar, 3);
     std::vector<std::pair<float, float>> rests; // centre x, centre y of rest blocks
     for (const auto& q : codes.black_quads)
         if (std::fabs(std::fabs(q.x1 - q.x0) - 1.501362f) < 1e-3f)
             rests.push_back({ (q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2 });
-    ASSERT_EQ(rests.size(), 3u);
-    const float bar0 = LayoutBarWidth(s, 0);
-    EXPECT_NEAR(rests[0].first, bar0 / 2, 1e-3) << "centred in a bar of four quarters";
-    EXPECT_NEAR(rests[0].second, -(s.staff_y + 1.3135257f), 1e-4);
-    const float q0 = bar0 + ComputeLeadingSpace(1);
-    EXPECT_NEAR(rests[1].first, q0 + bars[1].notes[0].subdiv_x[0] * s.stretch, 1e-3) << "a whole rest on beat 1";
-    float q4 = q0;
-    for (int k = 0; k < 4; k++)
-        q4 += bars[1].notes[k].width * s.stretch;
-    EXPECT_NEAR(rests[2].first, q4 + bars[1].notes[4].subdiv_x[0] * s.stretch, 1e-3) << "a half rest on beat 5";
-    EXPECT_NEAR(rests[2].second, -(s.staff_y + 1.6883716f), 1e-4);
+    ASSERT_EQ(rests.size(), 4u);
+    for (int i : { 0, 1 }) {
+        EXPECT_NEAR(rests[i].first, LayoutBarStart(s, i) + LayoutBarWidth(s, i) / 2, 1e-3) << "centred, bar " << i;
+        EXPECT_NEAR(rests[i].second, -(s.staff_y + 1.3135257f), 1e-4);
+    }
+    const float beat1 = LayoutBarStart(s, 2) + ComputeLeadingSpace(2);
+    EXPECT_NEAR(rests[2].first, beat1 + bars[2].notes[0].subdiv_x[0] * s.stretch, 1e-3) << "a whole rest on beat 1";
+    float beat3 = LayoutBarStart(s, 3) + ComputeLeadingSpace(3);
+    for (int k = 0; k < 2; k++)
+        beat3 += bars[3].notes[k].width * s.stretch;
+    EXPECT_NEAR(rests[3].first, beat3 + bars[3].notes[2].subdiv_x[0] * s.stretch, 1e-3) << "a half rest on beat 3";
+    EXPECT_NEAR(rests[3].second, -(s.staff_y + 1.6883716f), 1e-4);
 }
 
 TEST_F(LayoutPane, JustifiedBarsStartWhereTheFormulasSay)

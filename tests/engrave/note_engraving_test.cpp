@@ -1,5 +1,5 @@
-// Engraving one cell: rests, splitting into voices, displaced seconds, ghosts with grace notes, hi-hat
-// marks, and the cell's spacing and extents.
+// Engraving one cell: rests, splitting into voices, displaced seconds, heads side by side on a shared staff
+// position, ghosts with grace notes, hi-hat marks, and the cell's spacing and extents.
 #include "engrave/codes.h"
 #include "engrave/notation_key.h"
 #include "score/score.h"
@@ -112,6 +112,46 @@ TEST_F(Engraving, SecondsAreDisplacedAndLoseTheirDot)
     codes.AddCodeWithSplitting(ticks, 0, cell, false);
     ASSERT_EQ(Count(Codes::kDot), 1);
     EXPECT_NEAR(Find(Codes::kDot)->x, ticks[0] + 0.8f + 2 * hw, 1e-5);
+}
+
+// Drums on one staff position at one time (the default key: ride and high tom, crash and hi-hat): the later
+// one in the notation key stands beside the first, beyond the stem, with its accent, parentheses and
+// openness mark; the cell widens by a head only there.
+TEST_F(Engraving, StrokesOnOneStaffPositionStandSideBySide)
+{
+    const auto head_x = [&](int track) {
+        for (const auto& s : codes.shapes)
+            if (static_cast<int>(s.flags & Codes::kGlyphMask) == codes.tracks[track].glyph
+                && std::fabs(s.y - (codes.tracks[track].line - 4.5f)) < 1e-4f)
+                return s.x;
+        return -1.0f;
+    };
+    ASSERT_FLOAT_EQ(codes.tracks[Codes::Ride].line, codes.tracks[Codes::HighTom].line);
+    ASSERT_FLOAT_EQ(codes.tracks[Codes::Crash].line, codes.tracks[Codes::Hihat].line);
+    Codes::QuarterNote alone {};
+    alone.note_flags[Codes::HighTom][0] = NOTE_PRESENT;
+    alone.note_volumes[Codes::HighTom][0] = 190;
+    codes.ComputeCodeExtents(alone, 0.5f, 0.5f);
+
+    Note(Codes::HighTom, 0);
+    Note(Codes::Ride, 0, 40); // a ghost
+    codes.AddCodeWithSplitting(ticks, 0, cell, false);
+    EXPECT_NEAR(head_x(Codes::HighTom), ticks[0] - hw, 1e-5);
+    EXPECT_NEAR(head_x(Codes::Ride), ticks[0] + hw, 1e-5) << "beyond the stem";
+    EXPECT_NEAR(Find(Codes::kGhostL)->x, ticks[0] + 2 * hw - 1.05f * hw, 1e-5) << "the parentheses follow";
+    ASSERT_EQ(Stems().size(), 1u);
+    codes.ComputeCodeExtents(cell, 0.5f, 0.5f);
+    EXPECT_GT(cell.width, alone.width + 2 * hw - 0.3f) << "the cell widens by a head (less the ghost's own room)";
+
+    codes.ClearBuffers(0, 100, 100, 0, 100, 100);
+    cell = {};
+    Note(Codes::Hihat, 0);
+    cell.hihat_openness[0] = kHihatOpen;
+    Note(Codes::Crash, 0, 230); // accented
+    codes.AddCodeWithSplitting(ticks, 0, cell, false);
+    EXPECT_NEAR(Find(Codes::kAccent)->x, ticks[0] + 0.3f * hw + 2 * hw, 1e-5) << "the crash's accent over the crash";
+    EXPECT_EQ(Count(Codes::kAccent), 1);
+    EXPECT_NEAR(Find(Codes::kOpen)->x, ticks[0], 1e-5) << "the hi-hat's mark stays over the hi-hat";
 }
 
 TEST_F(Engraving, GhostWithFlamAndHihatMarks)

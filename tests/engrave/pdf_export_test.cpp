@@ -1,9 +1,11 @@
 // PDF export: pages, page numbers, the embedded font subset, glyphs as form objects, the picture of a
-// page, and that a failed export never replaces an older file.
+// page (and of heads side by side on a shared staff position), and that a failed export never replaces an
+// older file.
 #include "engrave/annotations.h"
 #include "engrave/codes.h"
 #include "platform/messages.h"
 #include "engrave/layout_pane.h"
+#include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "platform/scripted.h"
 #include "app/settings.h"
@@ -205,6 +207,58 @@ TEST_F(PdfExport, FirstPageLooksLikeItsReference)
     stbi_image_free(ref);
     EXPECT_GT(ink, 2000) << "the page has music on it";
     EXPECT_LT(differing, w * h / 200);
+}
+
+// Drums sharing a staff position, struck together, as the page shows them: ride with high tom (plain, ghost,
+// accented, with a flam, in a triplet), crash with an open and a closed hi-hat, the pedal under them.
+TEST_F(PdfExport, SharedStaffPositionsLookLikeTheirReference)
+{
+    bars.assign(2, MakeEmptyBar(4));
+    const auto put = [](int bar, int q, int track, int p, uint8_t volume = 190, uint8_t bits = 0) {
+        Codes::QuarterNote& cell = bars[static_cast<size_t>(bar)].notes[static_cast<size_t>(q)];
+        cell.note_flags[track][p] = NOTE_PRESENT | bits;
+        cell.note_volumes[track][p] = volume;
+    };
+    for (int q = 0; q < 4; q++)
+        for (int p : { 0, 6 }) {
+            put(0, q, Codes::Ride, p, q == 1 && p ? 40 : q == 2 && !p ? 230 : 190, q == 3 && p ? NOTE_FLAM : 0);
+            put(0, q, Codes::HighTom, p);
+        }
+    for (int p : { 0, 4, 8 }) {
+        put(1, 0, Codes::Ride, p);
+        put(1, 0, Codes::HighTom, p);
+    }
+    put(1, 1, Codes::Crash, 0, 230);
+    put(1, 1, Codes::Hihat, 0);
+    bars[1].notes[1].hihat_openness[0] = kHihatOpen;
+    put(1, 2, Codes::Crash, 0);
+    put(1, 2, Codes::Hihat, 0);
+    put(1, 2, Codes::HihatPedal, 0);
+    put(1, 3, Codes::Kick, 0);
+    annotations.clear();
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    const std::string png = std::string(LUDRA_BINARY_DIR) + "/shared-positions.png";
+    PagePictureOptions options;
+    options.page = 1;
+    options.crop = true;
+    options.dpi = 200;
+    std::string error;
+    ASSERT_TRUE(ExportPagePictures(png, options, nullptr, &error)) << error;
+    int w = 0, h = 0, n = 0, rw = 0, rh = 0, rn = 0;
+    unsigned char* page = stbi_load(png.c_str(), &w, &h, &n, 1);
+    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/shared-positions.png";
+    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(ref, nullptr) << "no reference: look at " << png << " and copy it to " << reference;
+    ASSERT_EQ(w, rw);
+    ASSERT_EQ(h, rh);
+    int differing = 0;
+    for (int i = 0; i < w * h; i++)
+        differing += std::abs(page[i] - ref[i]) > 64;
+    stbi_image_free(page);
+    stbi_image_free(ref);
+    EXPECT_LT(differing, w * h / 200) << "look at " << png;
 }
 
 TEST_F(PdfExport, FailuresLeaveAnOlderFileAlone)
