@@ -52,13 +52,18 @@ bool CamerasSettled()
 
 void SmoothCameras(float dt)
 {
-    // Never left of the leftmost view, whatever moved the camera (a bar centred, a resize, the strip).
+    // Never left of the leftmost view, whatever moved the camera (a bar centred, a resize, the strip); and a
+    // view at the leftmost stays there when the leftmost moves (the strip shown or hidden, the editor's
+    // width or height changed).
     const float low = LeftmostEditorPan(PaneWidth(window_width), window_height);
-    if (camera.target_epan_x < low) camera.target_epan_x = low;
-    if (camera.epan_x < low) {
+    constexpr float kSame = 1e-3f;
+    if (camera.target_epan_x < low || std::fabs(camera.target_epan_x - camera.leftmost_epan_x) < kSame)
+        camera.target_epan_x = low;
+    if (camera.epan_x < low || (std::fabs(camera.epan_x - camera.leftmost_epan_x) < kSame && camera.epan_x != low)) {
         camera.epan_x = low;
         RequestRedraw(kEditorPane);
     }
+    camera.leftmost_epan_x = low;
 
     // Editor: at 10 per second, stopping up to 0.03 short (the target then snaps to the camera).
     const float d = camera.target_epan_x - camera.epan_x;

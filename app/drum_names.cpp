@@ -1,5 +1,6 @@
 // The drum-name strip: its width from the longest name the notation key can show, the rows from the
-// engraver's track lines and the editor's entry choices, and its drawing over the editor pane.
+// engraver's track lines, the notes in view and the editor's entry choices, and its drawing over the editor
+// pane.
 #include "app/drum_names.h"
 
 #include "app/editor_interaction.h"
@@ -97,18 +98,32 @@ std::vector<DrumNameLabel> DrumNameLabels(int w, int h)
     const Strip strip = StripRect(w);
     const std::vector<int> rows = Rows();
 
-    // The rows with notes in the visible bars.
-    std::vector<bool> noted(Codes::kNumTracks, false);
+    // The strokes of each drum in the visible bars, the hi-hat's by openness.
+    std::vector<int> strokes(Codes::kNumTracks, 0);
+    int hihat[3] = {}; // closed, half open, open
     float x = 0;
     for (int i = 0; i < static_cast<int>(bars.size()) && x <= v.right; i++) {
         const float full = ComputeFullBarWidth(i);
         if (x + full >= v.left && bars[i].simile == 0)
             for (const Codes::QuarterNote& cell : bars[i].notes)
                 for (int t = 0; t < Codes::kNumTracks; t++)
-                    for (uint8_t f : cell.note_flags[t])
-                        if (f & NOTE_PRESENT) noted[t] = true;
+                    for (int p = 0; p < Codes::kNumPositions; p++) {
+                        if (!(cell.note_flags[t][p] & NOTE_PRESENT)) continue;
+                        strokes[t]++;
+                        if (t == Codes::Hihat) hihat[static_cast<int>(ClassifyOpenness(cell.hihat_openness[p]))]++;
+                    }
         x += full;
     }
+    // A row with notes is named by the drum they use (the most struck one of its line).
+    const auto noted_name = [&](int row) -> std::string {
+        int best = -1;
+        for (int t = 0; t < Codes::kNumTracks; t++)
+            if (strokes[t] > 0 && SameLine(t, row) && (best < 0 || strokes[t] > strokes[best])) best = t;
+        if (best != Codes::Hihat) return best < 0 ? "" : codes.tracks[best].name;
+        const int most = std::max_element(hihat, hihat + 3) - hihat;
+        return HihatName(
+            most == static_cast<int>(OpennessClass::HalfOpen), most == static_cast<int>(OpennessClass::Open));
+    };
     const float my = (1 - mouse_y) * static_cast<float>(h);
     const bool mouse_in_pane = my >= strip.y0 && my <= strip.y1 && mouse_x * static_cast<float>(w) >= kSidePanelWidth;
     const int hot_row = mouse_in_pane ? editor.hot_cell.row : -1;
@@ -116,30 +131,58 @@ std::vector<DrumNameLabel> DrumNameLabels(int w, int h)
     struct Candidate {
         int row, priority;
         float y;
+        std::string text;
     };
     std::vector<Candidate> candidates;
+    const float pitch = static_cast<float>(h) / camera.ezoom / 2; // pixels from a line to the next space
+    const bool all = pitch >= kLabelHeight;
     for (int r : rows) {
         const float y = WindowYOf(v, codes.tracks[r].line - 4.5f, h);
         if (y < strip.y0 + kLabelHeight / 2 || y > strip.y1 - kLabelHeight / 2) continue;
-        bool has_notes = false;
-        for (int t = 0; t < Codes::kNumTracks; t++)
-            has_notes = has_notes || (noted[t] && SameLine(t, r));
         const bool hot = hot_row >= 0 && SameLine(hot_row, r);
-        candidates.push_back({ r, hot ? 2 : has_notes ? 1 : 0, y });
+        const std::string noted = noted_name(r);
+        const int priority = hot ? 2 : !noted.empty() ? 1 : 0;
+        if (!all && priority == 0) continue;
+        // The hot row says what a click enters; the others what their notes are.
+        candidates.push_back({ r, priority, y, hot || noted.empty() ? EntryName(r) : noted });
     }
-    // Close rows: the row under the mouse first, then the rows with notes; a name never covers another.
-    const float pitch = static_cast<float>(h) / camera.ezoom / 2; // pixels from a line to the next space
-    const bool all = pitch >= kLabelHeight;
+    // As many as the strip holds, the row under the mouse first, then the rows with notes.
+    const auto fit = static_cast<size_t>(std::max(0.0f, (strip.y1 - strip.y0) / kLabelHeight));
     std::stable_sort(candidates.begin(), candidates.end(),
         [](const Candidate& a, const Candidate& b) { return a.priority > b.priority; });
-    for (const Candidate& c : candidates) {
-        if (!all && c.priority == 0) continue;
-        bool clear = true;
-        for (const DrumNameLabel& l : labels)
-            clear = clear && std::fabs(l.y - c.y) >= kLabelHeight;
-        if (clear) labels.push_back({ c.row, EntryName(c.row), c.y, c.priority == 2 });
+    if (candidates.size() > fit) candidates.resize(fit);
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.y > b.y; });
+
+    // Names that would cover each other move apart, as a group centred on their rows (a leader line joins a
+    // moved name to its row), and stay inside the strip.
+    struct Group {
+        size_t first, count;
+        float sum, top;
+    };
+    std::vector<Group> groups;
+    const float highest = strip.y1 - kLabelHeight / 2, lowest = strip.y0 + kLabelHeight / 2;
+    const auto place = [&](Group& g) {
+        const float span = static_cast<float>(g.count - 1) * kLabelHeight;
+        g.top = std::max(std::min(g.sum / static_cast<float>(g.count) + span / 2, highest), lowest + span);
+    };
+    for (size_t i = 0; i < candidates.size(); i++) {
+        groups.push_back({ i, 1, candidates[i].y, 0 });
+        place(groups.back());
+        while (groups.size() >= 2) {
+            Group& above = groups[groups.size() - 2];
+            const Group& below = groups.back();
+            if (above.top - static_cast<float>(above.count - 1) * kLabelHeight - below.top >= kLabelHeight) break;
+            above.count += below.count;
+            above.sum += below.sum;
+            groups.pop_back();
+            place(groups.back());
+        }
     }
-    std::sort(labels.begin(), labels.end(), [](const DrumNameLabel& a, const DrumNameLabel& b) { return a.y > b.y; });
+    for (const Group& g : groups)
+        for (size_t k = 0; k < g.count; k++) {
+            const Candidate& c = candidates[g.first + k];
+            labels.push_back({ c.row, c.text, g.top - static_cast<float>(k) * kLabelHeight, c.y, c.priority == 2 });
+        }
     return labels;
 }
 
@@ -177,6 +220,14 @@ void DrawDrumNames(int w, int h)
     for (const DrumNameLabel& l : DrumNameLabels(w, h)) {
         const float tw = keys_font->GetWidth(l.text.c_str());
         if (l.hot) FillRect(s.x0, l.y - kLabelHeight / 2, s.x1, l.y + kLabelHeight / 2, 252, 236, 180);
+        if (std::fabs(l.y - l.row_y) > 0.5f) { // a moved name points at its row
+            glDisable(GL_TEXTURE_2D);
+            glColor4ub(150, 150, 140, 255);
+            glBegin(GL_LINES);
+            glVertex2f(s.x1 - kPad + 1, l.y);
+            glVertex2f(s.x1, l.row_y);
+            glEnd();
+        }
         glColor4ub(l.hot ? 0 : 60, l.hot ? 0 : 60, l.hot ? 0 : 60, 255);
         keys_font->Print(s.x1 - kPad - tw, l.y - 4, Font::Left, l.text.c_str());
     }

@@ -1,9 +1,10 @@
 // The drum names at the editor pane's left edge, like the row labels of a step sequencer: a strip right
-// of the side panel, fixed while the music scrolls, that names the drum a click on each line or space
-// enters (the notation key's drum for the line, or the one chosen with X / Z / the wheel). Where rows lie
-// closer than the names can be read, only the row under the mouse and the rows with notes in view are
-// named. The strip takes no clicks for notes; the editor's leftmost view starts bar 1 right of it. Never
-// drawn on the pages or in the PDF.
+// of the side panel, fixed while the music scrolls. A row with notes in view is named by the drum they use;
+// the row under the mouse, and rows without notes, by the drum a click enters (the notation key's drum for
+// the line, or the one chosen with X / Z / the wheel). Where rows lie closer than the names can be read,
+// only the row under the mouse and the rows with notes in view are named, names that would cover each
+// other moved apart with a leader to their row. The strip takes no clicks for notes; the editor's
+// leftmost view starts bar 1 right of it. Never drawn on the pages or in the PDF.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ int DrumNameStripWidth();
 struct DrumNameLabel {
     int row; // the row's representative track (the first track on its line)
     std::string text;
-    float y; // the row's centre, window pixels from the bottom
+    float y; // the name's centre, window pixels from the bottom
+    float row_y; // the row's centre (the name is moved from it where names would cover each other)
     bool hot; // the row under the mouse
 };
 // The labels shown for a w by h window now, top row first.

@@ -409,13 +409,13 @@ std::string HotNoteDescription()
         const VolumeClass v = ClassifyVolume(volume);
         const char* loudness = v == VolumeClass::Ghost ? "Ghosted " : v == VolumeClass::Accent ? "Accented " : "";
         const OpennessClass o = ClassifyOpenness(cell.hihat_openness[h.position]);
-        const char* openness = t != Codes::Hihat ? ""
-            : o == OpennessClass::Open           ? "open "
-            : o == OpennessClass::HalfOpen       ? "half open "
-                                                 : "";
-        std::string text = std::string(loudness) + openness + codes.tracks[t].name;
-        // "Accented snare", "Half open hi-hat": one capital, at the front.
-        const size_t name_at = std::string(loudness).size() + std::string(openness).size();
+        const char* name = t != Codes::Hihat ? codes.tracks[t].name
+            : o == OpennessClass::Open       ? notation_key_track_names[kOpenHihatRow]
+            : o == OpennessClass::HalfOpen   ? notation_key_track_names[kHalfOpenHihatRow]
+                                             : notation_key_track_names[kClosedHihatRow];
+        std::string text = std::string(loudness) + name;
+        // "Accented snare", "Half-open hi-hat": one capital, at the front.
+        const size_t name_at = std::string(loudness).size();
         if (name_at > 0 && name_at < text.size())
             text[name_at] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[name_at])));
         text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
@@ -428,33 +428,34 @@ std::string EditorHoverText()
 {
     if (editor.paste_mode) return "Left click to paste";
     if (editor.out_of_bounds || editor.hot_cell.track < 0) return "";
-    const auto hihat_name = [](bool half, bool open) {
-        return std::string(open ? "Open hi-hat" : half ? "Half open hi-hat" : "Hi-hat");
-    };
+    const std::string closed = notation_key_track_names[kClosedHihatRow],
+                      half_open = notation_key_track_names[kHalfOpenHihatRow],
+                      open = notation_key_track_names[kOpenHihatRow];
+    const auto hihat_name = [&](bool half, bool is_open) { return is_open ? open : half ? half_open : closed; };
     const auto name = [](int t) { return std::string(codes.tracks[t].name); };
     const int t = editor.hot_cell.track;
     std::string text
         = t == Codes::Hihat ? hihat_name(editor.half_open_hihat_active, editor.open_hihat_active) : name(t);
     std::vector<std::string> others;
-    if (t == Codes::Hihat && editor.half_open_hihat_active) others.push_back("Open hi-hat");
+    if (t == Codes::Hihat && editor.half_open_hihat_active) others.push_back(open);
     for (int s = 1; s < Codes::kNumTracks; s++) {
         const int g = (t + s) % Codes::kNumTracks;
         if (!SameRow(g, t) || g == t) continue;
         if (g == Codes::Hihat) {
-            others.push_back("Hi-hat");
-            others.push_back("Half open hi-hat");
-            others.push_back("Open hi-hat");
+            others.push_back(closed);
+            others.push_back(half_open);
+            others.push_back(open);
         } else {
             others.push_back(name(g));
         }
     }
     if (t == Codes::Hihat && editor.open_hihat_active) {
-        others.push_back("Hi-hat");
-        others.push_back("Half open hi-hat");
+        others.push_back(closed);
+        others.push_back(half_open);
     } else if (t == Codes::Hihat && editor.half_open_hihat_active) {
-        others.push_back("Hi-hat");
+        others.push_back(closed);
     } else if (t == Codes::Hihat) {
-        others.insert(others.begin(), { "Half open hi-hat", "Open hi-hat" });
+        others.insert(others.begin(), { half_open, open });
     }
     if (others.empty()) return text;
     text += " [";

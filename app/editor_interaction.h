@@ -56,7 +56,7 @@ extern EditorState editor;
 void AdvanceTrack(bool backward);
 // The status line's description of the hot cell, or empty.
 std::string EditorHoverText();
-// The note at the hot position on the hot staff line ("Accented snare", "Half open hi-hat"), or "N/A".
+// The note at the hot position on the hot staff line ("Accented snare", "Half-open hi-hat"), or "N/A".
 std::string HotNoteDescription();
 // Whether the Hi-hat note at p has the openness of the current Hi-hat mode.
 bool HasNoteForEntry(const Codes::BaseQuarterNote& cell, int track, int position);

@@ -476,16 +476,9 @@ static void DoDrumSamplesPrefs(int x, int y)
         bool shown = samples_category == c;
         if (CheckBox(kSampleCategoryIds + c, lx + w + 5, y + 13, shown)) samples_category = c;
     }
-    static const char* const kDrums[5][5] = {
-        { "Kick", "Kick 2", "Snare", "Rimshot", "Cross Stick" },
-        { "V. High Tom", "High Tom", "Mid Tom", "Floor Tom", "Floor Tom 2" },
-        { "Closed Hi-hat", "Half Open HH", "Open Hi-hat", "Hi-hat Pedal", "Hi-hat Splash" },
-        { "Crash", "Crash 2", "Crash 3", "Splash", "Splash 2" },
-        { "Ride", "Ride Bell", "China", "Cowbell", "Tambourine" },
-    };
     const int c = std::clamp(samples_category, 0, 4);
     for (int d = 0; d < 5; d++) {
-        Heading(x + 10, y - 45 - 90 * d, kDrums[c][d]);
+        Heading(x + 10, y - 45 - 90 * d, notation_key_track_names[5 * c + d]); // the rows in groups of five
         // Kicks, cross stick, hi-hat pedal and splash have variants; the others have hands.
         const bool variants = (c == 0 && (d == 0 || d == 1 || d == 4)) || (c == 2 && d >= 3);
         Label(x + 100, y - 70 - 90 * d, variants ? "Variant A:" : "Left hand:");

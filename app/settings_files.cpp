@@ -22,13 +22,9 @@ std::array<std::string, kNumSampleKeys> samples_folder_names;
 
 namespace {
 
-// The notation-key row names of the file: the row names without spaces, hyphens and full stops.
 std::string RowName(int row)
 {
-    std::string name;
-    for (const char* p = notation_key_track_names[row]; *p; p++)
-        if (*p != ' ' && *p != '-' && *p != '.') name += *p;
-    return name;
+    return notation_key_row_keys[row];
 }
 
 struct Writer {

@@ -258,6 +258,7 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
         const float r = PaneAspect(old_w, old_h) / PaneAspect(width, height);
         camera.lpan_x *= r;
         camera.epan_x *= r;
+        camera.leftmost_epan_x *= r; // a view at the leftmost is still recognised
         camera.target_lpan_x = camera.lpan_x;
         camera.target_epan_x = camera.epan_x;
     }

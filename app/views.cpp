@@ -51,7 +51,7 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
 
 void ShowFirstEditorBar(int pane_width, int pane_height)
 {
-    camera.target_epan_x = camera.epan_x = LeftmostEditorPan(pane_width, pane_height);
+    camera.target_epan_x = camera.epan_x = camera.leftmost_epan_x = LeftmostEditorPan(pane_width, pane_height);
     RequestRedraw(kEditorPane);
 }
 

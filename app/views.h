@@ -5,6 +5,7 @@
 // zooms over the pages. Targets are approached smoothly by the frame loop.
 struct Cameras {
     float epan_x = 0, target_epan_x = 0; // editor centre in units of the pane height
+    float leftmost_epan_x = 0; // the leftmost view when the cameras last moved: a view there stays leftmost
     float epan_y = 0; // editor centre y, world units
     float ezoom = 74.13224f; // world height of the whole window in the editor camera; follows the splitter
     float lpan_x = 0, lpan_y = 0, lzoom = 1;

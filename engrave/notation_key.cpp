@@ -43,10 +43,7 @@ int TrackOfRow(int row)
 Codes::Codes()
 {
     for (int t = 0; t < kNumTracks; t++) {
-        // The engraver's names are the track names in sentence case: "Very High Tom" becomes "Very high tom".
-        std::snprintf(tracks[t].name, sizeof tracks[t].name, "%s", track_names[t]);
-        for (char* c = tracks[t].name + 1; *c; c++)
-            if (c[-1] == ' ' && *c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+        std::snprintf(tracks[t].name, sizeof tracks[t].name, "%s", DrumName(t));
         tracks[t].line = -1;
         tracks[t].glyph = -1;
         ordered_tracks[t] = { static_cast<TrackType>(t), t, -1 };

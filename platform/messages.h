@@ -51,8 +51,8 @@ constexpr const char* kLogSavingDisabled
 // The preferences dialog.
 constexpr const char* kNoSavedPrefs = "No saved preferences to restore";
 constexpr const char* kPrefsSaveFailed = "Could not save the preferences";
-constexpr const char* kHiHatRowsFollowClosed = "To disable the \"Half Open HH\" or \"Open Hi-hat\" track, you must "
-                                               "disable the \"Closed Hi-hat\" track instead.";
+constexpr const char* kHiHatRowsFollowClosed = "To disable the \"Half-open hi-hat\" or \"Open hi-hat\" track, you must "
+                                               "disable the \"Closed hi-hat\" track instead.";
 constexpr const char* kTrackNotEmpty = "\"%s\" track is not empty. Disabling this track will delete the notes from "
                                        "it. Are you sure you want to continue?";
 

@@ -138,28 +138,39 @@ const char* const notation_key_track_names[kNumNotationKeyRows] = {
     "Kick 2",
     "Snare",
     "Rimshot",
-    "Cross Stick",
-    "V. High Tom",
-    "High Tom",
-    "Mid Tom",
-    "Floor Tom",
-    "Floor Tom 2",
-    "Closed Hi-hat",
-    "Half Open HH",
-    "Open Hi-hat",
-    "Hi-hat Pedal",
-    "Hi-hat Splash",
+    "Cross stick",
+    "Very high tom",
+    "High tom",
+    "Mid tom",
+    "Floor tom",
+    "Floor tom 2",
+    "Closed hi-hat",
+    "Half-open hi-hat",
+    "Open hi-hat",
+    "Hi-hat pedal",
+    "Hi-hat splash",
     "Crash",
     "Crash 2",
     "Crash 3",
     "Splash",
     "Splash 2",
     "Ride",
-    "Ride Bell",
+    "Ride bell",
     "China",
     "Cowbell",
     "Tambourine",
 };
+
+const char* const notation_key_row_keys[kNumNotationKeyRows]
+    = { "Kick", "Kick2", "Snare", "Rimshot", "CrossStick", "VHighTom", "HighTom", "MidTom", "FloorTom", "FloorTom2",
+          "ClosedHihat", "HalfOpenHH", "OpenHihat", "HihatPedal", "HihatSplash", "Crash", "Crash2", "Crash3", "Splash",
+          "Splash2", "Ride", "RideBell", "China", "Cowbell", "Tambourine" };
+
+const char* DrumName(int track)
+{
+    if (track == Cells::Hihat) return "Hi-hat";
+    return notation_key_track_names[track <= Cells::FloorTom2 ? track : track + 3];
+}
 
 bool IsFootTrack(int track)
 {

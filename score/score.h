@@ -48,7 +48,12 @@ int SubdivisionPositions(int k, int out[8]);
 
 extern const char* const track_names[Cells::kNumTracks];
 constexpr int kNumNotationKeyRows = 25;
+// The drums' names wherever the program shows them, one per notation-key row ("Half-open hi-hat").
 extern const char* const notation_key_track_names[kNumNotationKeyRows];
+// The rows' keys in prefs.ini ("HalfOpenHH"), spelt as files have always had them.
+extern const char* const notation_key_row_keys[kNumNotationKeyRows];
+// A track's shown name: its row's ("Hi-hat" for the hi-hat track, whose rows name its openness).
+const char* DrumName(int track);
 // The notation key's three hi-hat rows (the closed hi-hat is the Hi-hat track).
 constexpr int kClosedHihatRow = 10, kHalfOpenHihatRow = 11, kOpenHihatRow = 12;
 // Kick, Kick 2, Hi-hat Pedal and Hi-hat Splash never carry sticking.

@@ -29,6 +29,15 @@ namespace {
 
 Font names_font;
 
+// A stroke of track on the first beat.
+void Put(int track, uint8_t openness = 0)
+{
+    Codes::QuarterNote& cell = bars[0].notes[0];
+    cell.note_flags[track][0] = NOTE_PRESENT;
+    cell.note_volumes[track][0] = kNormalVolume;
+    if (track == Codes::Hihat) cell.hihat_openness[0] = openness;
+}
+
 class DrumNames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,11 +78,79 @@ TEST_F(DrumNames, CloseRowsNameOnlyTheRowUnderTheMouseAndTheRowsWithNotes)
     mouse_x = mouse_y = 0; // away from the editor
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Snare", "Kick" }));
     MouseOnRow(Codes::Hihat);
-    EXPECT_EQ(Texts(), (std::vector<std::string> { "Closed Hi-hat", "Snare", "Kick" }));
+    EXPECT_EQ(Texts(), (std::vector<std::string> { "Closed hi-hat", "Snare", "Kick" }));
     const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
     EXPECT_TRUE(labels[0].hot);
     for (size_t i = 1; i < labels.size(); i++)
         EXPECT_GE(labels[i - 1].y - labels[i].y, 14) << "a name never covers another";
+}
+
+// At the usual size (rows about 10 pixels apart, names 14 high): every row with notes in view is named,
+// by the drum its notes use, names moved apart where they would cover each other; the row under the mouse
+// says what a click enters.
+TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
+{
+    struct Case {
+        const char* name;
+        void (*setup)();
+        std::vector<std::string> expected; // top first
+        const char* hot; // the hot name, or nullptr
+    };
+    const Case cases[] = {
+        { "toms in view",
+            [] {
+                for (int t :
+                    { Codes::Hihat, Codes::HighTom, Codes::MidTom, Codes::Snare, Codes::FloorTom, Codes::Kick })
+                    Put(t);
+                mouse_x = mouse_y = 0;
+            },
+            { "Closed hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick" }, nullptr },
+        { "the mouse below the staff keeps the kick named",
+            [] {
+                Put(Codes::Kick);
+                MouseOnRow(Codes::HihatPedal);
+            },
+            { "Kick", "Hi-hat pedal" }, "Hi-hat pedal" },
+        { "a line of closed hi-hats while half open is chosen",
+            [] {
+                Put(Codes::Hihat);
+                MouseOnRow(Codes::Hihat);
+                AdvanceTrack(false);
+                mouse_x = mouse_y = 0;
+            },
+            { "Closed hi-hat" }, nullptr },
+        { "the hot row says what a click enters",
+            [] {
+                Put(Codes::Hihat);
+                MouseOnRow(Codes::Hihat);
+                AdvanceTrack(false);
+            },
+            { "Half-open hi-hat" }, "Half-open hi-hat" },
+        { "a line of open hi-hats",
+            [] {
+                Put(Codes::Hihat, kHihatOpen);
+                mouse_x = mouse_y = 0;
+            },
+            { "Open hi-hat" }, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DoNewFile());
+        editor.half_open_hihat_active = editor.open_hihat_active = false;
+        c.setup();
+        const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
+        std::vector<std::string> texts;
+        for (const DrumNameLabel& l : labels) {
+            texts.push_back(l.text);
+            EXPECT_EQ(l.hot, c.hot && l.text == c.hot) << l.text;
+        }
+        EXPECT_EQ(texts, c.expected);
+        for (size_t i = 1; i < labels.size(); i++) {
+            EXPECT_GE(labels[i - 1].y - labels[i].y, 14 - 1e-3) << "a name never covers another";
+            EXPECT_GT(labels[i - 1].row_y, labels[i].row_y) << "in the rows' order";
+        }
+    }
+    editor.half_open_hihat_active = editor.open_hihat_active = false;
 }
 
 TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
@@ -88,28 +165,28 @@ TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
     };
     const Case cases[] = {
         { "the default key", [] {},
-            { "Closed Hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
+            { "Closed hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "X on the snare line enters the cross stick",
             [] {
                 MouseOnRow(Codes::Snare);
                 AdvanceTrack(false);
                 mouse_x = mouse_y = 0;
             },
-            { "Closed Hi-hat", "High tom", "Mid tom", "Cross stick", "Floor tom", "Kick", "Hi-hat pedal" } },
+            { "Closed hi-hat", "High tom", "Mid tom", "Cross stick", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "X on the hi-hat line enters it half open",
             [] {
                 MouseOnRow(Codes::Hihat);
                 AdvanceTrack(false);
                 mouse_x = mouse_y = 0;
             },
-            { "Half Open HH", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
+            { "Half-open hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "a key without the high tom: its line enters the ride",
             [] {
                 for (int c = 0; c < kNotationKeyColumns; c++)
                     notation_key_grid[Codes::HighTom * kNotationKeyColumns + c] = 0;
                 UpdateTracksFromNotationKey(false);
             },
-            { "Closed Hi-hat", "Ride", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
+            { "Closed hi-hat", "Ride", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +222,44 @@ TEST_F(DrumNames, BarOneStaysRightOfTheNamesAtEveryWindowSize)
         ClampEditorPanTarget();
         settle();
         EXPECT_NEAR(bar_one(), music_left() + unit, 1);
-        // A resize keeps the view's centre, but never further left.
-        framebuffer_size_callback(nullptr, w + 37, h - 41);
-        window_width = w + 37, window_height = h - 41;
-        settle();
-        EXPECT_GE(bar_one(), music_left() + 1);
+        // Whatever changes the editor's width or the strip's keeps the leftmost view where it was: E twice,
+        // the names switched off and on, a resize.
+        struct Path {
+            const char* name;
+            void (*change)(int w, int h);
+        };
+        const Path paths[] = {
+            { "E twice",
+                [](int, int) {
+                    ToggleEditorPaneCollapsed();
+                    ToggleEditorPaneCollapsed();
+                } },
+            { "the names off and on",
+                [](int, int) {
+                    show_drum_names = false;
+                    ClampEditorPanTarget();
+                    for (int i = 0; i < 5; i++)
+                        SmoothCameras(0.02f);
+                    show_drum_names = true;
+                    ClampEditorPanTarget();
+                } },
+            { "a resize",
+                [](int w0, int h0) {
+                    framebuffer_size_callback(nullptr, w0 + 37, h0 - 41);
+                    window_width = w0 + 37, window_height = h0 - 41;
+                } },
+            { "a resize back",
+                [](int w0, int h0) {
+                    framebuffer_size_callback(nullptr, w0, h0);
+                    window_width = w0, window_height = h0;
+                } },
+        };
+        for (const Path& p : paths) {
+            SCOPED_TRACE(p.name);
+            p.change(w, h);
+            settle();
+            EXPECT_NEAR(bar_one(), music_left() + static_cast<float>(window_height) / camera.ezoom, 1);
+        }
     }
     // Without the names, bar 1 starts one unit right of the side panel.
     show_drum_names = false;

@@ -111,7 +111,8 @@ TEST_F(Toolbar, NoteDescriptionNamesVolumeOpennessAndDrum)
         { Codes::Snare, 230, 0, "Accented snare" },
         { Codes::Snare, 40, 0, "Ghosted snare" },
         { Codes::Snare, 128, 0, "Snare" },
-        { Codes::Hihat, 128, kHihatHalfOpen, "Half open hi-hat" },
+        { Codes::Hihat, 128, kHihatHalfOpen, "Half-open hi-hat" },
+        { Codes::Hihat, 128, 0, "Closed hi-hat" },
         { Codes::Hihat, 230, kHihatOpen, "Accented open hi-hat" },
     };
     for (const Case& c : cases) {
