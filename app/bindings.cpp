@@ -20,6 +20,7 @@
 #include "audio/audio_export.h"
 #include "engrave/pane_geometry.h"
 #include "engrave/page_layout.h"
+#include "platform/messages.h"
 #include "score/redraw.h"
 
 #define GLFW_INCLUDE_NONE
@@ -195,8 +196,7 @@ void SelectBarKey(const KeyContext& c)
 // listed once with their keys together.
 const Binding kBindings[] = {
     // Entering notes.
-    { kMouseLeft, 0, "Left click", "add a note; again: the next drum of the line, then none", HelpArea::Editor,
-        kNoButton, nullptr },
+    { kMouseLeft, 0, "Left click", msg::kClickCycle, HelpArea::Editor, kNoButton, nullptr },
     { GLFW_KEY_SPACE, 0, "Space", "as a click at the mouse", HelpArea::Editor, kNoButton,
         [](const KeyContext&) { latched.key_space = true; } },
     { kMouseRight, 0, "Right click", "cycle the volume (ghost, normal, accent)", HelpArea::Editor, kNoButton, nullptr },
@@ -209,9 +209,9 @@ const Binding kBindings[] = {
     { GLFW_KEY_D, 0, "D", "drag", HelpArea::Editor, kNoButton, [](const KeyContext&) { latched.key_d = true; } },
     { GLFW_KEY_Y, 0, "Y", "left hand", HelpArea::Editor, kNoButton, [](const KeyContext&) { latched.key_y = true; } },
     { GLFW_KEY_U, 0, "U", "right hand", HelpArea::Editor, kNoButton, [](const KeyContext&) { latched.key_u = true; } },
-    { GLFW_KEY_X, 0, "X", "next drum of the line", HelpArea::Editor, kNoButton,
+    { GLFW_KEY_X, 0, "X", "next drum of the line (for the next click; notes stay)", HelpArea::Editor, kNoButton,
         [](const KeyContext&) { AdvanceTrack(false); } },
-    { GLFW_KEY_Z, 0, "Z", "previous drum of the line", HelpArea::Editor, kNoButton,
+    { GLFW_KEY_Z, 0, "Z", "previous drum of the line (for the next click)", HelpArea::Editor, kNoButton,
         [](const KeyContext&) { AdvanceTrack(true); } },
     { GLFW_KEY_DELETE, 0, "Delete", "remove the note (or the selected notes)", HelpArea::Editor, kNoButton, DeleteKey },
     { GLFW_KEY_BACKSPACE, 0, "Backspace", "remove the note (or the selected notes)", HelpArea::Editor, kNoButton,

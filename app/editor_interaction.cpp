@@ -5,7 +5,8 @@
 //   run began on an empty cell: a click advances the track when 0 < k <= 2c and k != c, else it removes
 //     or adds; at k = 2c the count goes back to c
 //   run began on a note:        advances when 0 < k <= 2c + 1 and k != c + 1; at 2c + 1 back to c + 1
-// so an empty cell takes T1, T2, ..., Tc, then empties, and so on; a note is removed, then T2 ... follow.
+// so an empty cell takes T1, T2, ..., Tc, then empties, and so on; a note of T1 is removed, then T2 ... Tc,
+// T1 follow, then none (ClickAdvances; the help's text, msg::kClickCycle, says the same).
 #include "app/editor_interaction.h"
 #include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
@@ -219,6 +220,36 @@ bool EditingAllowed()
         && dragging_mode != DragMode::BarWidth && !editor_pane_collapsed;
 }
 
+bool ClickAdvances(bool began_empty, int c, int& k)
+{
+    bool advance;
+    if (began_empty) {
+        advance = k > 0 && k <= 2 * c && k != c;
+        k = k == 2 * c ? c : k + 1;
+    } else {
+        advance = k > 0 && k <= 2 * c + 1 && k != c + 1;
+        k = k == 2 * c + 1 ? c + 1 : k + 1;
+    }
+    return advance;
+}
+
+std::vector<int> ClickCycle(bool on_note, int choices, int clicks)
+{
+    std::vector<int> drums;
+    int k = 0, drum = 0; // the line's current drum, counted from 0
+    bool present = on_note;
+    for (int i = 0; i < clicks; i++) {
+        if (ClickAdvances(!on_note, choices, k)) {
+            drum = (drum + 1) % choices;
+            present = true;
+        } else {
+            present = !present;
+        }
+        drums.push_back(present ? drum : -1);
+    }
+    return drums;
+}
+
 void AdvanceTrack(bool backward)
 {
     if (!EditingAllowed()) return;
@@ -341,14 +372,7 @@ void EditorFrameStep()
                 nt = Choices(h.row);
                 began_empty = !HasNoteForEntry(real, t, p);
             }
-            const int c = nt;
-            if (began_empty) {
-                advance = ti > 0 && ti <= 2 * c && ti != c;
-                ti = ti == 2 * c ? c : ti + 1;
-            } else {
-                advance = ti > 0 && ti <= 2 * c + 1 && ti != c + 1;
-                ti = ti == 2 * c + 1 ? c + 1 : ti + 1;
-            }
+            advance = ClickAdvances(began_empty, nt, ti);
             if (advance) {
                 advanced = NextEntry(t, false);
                 track_remap[h.row] = advanced.track;

@@ -54,6 +54,13 @@ extern EditorState editor;
 
 // Cycles the hot line's entry track (X forward, Z backward).
 void AdvanceTrack(bool backward);
+// One click of a run on a cell (the table at the top of editor_interaction.cpp): whether it steps to the
+// line's next drum (otherwise it adds or removes the current one), with k the clicks so far, which it
+// counts on; c is the line's number of entry choices.
+bool ClickAdvances(bool began_empty, int c, int& k);
+// The drum a place holds after each of `clicks` clicks (0 the line's current drum, 1 the next, ...; -1
+// none), starting empty or on a note of the current drum.
+std::vector<int> ClickCycle(bool on_note, int choices, int clicks);
 // The status line's description of the hot cell, or empty.
 std::string EditorHoverText();
 // The note at the hot position on the hot staff line ("Accented snare", "Half-open hi-hat"), or "N/A".

@@ -36,6 +36,7 @@ namespace {
 
 char status_message[256];
 uint64_t status_message_until;
+bool status_text_overwritten; // this frame's text is a drag's, which even a message does not cover
 constexpr uint64_t kStatusMessageNs = 3000000000u;
 
 } // namespace
@@ -62,6 +63,14 @@ uint64_t StatusMessageEnd(uint64_t now)
 void OverwriteStatusText(const char* text)
 {
     std::snprintf(status_text, sizeof status_text, "%s", text);
+    status_text_overwritten = true;
+}
+
+const char* StatusLineText(uint64_t now)
+{
+    const char* message = CurrentStatusMessage(now);
+    if (message && !status_text_overwritten) return message;
+    return status_text[0] ? status_text : msg::kReady;
 }
 
 // An icon with its top-left corner at (x, top), bottom-left projection.
@@ -134,12 +143,13 @@ void DrawStatusLine(int w, int h)
     HorizontalRule(0, fw, 21, 88, 88, 81);
     HorizontalRule(kSidePanelWidth, fw, kStatusLineHeight, 246, 246, 238);
     if (font) {
-        const char* message = CurrentStatusMessage(Now());
-        const char* text = status_text[0] ? status_text : message ? message : msg::kReady;
-        glColor4ub(0, 0, 0, status_disabled ? 128 : 255);
+        const char* text = StatusLineText(Now());
+        const bool hint = text == status_text; // a message or "Ready" has no key cap
+        glColor4ub(0, 0, 0, hint && status_disabled ? 128 : 255);
         font->Print(6, 6, Font::Left, text);
-        DrawKeyCapHint(font->GetWidth(text));
+        if (hint) DrawKeyCapHint(font->GetWidth(text));
     }
+    status_text_overwritten = false;
     if (!preserve_status_text) {
         status_text[0] = '\0';
         shortcut_icon = 0;

@@ -16,8 +16,8 @@ extern bool status_disabled; // the described control is disabled: drawn at half
 // The first writer of a frame wins: writes only while status_text is empty and not preserved.
 // Returns whether the text was taken.
 bool SetStatusText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A command's result ("Exported song.pdf (2 pages)"), shown for about 3 seconds where "Ready" would be:
-// the texts and hints of a frame still take the line while they are written.
+// A command's result ("Exported song.pdf (2 pages)"), shown for 3 seconds over the hints of whatever is
+// under the mouse (only a drag's text covers it).
 void ShowStatusMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The message shown at now (the frame clock, ns), or null once it has expired.
 const char* CurrentStatusMessage(uint64_t now);
@@ -25,6 +25,8 @@ const char* CurrentStatusMessage(uint64_t now);
 uint64_t StatusMessageEnd(uint64_t now);
 // Drag texts replace whatever the frame wrote.
 void OverwriteStatusText(const char* text);
+// What the status line shows at now: a drag's text, else the message, else the frame's text, else "Ready".
+const char* StatusLineText(uint64_t now);
 // Draws the bar, its rules and the text in a bottom-left pixel projection, then clears the text unless
 // it is preserved.
 void DrawStatusLine(int w, int h);

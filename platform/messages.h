@@ -70,4 +70,8 @@ constexpr const char* kRecoveryOffer
 constexpr const char* kSavePrefsForNewWork = "Save these preferences for new work?";
 constexpr const char* kExportingAudio = "Exporting %s: %d%% (press escape to abort)";
 
+// The click cycle on a line of the editor, as the help shows it (the code's table: ClickAdvances).
+constexpr const char* kClickCycle
+    = "empty place: add the line's drum, again: its next drums, then none; on a note: remove it, again: the next drums";
+
 } // namespace msg

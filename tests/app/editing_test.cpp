@@ -3,6 +3,7 @@
 #include "app/bar_editing.h"
 #include "engrave/codes.h"
 #include "app/editor_interaction.h"
+#include "platform/messages.h"
 #include "app/input.h"
 #include "app/shell.h"
 #include "app/views.h"
@@ -116,12 +117,22 @@ TEST_F(Editing, TheMouseFindsBarQuarterSubdivisionAndRow)
 
 TEST_F(Editing, ClicksCycleThroughTheTracksOfALine)
 {
+    // The cycle the help describes (msg::kClickCycle): an empty place takes the line's drum, its next drums,
+    // then none; a note of the line's drum is removed first, then the next drums follow.
+    EXPECT_EQ(ClickCycle(false, 2, 6), (std::vector<int> { 0, 1, -1, 0, 1, -1 }));
+    EXPECT_EQ(ClickCycle(true, 2, 6), (std::vector<int> { -1, 1, 0, -1, 1, 0 }));
+    EXPECT_EQ(ClickCycle(false, 1, 4), (std::vector<int> { 0, -1, 0, -1 }));
+    EXPECT_EQ(ClickCycle(true, 4, 6), (std::vector<int> { -1, 1, 2, 3, 0, -1 }));
+    EXPECT_NE(std::string(msg::kClickCycle).find("empty place: add the line's drum"), std::string::npos);
+    EXPECT_NE(std::string(msg::kClickCycle).find("on a note: remove it"), std::string::npos);
+
     // The snare line holds Snare and Cross stick: Snare, Cross stick, nothing, Snare ...
     PointAt(0, 0, Codes::Snare);
     const int row = ComputeHotCell().row;
     track_remap[row] = Codes::Snare;
-    const std::pair<int, int> expected[] = { { Codes::Snare, 1 }, { Codes::CrossStick, 1 }, { -1, 0 },
-        { Codes::Snare, 1 }, { Codes::CrossStick, 1 }, { -1, 0 } };
+    std::vector<std::pair<int, int>> expected;
+    for (int drum : ClickCycle(false, 2, 6))
+        expected.push_back(drum < 0 ? std::pair { -1, 0 } : std::pair { drum ? Codes::CrossStick : Codes::Snare, 1 });
     for (const auto& [track, notes] : expected) {
         Click();
         int found = -1, count = 0;

@@ -1,5 +1,5 @@
 // Commands that finish without a visible change say so: the exports name the file written and its
-// pages or length in the status line for about three seconds, M says whether the click is on, and a file
+// pages or length in the status line for three seconds, over the hint under the mouse, M says whether the click is on, and a file
 // the desktop could not open is named in a message box with where it lies.
 #include "app/bindings.h"
 #include "app/commands.h"
@@ -53,8 +53,17 @@ TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
     EXPECT_EQ(Message(), "Exported groove.pdf (1 page)");
     Wait(2900);
     EXPECT_EQ(Message(), "Exported groove.pdf (1 page)");
+    // The hint of the button under the mouse does not hide it (only a drag's text would).
+    SetStatusText("Export PDF");
+    EXPECT_STREQ(StatusLineText(Now()), "Exported groove.pdf (1 page)");
+    OverwriteStatusText("Bar width 20");
+    EXPECT_STREQ(StatusLineText(Now()), "Bar width 20");
+    status_text[0] = '\0';
     Wait(200);
     EXPECT_EQ(Message(), "") << "gone after three seconds: the line says Ready again";
+    SetStatusText("Export PDF");
+    EXPECT_STREQ(StatusLineText(Now()), "Export PDF");
+    status_text[0] = '\0';
 
     // One empty 4/4 bar at 100 quarter notes a minute lasts 2.4 seconds.
     scripted::QueueChooserAnswer(wav);
