@@ -288,7 +288,17 @@ const Binding kBindings[] = {
         [](const KeyContext&) { DoOpenFile(); } },
     { GLFW_KEY_S, kWithControl, "Ctrl+S", "save", HelpArea::Button, icon_save_file,
         [](const KeyContext&) { DoSave(); } },
-    { 0, 0, "", "MusicXML, MIDI", HelpArea::Button, icon_export_score, nullptr }, // no key: the button only
+    { GLFW_KEY_S, kWithControl | kWithShift, "Ctrl+Shift+S", "save as", HelpArea::Button, icon_save_as_file,
+        [](const KeyContext&) { DoSaveAsFile(); } },
+    // Buttons without a key: beside the button the overlay says, in a word or two, what they do.
+    { 0, 0, "", "import tab, MIDI", HelpArea::Button, icon_import_tab, nullptr },
+    { 0, 0, "", "export PDF", HelpArea::Button, icon_export_pdf, nullptr },
+    { 0, 0, "", "export audio", HelpArea::Button, icon_export_wav, nullptr },
+    { 0, 0, "", "MusicXML, MIDI", HelpArea::Button, icon_export_score, nullptr },
+    { 0, 0, "", "save layout", HelpArea::Button, icon_save_layout, nullptr },
+    { 0, 0, "", "restore layout", HelpArea::Button, icon_restore_layout, nullptr },
+    { 0, 0, "", "preferences", HelpArea::Button, icon_preferences, nullptr },
+    { 0, 0, "", "about Ludra", HelpArea::Button, icon_about, nullptr },
     { GLFW_KEY_Z, kWithControl, "Ctrl+Z", "undo", HelpArea::Button, icon_undo, [](const KeyContext&) { DoUndo(); } },
     { GLFW_KEY_Y, kWithControl, "Ctrl+Y", "redo", HelpArea::Button, icon_redo, [](const KeyContext&) { DoRedo(); } },
     { GLFW_KEY_R, kWithControl, "Ctrl+R", "a random test score", HelpArea::Window, kNoButton,
@@ -296,20 +306,26 @@ const Binding kBindings[] = {
     { GLFW_KEY_F1, 0, "F1", "the manual", HelpArea::Button, icon_help, [](const KeyContext&) { DoHelp(); } },
     { GLFW_KEY_F2, 0, "F2", "these overlays", HelpArea::Window, kNoButton,
         [](const KeyContext&) { draw_help_overlays = !draw_help_overlays; } },
-    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, else quit", HelpArea::Button, icon_exit, EscapeKey },
+    { GLFW_KEY_Q, kWithControl, "Ctrl+Q", "quit", HelpArea::Button, icon_exit, [](const KeyContext&) { DoExit(); } },
+    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, else quit (if allowed)", HelpArea::Window, kNoButton, EscapeKey },
 };
 const size_t kNumBindings = sizeof kBindings / sizeof kBindings[0];
 
 bool DispatchKey(int key, int mods)
 {
-    const int m = (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) ? kWithControl : 0;
-    for (const Binding& b : kBindings) {
-        if (b.key != key || b.mods != m || !b.run) continue;
-        KeyContext c;
-        c.bar = ComputeMouseBarIndex();
-        c.idle = !playing.load();
-        b.run(c);
-        return true;
+    const int control = (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) ? kWithControl : 0;
+    const int shift = (mods & GLFW_MOD_SHIFT) ? kWithShift : 0;
+    // A binding with Shift first; a key with Shift that has none runs as without it (as it always has).
+    for (const int m : { control | shift, control }) {
+        for (const Binding& b : kBindings) {
+            if (b.key != key || b.mods != m || !b.run) continue;
+            KeyContext c;
+            c.bar = ComputeMouseBarIndex();
+            c.idle = !playing.load();
+            b.run(c);
+            return true;
+        }
+        if (!shift) break;
     }
     return false;
 }

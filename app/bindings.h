@@ -29,8 +29,8 @@ enum MouseKey : int {
 
 constexpr Icon kNoButton = static_cast<Icon>(-1);
 
-// Modifiers of a binding: Control (or Super).
-constexpr int kWithControl = 1;
+// Modifiers of a binding: Control (or Super), Shift.
+constexpr int kWithControl = 1, kWithShift = 2;
 
 // What the dispatched action sees: the bar under the mouse (-1 none) and whether playback is stopped.
 struct KeyContext {
@@ -40,7 +40,7 @@ struct KeyContext {
 
 struct Binding {
     int key; // a window-library key code, or a MouseKey
-    int mods; // 0 or kWithControl
+    int mods; // 0, kWithControl, kWithControl | kWithShift
     const char* shown; // the key as the overlay shows it: "B", "Ctrl+S", "Right click"
     const char* does; // what it does, short; equal texts of neighbouring rows are listed once
     HelpArea area;
@@ -51,7 +51,8 @@ struct Binding {
 extern const Binding kBindings[];
 extern const size_t kNumBindings;
 
-// Runs the binding of a pressed key; false when the key has none.
+// Runs the binding of a pressed key (a key with Shift that has no binding of its own runs as without it);
+// false when the key has none.
 bool DispatchKey(int key, int mods);
 // The binding of a button's icon (its key for hints and overlays), or null.
 const Binding* BindingOfButton(Icon icon);

@@ -125,10 +125,13 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
         { 153, ButtonItem(icon_layout_up) }, { 174, "lock / unlock the sliders" },
         { 310, "sliders: staff width, staff spacing, blend, durations" } };
     if (pages_shown) {
+        float left = kListLeft; // right of the side panel's labels
+        for (const HelpLabel& l : p.labels)
+            left = std::max(left, l.x1 + kGap);
         for (int k = 0; k < 7; k++) {
             const float y = s + 16 + static_cast<float>(k) * kRowPitch;
-            p.AddPointing(
-                left_group[k].text, k == 6 ? 330 : kListLeft + 20 * static_cast<float>(k), y, left_group[k].x, s + 8);
+            const float x = k == 6 ? std::max(330.0f, left + 20 * 6) : left + 20 * static_cast<float>(k);
+            p.AddPointing(left_group[k].text, x, y, left_group[k].x, s + 8);
         }
     }
 

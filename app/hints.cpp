@@ -11,11 +11,12 @@
 
 namespace {
 
-void Hint(const char* text, int icon, char key, bool disabled)
+void Hint(const char* text, int icon, char key, bool disabled, bool shift = false)
 {
     std::snprintf(status_text, sizeof status_text, "%s", text);
     shortcut_icon = icon;
     shortcut_key = key;
+    shortcut_shift = shift;
     status_disabled = disabled;
 }
 
@@ -121,7 +122,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_save_file_disabled:
         return Hint("Save file", icon_blank_key_ctrl, 'S', disabled);
     case icon_save_as_file:
-        return Hint("Save file as...", 0, 0, disabled);
+        return Hint("Save file as...", icon_blank_key_ctrl, 'S', disabled, true);
     case icon_import_tab:
         return Hint("Import ASCII tab or MIDI...", 0, 0, disabled);
     case icon_export_pdf:
@@ -157,7 +158,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_about:
         return Hint("About Ludra", 0, 0, disabled);
     case icon_exit:
-        return Hint("Exit", allow_esc_to_exit ? icon_blank_key_esc : 0, 0, disabled);
+        return Hint("Exit", icon_blank_key_ctrl, 'Q', disabled);
     default:
         return;
     }

@@ -20,6 +20,7 @@ char status_text[256];
 bool preserve_status_text;
 int shortcut_icon;
 char shortcut_key;
+bool shortcut_shift;
 bool status_disabled;
 
 bool SetStatusText(const char* format, ...)
@@ -118,6 +119,15 @@ static void DrawKeyCapHint(float text_width)
             x += cap.w;
             break;
         }
+        if (shortcut_shift) { // "Ctrl + Shift + S"
+            glColor4ub(0, 0, 0, ink);
+            font->Print(x + 1, 6, Font::Left, "+");
+            x += 9;
+            DrawCap(icon_blank_key_shift, x, 19, 35, 18, alpha);
+            glColor4ub(0, 0, 0, ink);
+            keys_font->Print(x + 5, 7, Font::Left, "Shift");
+            x += 35;
+        }
         if (shortcut_key) {
             glColor4ub(0, 0, 0, ink);
             font->Print(x + 1, 6, Font::Left, "+");
@@ -154,6 +164,7 @@ void DrawStatusLine(int w, int h)
         status_text[0] = '\0';
         shortcut_icon = 0;
         shortcut_key = 0;
+        shortcut_shift = false;
         status_disabled = false;
     }
     preserve_status_text = false; // a widget under the mouse sets it again next frame

@@ -11,6 +11,7 @@ extern bool preserve_status_text; // keep this frame's text (and refuse new writ
                                   // after every status line
 extern int shortcut_icon; // key-cap hint after the text, 0 none
 extern char shortcut_key; // character cap after the hint, 0 none
+extern bool shortcut_shift; // a Shift cap between the icon's cap and the character's
 extern bool status_disabled; // the described control is disabled: drawn at half opacity
 
 // The first writer of a frame wins: writes only while status_text is empty and not preserved.

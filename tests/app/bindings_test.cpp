@@ -7,6 +7,9 @@
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
+#include "platform/platform.h"
+#include "platform/scripted.h"
+#include "score/score.h"
 #include "engrave/pane_geometry.h"
 #include "score/undo.h"
 #include "ui/font.h"
@@ -76,6 +79,17 @@ TEST(Bindings, TheOverlaysShowEveryBindingAndFitTheWindow)
                         && (l.text.find(b.does) != std::string::npos || l.text == b.shown));
             EXPECT_TRUE(found) << b.shown << ": " << b.does;
         }
+        // Every side-panel button is explained: its key, or what it does.
+        for (Icon icon : { icon_new_file, icon_open_file, icon_save_file, icon_save_as_file, icon_import_tab,
+                 icon_export_pdf, icon_export_wav, icon_export_score, icon_undo, icon_redo, icon_save_layout,
+                 icon_restore_layout, icon_preferences, icon_help, icon_about, icon_exit }) {
+            const Binding* b = BindingOfButton(icon);
+            ASSERT_TRUE(b) << "the side panel's button " << icon << " has no row";
+            bool found = false;
+            for (const HelpLabel& l : labels)
+                found = found || l.text == (b->shown[0] ? b->shown : b->does);
+            EXPECT_TRUE(found) << b->does;
+        }
         // Whole, inside the window above the status line, right of the side panel, none over another.
         for (size_t i = 0; i < labels.size(); i++) {
             const HelpLabel& l = labels[i];
@@ -113,8 +127,13 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
             EXPECT_EQ(shortcut_key, 0);
         } else if (shown.size() == 1) {
             EXPECT_EQ(shortcut_key, shown[0]);
+        } else if (shown.rfind("Ctrl+Shift+", 0) == 0) {
+            EXPECT_EQ(shortcut_icon, icon_blank_key_ctrl);
+            EXPECT_TRUE(shortcut_shift);
+            EXPECT_EQ(shortcut_key, shown[11]);
         } else if (shown.rfind("Ctrl+", 0) == 0) {
             EXPECT_EQ(shortcut_icon, icon_blank_key_ctrl);
+            EXPECT_FALSE(shortcut_shift);
             EXPECT_EQ(shortcut_key, shown[5]);
         } else {
             int icon = 0;
@@ -171,4 +190,33 @@ TEST(Bindings, BDuplicatesTheBarAsTheDuplicateButtonDoes)
     bars = score();
     BindingOfKey(GLFW_KEY_I, 0).run(KeyContext { 0, true });
     EXPECT_TRUE(SameBars({ bars[1] }, { MakeEmptyBar(4) }));
+}
+
+// The desktop's keys: Ctrl+Shift+S saves as (Shift is part of the key; a key with Shift that has no row of
+// its own runs as without it), Ctrl+Q quits after the unsaved-changes question.
+TEST(Bindings, DesktopKeysAndShift)
+{
+    SetUpWindowlessShell();
+    scripted::Reset();
+    ResetUndo();
+    ASSERT_TRUE(DoNewFile());
+    const std::string path = scripted::TempHome() + "/keys.drx";
+    scripted::QueueChooserAnswer(path);
+    ASSERT_TRUE(DispatchKey(GLFW_KEY_S, GLFW_MOD_CONTROL | GLFW_MOD_SHIFT));
+    ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].kind, "save");
+    EXPECT_STREQ(drx_file_name, path.c_str());
+    ASSERT_TRUE(DispatchKey(GLFW_KEY_S, GLFW_MOD_CONTROL));
+    EXPECT_EQ(scripted::ShownDialogs().size(), 1u) << "Ctrl+S saves to the file without asking";
+
+    const bool click = click_enabled;
+    ASSERT_TRUE(DispatchKey(GLFW_KEY_M, GLFW_MOD_SHIFT)) << "Shift+M switches the click as M does";
+    EXPECT_NE(click_enabled, click);
+
+    scripted::QueueQuestionAnswer(kAnswerCancel);
+    ASSERT_TRUE(DispatchKey(GLFW_KEY_Q, GLFW_MOD_CONTROL));
+    ASSERT_EQ(scripted::ShownDialogs().size(), 2u);
+    EXPECT_EQ(scripted::ShownDialogs()[1].kind, "question") << "the unsaved change is asked about";
+    std::remove(path.c_str());
+    scripted::Reset();
 }

@@ -1,6 +1,6 @@
 // Commands that finish without a visible change say so: the exports name the file written and its
-// pages or length in the status line for three seconds, over the hint under the mouse, M says whether the click is on, and a file
-// the desktop could not open is named in a message box with where it lies.
+// pages or length in the status line for three seconds, over the hint under the mouse, M says whether the click is on,
+// and a file the desktop could not open is named in a message box with where it lies.
 #include "app/bindings.h"
 #include "app/commands.h"
 #include "app/shell.h"
