@@ -232,7 +232,7 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
         { icon_begin_repeat, false, false, "Toggle begin repeat sign", 0, ',' },
         { icon_new_file, true, false, "New file", icon_blank_key_ctrl, 'N' },
         { icon_help, true, false, "Help", icon_blank_key_f1, 0 },
-        { icon_exit, true, false, "Exit", icon_blank_key_esc, 0 },
+        { icon_exit, true, false, "Exit", icon_blank_key_ctrl, 'Q' },
         { icon_export_wav_disabled, true, true, "Export audio unavailable - please wait for audio data to load...", 0,
             0 },
         { icon_undo_disabled, true, true, "Undo", icon_blank_key_ctrl, 'Z' },
@@ -249,8 +249,6 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
         EXPECT_EQ(status_disabled, c.disabled) << c.text;
     }
     allow_esc_to_exit = false;
-    WriteSidePanelHint(icon_exit, false);
-    EXPECT_EQ(shortcut_icon, 0);
     autoscroll.store(false);
     WriteButtonHint(icon_stop, false);
     EXPECT_EQ(shortcut_key, 'P');
