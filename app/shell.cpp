@@ -185,6 +185,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
         FinishSoundStart(); // opened during start-up
     else
         sound.Init(256);
+    if (!sound.HasStream()) std::fprintf(stderr, "%s\n", msg::kNoSoundDevice); // the one line about sound
     ApplyAudioSettings();
     StartUpMark("opening the audio device (the rest of it)");
     sound.LoadAllSamples(samples_folder_names);

@@ -2,11 +2,14 @@
 // voices, the two mix buffers and the sounds' samples: no allocation, no lock, no system call.
 #include "audio/audio.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -36,10 +39,29 @@ Audio::~Audio()
     CleanUp();
 }
 
+namespace {
+
+// ALSA and JACK report every device and server they cannot reach on stderr (about a hundred lines where
+// there is no sound server); the program says once whether it has sound instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) { }
+void QuietJack(const char*) { }
+void QuietSoundLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(QuietAlsa);
+        jack_set_error_function(QuietJack);
+        jack_set_info_function(QuietJack);
+    });
+}
+
+} // namespace
+
 bool Audio::Init(int frames_per_buffer, bool start_paused)
 {
     for (Voice& v : voices_)
         v.sound.store(nullptr, std::memory_order_relaxed);
+    QuietSoundLibraries();
     if (Pa_Initialize() != paNoError) return false;
     pa_initialised_ = true;
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();

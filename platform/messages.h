@@ -74,4 +74,6 @@ constexpr const char* kExportingAudio = "Exporting %s: %d%% (press escape to abo
 constexpr const char* kClickCycle
     = "empty place: add the line's drum, again: its next drums, then none; on a note: remove it, again: the next drums";
 
+constexpr const char* kNoSoundDevice = "ludra: no sound device could be opened; playback runs silently";
+
 } // namespace msg

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <memory>
 #include <numeric>
 
@@ -339,4 +344,28 @@ TEST(AudioFiles, FfmpegDecodesAlignedWithoutPrimingOrPadding)
     EXPECT_TRUE(Audio::LoadMp3(song, (dir + "/song.m4a").c_str(), 1));
     EXPECT_EQ(song.num_frames.load(), frames);
     Audio::FreeSound(song);
+}
+
+// Opening the device where there may be no sound card or server prints nothing: ALSA's and JACK's
+// complaints (about a hundred lines) are silenced; the program itself says once that it has no sound.
+TEST(Mixer, OpeningTheDeviceIsQuiet)
+{
+    const std::string path = scripted::TempHome() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    {
+        Audio audio;
+        audio.Init(256, true);
+        audio.CleanUp();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "");
 }
