@@ -23,6 +23,7 @@
 #include "engrave/notation_key.h"
 #include "engrave/page_layout.h"
 #include "app/input.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "score/undo.h"
 
@@ -481,6 +482,16 @@ std::string EditorHoverText()
     } else if (t == Codes::Hihat) {
         others.insert(others.begin(), { half_open, open });
     }
+    // An empty score: how to start.
+    const auto empty = [] {
+        for (const Bar& bar : bars)
+            for (const Codes::QuarterNote& cell : bar.notes)
+                for (const auto& track : cell.note_flags)
+                    for (uint8_t f : track)
+                        if (f & NOTE_PRESENT) return false;
+        return true;
+    };
+    if (empty()) text += others.empty() ? msg::kEmptyEditorHint : msg::kEmptyEditorHintChoices;
     if (others.empty()) return text;
     text += " [";
     for (size_t i = 0; i < others.size(); i++)

@@ -76,4 +76,9 @@ constexpr const char* kClickCycle
 
 constexpr const char* kNoSoundDevice = "ludra: no sound device could be opened; playback runs silently";
 
+// After the drum's name on an empty score's staff: how to enter a note.
+constexpr const char* kEmptyEditorHint = " - click a line to add its drum";
+constexpr const char* kEmptyEditorHintChoices
+    = " - click a line to add its drum; X / Z or the wheel choose another drum of the line:";
+
 } // namespace msg

@@ -157,6 +157,20 @@ TEST_F(Editing, ClicksCycleThroughTheTracksOfALine)
     EXPECT_TRUE(Flags(1, 0, Codes::CrossStick, 0) & NOTE_PRESENT);
 }
 
+// Over an empty score's staff the status line says how to start; once a note is there, only the drum.
+TEST_F(Editing, TheEmptyStaffSaysHowToStart)
+{
+    PointAt(0, 0, Codes::Kick);
+    Frame();
+    EXPECT_EQ(EditorHoverText(), std::string("Kick") + msg::kEmptyEditorHint);
+    PointAt(0, 0, Codes::Snare);
+    Frame();
+    EXPECT_EQ(EditorHoverText().rfind(std::string("Snare") + msg::kEmptyEditorHintChoices, 0), 0u)
+        << EditorHoverText();
+    Click();
+    EXPECT_EQ(EditorHoverText().rfind("Snare [", 0), 0u) << EditorHoverText();
+}
+
 TEST_F(Editing, TheHihatCountsThreeFormsAndASingleChoiceAlternates)
 {
     // The kick is alone on its line: add, remove, add.
