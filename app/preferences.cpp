@@ -17,6 +17,7 @@
 #include "app/toolbar.h"
 #include "audio/sound.h"
 #include "engrave/codes.h"
+#include "engrave/editor_pane.h"
 #include "engrave/notation_key.h"
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
@@ -358,6 +359,8 @@ static void DoGeneralPrefs(int x, int y)
     }
     Label(x + 320, y - 475, "Show drum names in the editor:");
     if (CheckBox(kShowDrumNamesId, x + 325, y - 458, show_drum_names)) ClampEditorPanTarget(); // the strip's width
+    Label(x + 320, y - 505, "Sticking letters in the editor:");
+    if (CheckBox(kStickingLettersId, x + 325, y - 488, editor_sticking_letters)) RequestRedraw(kEditorPane);
     TrackEditBoxFocus(CommitSongInfoEdit); // typing in one box is one edit, recorded when it loses the focus
 }
 

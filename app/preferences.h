@@ -26,6 +26,7 @@ enum PrefsWidgetId : int {
     kDrawGridLinesId,
     kNumberEditorBarsId,
     kShowDrumNamesId,
+    kStickingLettersId,
     kNewSongBoxIds = 120, // composer, transcriber, tempo for new songs
     // Audio
     kSongFileBrowseId = 200,

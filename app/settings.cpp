@@ -1,6 +1,7 @@
 // Default preferences and the values derived from them. Called at start-up (and later by "Restore
 // Defaults"); the settings files override single values.
 #include "app/settings.h"
+#include "engrave/editor_pane.h"
 
 #include "engrave/notation_key.h"
 #include "engrave/page_layout.h"
@@ -65,6 +66,7 @@ void SetDefaultPreferenceValues()
     save_log_file = false;
     auto_open_log_file = true;
     show_drum_names = true;
+    editor_sticking_letters = true;
     humanise_exported_midi = true;
     draw_grid_lines = false;
     number_editor_bars = true;

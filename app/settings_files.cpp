@@ -2,6 +2,7 @@
 // each key it finds, clamps numbers into the ranges the program works with, and keeps notation-key values
 // inside their row's group.
 #include "app/settings_files.h"
+#include "engrave/editor_pane.h"
 
 #include "engrave/annotations.h"
 #include "audio/sound.h"
@@ -80,6 +81,7 @@ void ReadAll(IniFile& ini)
     ini.GetBool("General", "SaveLogFile", save_log_file);
     ini.GetBool("General", "AutoOpenLogFile", auto_open_log_file);
     ini.GetBool("General", "ShowDrumNamesInEditor", show_drum_names);
+    ini.GetBool("General", "StickingLettersInEditor", editor_sticking_letters);
     ini.GetBool("General", "ShowGridLinesInEditorPane", draw_grid_lines);
     ini.GetBool("General", "NumberBarsInEditorPane", number_editor_bars);
 
@@ -149,6 +151,7 @@ std::string PrefsText()
     w.Bool("SaveLogFile", save_log_file);
     w.Bool("AutoOpenLogFile", auto_open_log_file);
     w.Bool("ShowDrumNamesInEditor", show_drum_names);
+    w.Bool("StickingLettersInEditor", editor_sticking_letters);
     w.Bool("ShowGridLinesInEditorPane", draw_grid_lines);
     w.Bool("NumberBarsInEditorPane", number_editor_bars);
     w.Section("Audio");

@@ -224,6 +224,9 @@ public:
     // The sticking letter of one note centred at x on baseline y ("L" or "R"), with the grace notes'
     // letters at half size and a small slur for a flam or a drag.
     void AddSticking(float x, float y, float size, int note_bits);
+    // The sticking letters of a cell's written notes under them, top line's first, the first row's baseline
+    // at drawing y top (each further row 1.5 lower).
+    void AddStickingLetters(const BaseQuarterNote& cell, const float* ticks, float top);
 
     // [SECTION] PDF export — engrave/pdf_export.cpp
     //

@@ -5,9 +5,11 @@
 
 #include "engrave/codes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 bool color_sticks;
+bool editor_sticking_letters = true;
 
 namespace {
 
@@ -192,6 +194,8 @@ void FillEditorMusicBuffers(
                 for (int j = 0; j < 48; j++)
                     ticks[j] = xk + static_cast<float>(j) * q / 48;
                 codes.AddCodeWithSplitting(ticks, 0, bar.notes[k], color_sticks);
+                if (editor_sticking_letters) // under the staff, or under a second voice's stems
+                    codes.AddStickingLetters(bar.notes[k], ticks, std::min(-7.5f, bar.notes[k].bottom_y - 1.2f));
             }
             k++;
         }

@@ -7,8 +7,10 @@
 
 #include <vector>
 
-// Globals — a preference (main thread): colour note heads by sticking in the editor pane.
+// Globals — main thread: colour note heads by sticking in the editor pane (set once sticking is entered);
+// and the preference that writes the sticking letters under the notes too, as the pages do.
 extern bool color_sticks;
+extern bool editor_sticking_letters;
 
 // Space before and after bar i's quarter notes.
 float ComputeLeadingSpace(int i);

@@ -83,21 +83,6 @@ struct Walk {
             codes.AddText(tx, ty, 1, text, false);
     }
 
-    void AddStickingLetters(const Codes::QuarterNote& cell, const float* ticks, const Strip& s) const
-    {
-        for (int p = 0; p < Codes::kNumPositions; p++) {
-            int k = 0;
-            for (int r = Codes::kNumTracks - 1; r >= 0; r--) {
-                const int t = codes.ordered_tracks[r].track;
-                const uint8_t f = cell.note_flags[t][p];
-                if (!codes.IsTrackWritten(t) || !(f & NOTE_PRESENT) || !(f & (NOTE_LEFT | NOTE_RIGHT))) continue;
-                k++;
-                codes.AddSticking(
-                    ticks[subdivs[p]], s.lower_without_sticking - s.staff_y - 1.5f * static_cast<float>(k), 1.5f, f);
-            }
-        }
-    }
-
     void AddOrdinaryBar(const Bar& bar, const Strip& s, float x, float lead, float full) const
     {
         const int n = static_cast<int>(bar.notes.size());
@@ -131,7 +116,7 @@ struct Walk {
                 for (int t = Codes::kNumOffsets; t < 48; t++)
                     ticks[t] = cx + cell.width * s.stretch * static_cast<float>(t) / 48;
                 codes.AddCodeWithSplitting(ticks, s.staff_y, cell, false);
-                AddStickingLetters(cell, ticks, s);
+                codes.AddStickingLetters(cell, ticks, s.lower_without_sticking - s.staff_y - 1.5f);
             }
             cx += cell.width * s.stretch;
             k++;

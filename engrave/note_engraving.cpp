@@ -53,6 +53,19 @@ void Codes::AddSticking(float x, float y, float size, int note_bits)
     if (drag) AddString(x - 1.3f * hw - 1.5f * hw - GetTextWidth(other, small, -1) / 2, y, kFontUnit * small, other);
 }
 
+void Codes::AddStickingLetters(const BaseQuarterNote& cell, const float* ticks, float top)
+{
+    for (int p = 0; p < kNumPositions; p++) {
+        int k = 0;
+        for (int r = kNumTracks - 1; r >= 0; r--) {
+            const int t = ordered_tracks[r].track;
+            const uint8_t f = cell.note_flags[t][p];
+            if (!IsTrackWritten(t) || !(f & NOTE_PRESENT) || !(f & (NOTE_LEFT | NOTE_RIGHT))) continue;
+            AddSticking(ticks[subdivs[p]], top - 1.5f * static_cast<float>(k++), 1.5f, f);
+        }
+    }
+}
+
 // [SECTION] Cells
 
 namespace {

@@ -155,3 +155,23 @@ TEST_F(EditorPane, DumpOfARockGroove)
     EXPECT_NE(dump.find("black 9.593 4.240 18.093 3.760"), std::string::npos) << dump;
     EXPECT_NE(dump.find("shape 21 "), std::string::npos) << "the accent on beat 2";
 }
+
+// Sticking reads as letters under the notes, as on the pages, unless the preference keeps the colours alone.
+TEST_F(EditorPane, StickingLettersUnderTheNotes)
+{
+    bars.assign(1, MakeEmptyBar(4));
+    for (auto [p, hand] : { std::pair { 0, NOTE_RIGHT }, std::pair { 6, NOTE_LEFT } }) {
+        bars[0].notes[0].note_flags[Codes::Snare][p] = static_cast<uint8_t>(NOTE_PRESENT | hand);
+        bars[0].notes[0].note_volumes[Codes::Snare][p] = kNormalVolume;
+    }
+    ComputeAllCodeExtents();
+    Fill();
+    EXPECT_EQ(Texts(), (std::vector<std::string> { "1", "R", "L" })) << "the bar number, then the letters";
+    for (size_t i = 1; i < codes.texts.size(); i++) {
+        EXPECT_LT(codes.texts[i].y, -5.7f) << "below the staff's entry area";
+    }
+    editor_sticking_letters = false;
+    Fill();
+    EXPECT_EQ(Texts(), (std::vector<std::string> { "1" }));
+    editor_sticking_letters = true;
+}
