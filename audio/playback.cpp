@@ -80,8 +80,11 @@ void ComputePlaybackBarSequence()
         seq_idx_to_simile_bar_idx.push_back(simile);
     };
     int s = 0;
+    SimileSources similes;
     for (int i = 0; i < static_cast<int>(bars.size()); i++) {
         const Bar& bar = bars[i];
+        int sources[2];
+        const int n = similes.Next(bar, i, sources);
         if (bar.begin_repeat) {
             if (s > 0) std::printf("%s\n", msg::kNoEndRepeat);
             s = static_cast<int>(playback_bar_seq.size());
@@ -90,8 +93,6 @@ void ComputePlaybackBarSequence()
         if (bar.simile == 0) {
             append(i, -1);
         } else {
-            int sources[2];
-            const int n = SimileSources(bars, i, sources);
             for (int k = 0; k < n; k++)
                 append(sources[k], i);
         }

@@ -192,7 +192,7 @@ namespace {
 
 // The walk over the strips. Without emit_page only what the view can show is added; with it nothing is
 // culled and emit_page takes each page's records once the page is complete.
-void WalkPages(const LayoutView& view, const std::function<void()>* emit_page)
+void WalkPages(const LayoutView& view, const std::function<void()>* emit_page, int only_page = -1)
 {
     if (codes.glyphs.empty()) codes.LoadGlyphs();
     // The selection colours the editor's notes only: notes on the pages are never shown selected.
@@ -204,36 +204,37 @@ void WalkPages(const LayoutView& view, const std::function<void()>* emit_page)
         codes.ClearBuffers(0, 1, 0, 1, view.width_px, view.height_px);
     else
         codes.ClearBuffers(view.left, view.right, view.top, view.bottom, view.width_px, view.height_px);
-    Walk walk { view, all, strips.empty() ? 1 : strips.back().page + 1, horz_margin * strip_width / 200,
-        vert_margin * strip_width / 200 };
+    Walk walk { view, all, LayoutPageCount(), horz_margin * strip_width / 200, vert_margin * strip_width / 200 };
     if (!all)
         for (const Annotation& a : annotations)
             walk.AddAnnotation(a, false);
 
+    const auto wanted = [&](int p) { return only_page < 0 || p == only_page; };
     int number = 1;
     int page = -1; // the last page started
     bool page_shown = false;
     for (const Strip& s : strips) {
+        if (all && only_page >= 0 && s.page > only_page) break; // the one page wanted is done
         // Start the pages up to this strip's (a page taken up by text blocks alone gets its sheet too).
         while (page < s.page) {
             page++;
             if (all && page > 0) {
-                (*emit_page)();
+                if (wanted(page - 1)) (*emit_page)();
                 codes.ClearBuffers(0, 1, 0, 1, view.width_px, view.height_px);
             }
             page_shown = walk.StartPage(page);
         }
         const float x_c = PageColumnX(s.page);
         const bool drawn = page_shown
-            && (all
-                || (s.upper - s.staff_y >= view.visible_bottom && s.lower - s.staff_y <= view.top && x_c <= view.right
-                    && x_c + strip_width >= view.left));
+            && (all ? wanted(s.page)
+                    : (s.upper - s.staff_y >= view.visible_bottom && s.lower - s.staff_y <= view.top
+                        && x_c <= view.right && x_c + strip_width >= view.left));
         if (drawn) walk.AddStrip(s, number);
         number += BarsIn(s);
         if (!all && num_pages_per_row == 1 && page_shown && s.upper - s.staff_y < view.visible_bottom) break;
     }
-    if (strips.empty()) walk.StartPage(0);
-    if (all) {
+    if (strips.empty()) walk.StartPage(0), page = 0;
+    if (all && wanted(page)) {
         (*emit_page)();
         codes.ClearBuffers(0, 1, 0, 1, view.width_px, view.height_px);
     }
@@ -247,10 +248,15 @@ void FillLayoutMusicBuffers(const LayoutView& view)
     WalkPages(view, nullptr);
 }
 
-void FillLayoutPages(const std::function<void()>& emit_page)
+void FillLayoutPages(const std::function<void()>& emit_page, int only_page)
 {
     const LayoutView view { 0, 1, 1, 0, 0, 1000, 1000 };
-    WalkPages(view, &emit_page);
+    WalkPages(view, &emit_page, only_page);
+}
+
+int LayoutPageCount()
+{
+    return strips.empty() ? 1 : strips.back().page + 1;
 }
 
 int StripOfBar(int bar)

@@ -11,8 +11,11 @@
 // Fills the engraver's buffers with what the view can show.
 void FillLayoutMusicBuffers(const LayoutView& view);
 // Adds every page in turn, nothing culled, calling emit_page once each page's records are complete (the
-// caller sets the engraver's PDF flag for true line thicknesses).
-void FillLayoutPages(const std::function<void()>& emit_page);
+// caller sets the engraver's PDF flag for true line thicknesses); with only_page (from 0), that page alone,
+// the walk stopping after it.
+void FillLayoutPages(const std::function<void()>& emit_page, int only_page = -1);
+// The number of pages the layout has.
+int LayoutPageCount();
 // The PDF export command: asks for the file, writes it, and says so when that failed; on success the
 // path written and the number of pages (when asked for).
 bool DoExportPdf(std::string* written = nullptr, int* pages = nullptr);

@@ -537,16 +537,17 @@ void Writer::Build(pugi::xml_writer& out)
         measure.reset();
     };
     int number = 1;
+    SimileSources similes;
     for (int i = 0; i < static_cast<int>(bars.size()); i++) {
         const Bar& bar = bars[static_cast<size_t>(i)];
+        int sources[2];
+        const int count = similes.Next(bar, i, sources);
         if (bar.simile == 0) {
             Measure(measure, number++, bar, bar, true, true, 0);
             flush();
             continue;
         }
         // A simile bar: its one or two measures written out, marked as a measure repeat.
-        int sources[2];
-        const int count = SimileSources(bars, i, sources);
         for (int k = 0; k < count; k++) {
             Measure(measure, number++, bars[static_cast<size_t>(sources[k])], bar, k == 0, k == count - 1, bar.simile);
             flush();

@@ -388,8 +388,8 @@ bool Png(const std::vector<Record>& records, const Box& box, double scale, doubl
     return status == CAIRO_STATUS_SUCCESS;
 }
 
-// Every page's records, in page order.
-std::vector<std::vector<Record>> RecordPages()
+// Every page's records, in page order; with only_page (from 0), that page's alone (the others empty).
+std::vector<std::vector<Record>> RecordPages(int only_page = -1)
 {
     std::vector<std::vector<Record>> pages;
     const bool was_open = codes.pdf_open;
@@ -399,7 +399,16 @@ std::vector<std::vector<Record>> RecordPages()
         codes.DrawBuffersTo(canvas);
         pages.push_back(std::move(canvas.records));
     };
-    FillLayoutPages(emit);
+    if (only_page >= 0 && only_page < LayoutPageCount()) {
+        FillLayoutPages(emit, only_page);
+        std::vector<Record> page = pages.empty() ? std::vector<Record> {} : std::move(pages[0]);
+        pages.assign(static_cast<size_t>(LayoutPageCount()), {});
+        pages[static_cast<size_t>(only_page)] = std::move(page);
+    } else if (only_page < 0) {
+        FillLayoutPages(emit);
+    } else {
+        pages.assign(static_cast<size_t>(LayoutPageCount()), {});
+    }
     codes.pdf_open = was_open;
     RequestRedraw(kLayoutPane); // the pane's buffers were used for the pages
     return pages;
@@ -415,7 +424,7 @@ bool ExportPagePictures(
         if (error) *error = "a picture is a .png or .svg file";
         return false;
     }
-    const std::vector<std::vector<Record>> pages = RecordPages();
+    const std::vector<std::vector<Record>> pages = RecordPages(options.page - 1); // only the page asked for
     if (options.page < 0 || options.page > static_cast<int>(pages.size())) {
         if (error)
             *error = "there is no page " + std::to_string(options.page) + " (the song has "
@@ -443,7 +452,7 @@ bool ExportPagePictures(
 
 bool WriteThumbnail(const std::string& path, int size, std::string* error)
 {
-    const std::vector<std::vector<Record>> pages = RecordPages();
+    const std::vector<std::vector<Record>> pages = RecordPages(0); // the first page alone
     if (pages.empty()) {
         if (error) *error = "the song has no page";
         return false;

@@ -320,35 +320,24 @@ void CopyString(char* dst, int dst_size, const char* text)
     dst[n] = '\0';
 }
 
-namespace {
-
-int OrdinaryBefore(const std::vector<Bar>& score_bars, int i)
+int SimileSources::Next(const Bar& bar, int i, int out[2])
 {
-    for (int b = i - 1; b >= 0; b--)
-        if (score_bars[static_cast<size_t>(b)].simile == 0) return b;
-    return -1;
-}
-
-} // namespace
-
-int SimileSources(const std::vector<Bar>& score_bars, int i, int out[2])
-{
-    if (i < 0 || i >= static_cast<int>(score_bars.size())) return 0;
-    if (score_bars[static_cast<size_t>(i)].simile == 1) {
-        out[0] = OrdinaryBefore(score_bars, i);
-        return out[0] >= 0 ? 1 : 0;
+    if (bar.simile == 0) {
+        before_last_ = last_;
+        last_ = i;
+        one_bar_repeat_since_ = false;
+        return 0;
     }
-    int l = i - 1;
-    bool passed_one_bar_repeat = false;
-    while (l >= 0 && score_bars[static_cast<size_t>(l)].simile != 0) {
-        passed_one_bar_repeat |= score_bars[static_cast<size_t>(l)].simile == 1;
-        l--;
+    if (bar.simile == 1) {
+        one_bar_repeat_since_ = true;
+        out[0] = last_;
+        return last_ >= 0 ? 1 : 0;
     }
-    if (l < 0) return 0;
-    // After a one-bar repeat the two bars sound as l, l; otherwise as the two ordinary bars before the
-    // sign (l alone when there is no bar before it).
-    const int f = passed_one_bar_repeat ? l : OrdinaryBefore(score_bars, l);
-    out[0] = f >= 0 ? f : l;
-    out[1] = l;
+    if (last_ < 0) return 0;
+    // After a one-bar repeat the two bars sound as the last ordinary bar twice; otherwise as the two
+    // ordinary bars before the sign (the last alone when there is no bar before it).
+    const int first = one_bar_repeat_since_ ? last_ : before_last_;
+    out[0] = first >= 0 ? first : last_;
+    out[1] = last_;
     return 2;
 }

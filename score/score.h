@@ -79,10 +79,19 @@ inline int QuarterCount(const Bar& bar)
 // Sets a bar's quarter-note count: cells for an ordinary bar (new ones empty), the count for a simile bar.
 void SetQuarterCount(Bar& bar, int count);
 
-// The ordinary bars a simile bar i stands for, in playing order: the bar before a one-bar repeat; the two
-// bars before a two-bar repeat (after a one-bar repeat, the bar it repeats twice). Returns how many
-// (none when nothing before it can be repeated).
-int SimileSources(const std::vector<Bar>& score_bars, int i, int out[2]);
+// The ordinary bars each simile bar stands for, in playing order: the bar before a one-bar repeat; the two
+// bars before a two-bar repeat (after a one-bar repeat, the bar it repeats twice). Fed every bar in order,
+// it answers in constant time per bar (a run of thousands of simile bars costs no more than their count).
+class SimileSources {
+public:
+    // Bar i (the bars are given in order from 0): for a simile bar, its sources in out and how many (none
+    // when nothing before it can be repeated); 0 for an ordinary bar.
+    int Next(const Bar& bar, int i, int out[2]);
+
+private:
+    int last_ = -1, before_last_ = -1; // the last two ordinary bars
+    bool one_bar_repeat_since_ = false; // a one-bar repeat after the last ordinary bar
+};
 
 constexpr int kMaxQuarterNotesPerBar = 99;
 constexpr float kEditorUnitsPerQuarterNote = 17.0f;
