@@ -75,29 +75,50 @@ std::string FileName(const std::string& path)
 
 namespace {
 
-// After an import: the log or report, written where the tab log goes and opened as the preferences say.
-void WriteImportLog(const std::vector<std::string>& lines, const char* file_name)
+// An import's report, beside the imported file as NAME.EXT<suffix> or, where that folder cannot be written,
+// in the log folder; the path written, or empty with the reason in *error.
+std::string WriteImportReport(
+    const std::string& imported, const std::vector<std::string>& lines, const char* suffix, std::string* error)
 {
-    if (lines.empty()) return;
-    if (save_log_file) {
-        const std::string log = std::string(log_folder) + "/" + file_name;
+    const std::string beside = imported + suffix;
+    if (WriteAnnotatedLog(beside, lines, error)) return beside;
+    const std::string fallback = std::string(log_folder) + "/" + FileName(imported) + suffix;
+    if (fallback != beside && WriteAnnotatedLog(fallback, lines, error)) return fallback;
+    return "";
+}
+
+// After an import: one message with what it did and where its report is, and a button that opens it.
+void ShowImportSummary(std::string text, const std::string& remap_report, const std::vector<std::string>& lines,
+    const std::string& imported, const char* suffix)
+{
+    if (!remap_report.empty()) text += "\n\n" + remap_report;
+    std::string report;
+    if (!save_log_file) {
+        text += "\n\n";
+        text += msg::kImportReportOff;
+    } else if (!lines.empty()) {
         std::string error;
-        if (!WriteAnnotatedLog(log, lines, &error)) {
-            char text[1200];
-            std::snprintf(text, sizeof text, msg::kCouldNotSave, log.c_str());
-            MacMessageBox(msg::WithReason(text, error).c_str());
-        } else if (auto_open_log_file) {
-            MacOpenWithDefaultApp(log.c_str(), [](const std::string& opened_path, bool opened) {
-                if (opened) return;
-                char text[1200];
-                std::snprintf(text, sizeof text, msg::kCouldNotOpenLog, opened_path.c_str());
-                MacMessageBox(text);
-            });
+        report = WriteImportReport(imported, lines, suffix, &error);
+        char where[1200];
+        if (report.empty()) {
+            std::snprintf(where, sizeof where, msg::kCouldNotSave, (imported + suffix).c_str());
+            text += "\n\n" + msg::WithReason(where, error);
+        } else {
+            std::snprintf(where, sizeof where, msg::kImportReportWritten, report.c_str());
+            text += "\n\n" + std::string(where);
         }
-    } else if (!previously_showed_warning) {
-        MacMessageBox(msg::kLogSavingDisabled);
-        previously_showed_warning = true;
     }
+    if (report.empty()) {
+        MacMessageBox(text.c_str());
+        return;
+    }
+    if (MacMessageBoxChoice(text.c_str(), msg::kOpenReport, msg::kOk, false) != kAnswerYes) return;
+    MacOpenWithDefaultApp(report.c_str(), [](const std::string& opened_path, bool opened) {
+        if (opened) return;
+        char message[1200];
+        std::snprintf(message, sizeof message, msg::kCouldNotOpenReport, opened_path.c_str());
+        MacMessageBox(message);
+    });
 }
 
 } // namespace
@@ -109,29 +130,31 @@ bool IsMidiPath(const std::string& path)
 
 void ImportFile(const std::string& path)
 {
+    char summary[1200];
     if (IsMidiPath(path)) {
         MidiImportResult result = ImportMidi(path.c_str());
         if (!result.read) {
-            char text[1200];
-            std::snprintf(text, sizeof text, msg::kMidiImportFailed, path.c_str(), result.error.c_str());
-            MacMessageBox(text);
+            std::snprintf(summary, sizeof summary, msg::kMidiImportFailed, path.c_str(), result.error.c_str());
+            MacMessageBox(summary);
             return;
         }
         OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
-        if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
         ResetLayoutCamera(false, PaneWidth(window_width), window_height);
         ShowFirstEditorBar(PaneWidth(window_width), window_height);
-        ShowStatusMessage(
-            msg::kMidiImported, FileName(path).c_str(), result.bars, result.notes, result.moved, result.dropped);
-        WriteImportLog(result.annotated_lines, "midi-import-report.txt");
+        std::snprintf(summary, sizeof summary, msg::kMidiImported, FileName(path).c_str(), result.bars, result.notes,
+            result.moved, result.dropped);
+        ShowStatusMessage("%s", summary);
+        ShowImportSummary(summary, result.remap_report, result.annotated_lines, path, ".import.txt");
         return;
     }
     ImportResult result = ImportTab(path.c_str());
     OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
-    if (!result.remap_report.empty()) MacMessageBox(result.remap_report.c_str());
     ResetLayoutCamera(false, PaneWidth(window_width), window_height);
     ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    WriteImportLog(result.annotated_lines, "annotated-tab.txt");
+    std::snprintf(summary, sizeof summary, msg::kTabImported, FileName(path).c_str(), result.bars,
+        result.bars == 1 ? "" : "s", result.messages, result.messages == 1 ? "" : "s");
+    ShowStatusMessage("%s", summary);
+    ShowImportSummary(summary, result.remap_report, result.annotated_lines, path, ".annotated.txt");
 }
 
 void DoImportTab()

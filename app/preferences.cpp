@@ -410,19 +410,17 @@ static void DoAudioPrefs(int x, int y)
     Label(x + 320, y - 328, "Humanise exported MIDI:");
     CheckBox(kHumaniseMidiId, x + 325, y - 311, humanise_exported_midi);
 
-    Heading(x, y - 370, "Tab Import");
-    Label(x + 105, y - 402, "Log file location:");
+    Heading(x, y - 370, "Import");
+    Label(x + 105, y - 402, "Report folder:"); // where the imported file's cannot be written
     if (ui().DoButton(kLogFolderBrowseId, x + 453, y - 383, 30, 22, "...")) {
         char previous[1024];
         std::memcpy(previous, log_folder, sizeof previous);
-        if (!BrowseForFolder(log_folder, "Please select a directory to save the log file in"))
+        if (!BrowseForFolder(log_folder, "Please select a folder for import reports"))
             std::memcpy(log_folder, previous, sizeof previous);
     }
     ui().DoEditBox(kLogFolderBoxId, x + 110, y - 382, 340, 27, log_folder, 1023);
-    Label(x + 320, y - 433, "Save log file (annotated-tab.txt):");
+    Label(x + 320, y - 433, "Save import report (beside the imported file):");
     CheckBox(kSaveLogFileId, x + 325, y - 416, save_log_file);
-    Label(x + 320, y - 463, "Automatically open log file after import:");
-    CheckBox(kAutoOpenLogFileId, x + 325, y - 446, auto_open_log_file);
     TrackEditBoxFocus(UpdateAudioEditBoxes);
 }
 

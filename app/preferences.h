@@ -22,7 +22,6 @@ enum PrefsWidgetId : int {
     kLogFolderBrowseId,
     kLogFolderBoxId,
     kSaveLogFileId,
-    kAutoOpenLogFileId,
     kDrawGridLinesId,
     kNumberEditorBarsId,
     kShowDrumNamesId,

@@ -17,7 +17,6 @@ char log_folder[1024];
 bool save_log_file;
 bool show_drum_names = true;
 bool humanise_exported_midi = true;
-bool auto_open_log_file;
 
 namespace {
 
@@ -63,8 +62,7 @@ void SetDefaultPreferenceValues()
     std::string documents;
     MacGetDocumentDirectory(documents);
     CopyString(log_folder, sizeof log_folder, documents.c_str());
-    save_log_file = false;
-    auto_open_log_file = true;
+    save_log_file = true;
     show_drum_names = true;
     editor_sticking_letters = true;
     humanise_exported_midi = true;

@@ -8,9 +8,8 @@
 // What a new song starts with ("For new songs" on the General page); its title and subtitle are always
 // the placeholders. Empty composer: the placeholder; empty tempo: 100.
 extern char new_song_composer[64], new_song_transcriber[64], new_song_tempo[64];
-extern char log_folder[1024]; // where the tab importer writes its annotated log
-extern bool save_log_file;
-extern bool auto_open_log_file;
+extern char log_folder[1024]; // where an import's report goes when the imported file's folder cannot be written
+extern bool save_log_file; // an import writes its report (beside the imported file)
 extern bool humanise_exported_midi; // MIDI exported from the window varies its velocities as playback does
 extern bool show_drum_names; // the label strip that names the drum of each line in the editor
 

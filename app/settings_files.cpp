@@ -79,7 +79,6 @@ void ReadAll(IniFile& ini)
     ReadString(ini, "General", "NewSongTempo", new_song_tempo, sizeof new_song_tempo);
     ReadString(ini, "General", "LogFolder", log_folder, sizeof log_folder);
     ini.GetBool("General", "SaveLogFile", save_log_file);
-    ini.GetBool("General", "AutoOpenLogFile", auto_open_log_file);
     ini.GetBool("General", "ShowDrumNamesInEditor", show_drum_names);
     ini.GetBool("General", "StickingLettersInEditor", editor_sticking_letters);
     ini.GetBool("General", "ShowGridLinesInEditorPane", draw_grid_lines);
@@ -149,7 +148,6 @@ std::string PrefsText()
     w.Value("NewSongTempo", new_song_tempo);
     w.Value("LogFolder", log_folder);
     w.Bool("SaveLogFile", save_log_file);
-    w.Bool("AutoOpenLogFile", auto_open_log_file);
     w.Bool("ShowDrumNamesInEditor", show_drum_names);
     w.Bool("StickingLettersInEditor", editor_sticking_letters);
     w.Bool("ShowGridLinesInEditorPane", draw_grid_lines);

@@ -44,9 +44,14 @@ constexpr const char* kChooseAudioExport = "Choose a WAV, FLAC, Ogg Vorbis or MP
 constexpr const char* kChooseScoreExport = "Choose a MusicXML (*.musicxml, *.mxl) or MIDI (*.mid) file";
 // The desktop could not open a file for us (xdg-open missing or failing): what and where it is.
 constexpr const char* kCouldNotOpenManual = "The manual could not be opened. It is the file\n%s";
-constexpr const char* kCouldNotOpenLog = "The annotated tab could not be opened. It was saved as\n%s";
-constexpr const char* kLogSavingDisabled
-    = "Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> Audio -> Tab Import";
+constexpr const char* kCouldNotOpenReport = "The import report could not be opened. It was saved as\n%s";
+// After an import: what it did, where its report is (with a button that opens it).
+constexpr const char* kTabImported = "Imported %s: %d bar%s, %d message%s";
+constexpr const char* kImportReportWritten = "The import report is in\n%s";
+constexpr const char* kImportReportOff
+    = "No import report was saved (Preferences -> Audio -> Import: \"Save import report\").";
+constexpr const char* kOpenReport = "_Open report";
+constexpr const char* kOk = "_OK";
 
 // The preferences dialog.
 constexpr const char* kNoSavedPrefs = "No saved preferences to restore";

@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <iterator>
 
-bool previously_showed_warning;
-
 namespace {
 
 // Log lines longer than this are not padded: one endless line must not blow every other line up to its

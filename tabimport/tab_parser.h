@@ -206,9 +206,6 @@ constexpr int kMaxPlayCount = 99;
 // them; returns the report (empty when nothing was moved).
 std::string RemapInvalidTracks(std::vector<::Bar>& song);
 
-// Globals — main thread. The disabled-log notice was shown in this run.
-extern bool previously_showed_warning;
-
 // What an import did, for the command and ludra-convert.
 struct ImportResult {
     int bars = 0;

@@ -165,8 +165,7 @@ TEST_F(Editing, TheEmptyStaffSaysHowToStart)
     EXPECT_EQ(EditorHoverText(), std::string("Kick") + msg::kEmptyEditorHint);
     PointAt(0, 0, Codes::Snare);
     Frame();
-    EXPECT_EQ(EditorHoverText().rfind(std::string("Snare") + msg::kEmptyEditorHintChoices, 0), 0u)
-        << EditorHoverText();
+    EXPECT_EQ(EditorHoverText().rfind(std::string("Snare") + msg::kEmptyEditorHintChoices, 0), 0u) << EditorHoverText();
     Click();
     EXPECT_EQ(EditorHoverText().rfind("Snare [", 0), 0u) << EditorHoverText();
 }

@@ -1,5 +1,5 @@
-// The import command: chooser, unsaved-changes question, the annotated log where the preferences say, the
-// disabled-log notice once per run, and the remap report.
+// The import command: chooser, unsaved-changes question, one message with the summary, the remap report and
+// where the report was written (beside the imported file, else in the report folder), and its button.
 #include "app/commands.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
@@ -12,82 +12,75 @@
 #include "engrave/codes.h"
 #include "score/midi_file.h"
 
+#include "tests/common/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
-namespace {
-
-std::string WriteTab(const std::string& name, const std::string& text)
-{
-    const std::string path = scripted::TempHome() + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-} // namespace
-
-TEST(ImportCommand, LogNoticeAndReport)
+// After an import one message says what it did and where its report is, with a button that opens it: the
+// report beside the imported file, else in the report folder, else the reason; none when reports are off.
+TEST(ImportCommand, OneMessageWithTheReportBesideTheFile)
 {
     SetDefaultPrefs();
     ResetUndo();
     scripted::Reset();
-    previously_showed_warning = false;
-    const std::string messy = WriteTab("messy.txt", "HH|x-x-x-x-x-|\n\nCh|x-------|\n");
+    EXPECT_TRUE(save_log_file) << "reports are on by default";
+    const std::string dir = scripted::TempHome() + "/tabs", fallback = scripted::TempHome() + "/reports";
+    RunCommand("rm -rf '" + dir + "' '" + fallback + "'; mkdir -p '" + dir + "' '" + fallback + "'");
+    CopyString(log_folder, sizeof log_folder, fallback.c_str());
+    const std::string messy = dir + "/messy.txt";
+    std::ofstream(messy, std::ios::binary) << "HH|x-x-x-x-x-|\n\nCh|x-------|\n";
+    const auto import = [&](int answer) {
+        scripted::Reset();
+        if (made_unsaved_changes) scripted::QueueQuestionAnswer(kAnswerNo); // the earlier import's work
+        scripted::QueueQuestionAnswer(answer); // the summary's button
+        scripted::QueueChooserAnswer(messy);
+        DoImportTab();
+        return scripted::ShownDialogs().back();
+    };
 
-    // Log saving off: the notice once per run, however many imports report something.
-    save_log_file = false;
-    scripted::QueueChooserAnswer(messy);
-    DoImportTab();
-    EXPECT_TRUE(made_unsaved_changes) << "an import holds work nobody saved yet";
-    scripted::QueueQuestionAnswer(kAnswerNo); // the next import asks before it replaces it
-    scripted::QueueChooserAnswer(messy);
-    DoImportTab();
-    std::vector<std::string> texts;
-    for (const auto& d : scripted::ShownDialogs())
-        texts.push_back(d.kind + ": " + d.text);
-    ASSERT_GE(texts.size(), 4u);
-    EXPECT_EQ(texts[0], "open: Choose an ASCII drum tab (*.txt, *.tab) or a MIDI file (*.mid, *.midi)");
-    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, (std::vector<std::string> { "txt", "tab", "mid", "midi" }));
-    EXPECT_NE(texts[1].find("Remapped track \"China\" to \"Crash\"."), std::string::npos) << texts[1];
-    EXPECT_EQ(texts[2],
-        "message: Log saving is disabled - to save \"annotated-tab.txt\", see Preferences -> Audio -> Tab Import");
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                  [](const std::string& t) { return t.find("Log saving") != std::string::npos; }),
-        1);
-    EXPECT_EQ(texts[3], "question: Do you want to save changes?");
-    EXPECT_STREQ(drx_file_name, "");
-    EXPECT_TRUE(made_unsaved_changes);
-
-    // Log saving on: the log is written and opened with the default application.
-    scripted::Reset();
-    save_log_file = true;
-    auto_open_log_file = true;
-    CopyString(log_folder, sizeof log_folder, scripted::TempHome().c_str());
-    scripted::QueueQuestionAnswer(kAnswerNo);
-    scripted::QueueChooserAnswer(messy);
-    DoImportTab();
-    const std::string log = scripted::TempHome() + "/annotated-tab.txt";
-    std::ifstream in(log);
+    // Beside the file: the message names it and its button opens it.
+    scripted::Shown shown = import(kAnswerYes);
+    EXPECT_EQ(scripted::ShownDialogs()[0].kind, "open");
+    EXPECT_EQ(shown.kind, "question") << "one message, with the Open report button";
+    EXPECT_EQ(shown.text.rfind("Imported messy.txt: 2 bars, 1 message", 0), 0u) << shown.text;
+    EXPECT_NE(shown.text.find("Remapped track \"China\" to \"Crash\"."), std::string::npos) << shown.text;
+    EXPECT_NE(shown.text.find("The import report is in\n" + messy + ".annotated.txt"), std::string::npos);
+    ASSERT_EQ(scripted::OpenedTargets().size(), 1u);
+    EXPECT_EQ(scripted::OpenedTargets()[0], messy + ".annotated.txt");
+    std::ifstream in(messy + ".annotated.txt");
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written.substr(0, 17), "HH|x-x-x-x-x-|// ");
     EXPECT_NE(written.find("unexpected length (10)"), std::string::npos);
-    ASSERT_EQ(scripted::OpenedTargets().size(), 1u);
-    EXPECT_EQ(scripted::OpenedTargets()[0], log);
+    std::ifstream tab(messy);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(tab)), std::istreambuf_iterator<char>()).substr(0, 14),
+        "HH|x-x-x-x-x-|")
+        << "the imported file is untouched";
 
-    // A log folder that cannot be written: the message with the path and the reason.
-    scripted::Reset();
+    // Where the report cannot be written beside the file (here a folder stands in its way): the report
+    // folder, and the message says so; OK opens nothing.
+    std::remove((messy + ".annotated.txt").c_str());
+    RunCommand("mkdir '" + messy + ".annotated.txt'");
+    shown = import(kAnswerNo);
+    EXPECT_NE(shown.text.find("The import report is in\n" + fallback + "/messy.txt.annotated.txt"), std::string::npos)
+        << shown.text;
+    EXPECT_TRUE(scripted::OpenedTargets().empty());
+
+    // Nowhere to write it: the reason, in a plain message.
     CopyString(log_folder, sizeof log_folder, (scripted::TempHome() + "/missing").c_str());
-    scripted::QueueQuestionAnswer(kAnswerNo);
-    scripted::QueueChooserAnswer(messy);
-    DoImportTab();
-    bool said = false;
-    for (const auto& d : scripted::ShownDialogs())
-        said |= d.text
-            == "Could not save \"" + scripted::TempHome() + "/missing/annotated-tab.txt\"\n\nNo such file or directory";
-    EXPECT_TRUE(said);
+    shown = import(kAnswerNo);
+    EXPECT_EQ(shown.kind, "message");
+    EXPECT_NE(shown.text.find("Could not save \"" + messy + ".annotated.txt\""), std::string::npos) << shown.text;
+
+    // Reports off: the summary alone, saying so.
+    save_log_file = false;
+    shown = import(kAnswerNo);
+    EXPECT_EQ(shown.kind, "message");
+    EXPECT_NE(shown.text.find("No import report was saved"), std::string::npos) << shown.text;
+    EXPECT_TRUE(made_unsaved_changes) << "an import holds work nobody saved yet";
 
     // Unsaved changes: cancelling the question cancels the import.
     scripted::Reset();
@@ -97,6 +90,7 @@ TEST(ImportCommand, LogNoticeAndReport)
     ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
     EXPECT_EQ(scripted::ShownDialogs()[0].text, "Do you want to save changes?");
     EXPECT_TRUE(made_unsaved_changes);
+    RunCommand("rm -rf '" + dir + "' '" + fallback + "'");
     SetDefaultPrefs();
 }
 
@@ -115,15 +109,17 @@ TEST(ImportCommand, MidiFilesImportWithTheirReport)
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     save_log_file = true;
-    auto_open_log_file = false;
-    CopyString(log_folder, sizeof log_folder, scripted::TempHome().c_str());
     scripted::QueueChooserAnswer(path);
+    scripted::QueueQuestionAnswer(kAnswerNo); // the summary: OK
     DoImportTab();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_TRUE(bars[0].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
     EXPECT_STREQ(drx_file_name, "") << "a new, unnamed document";
     EXPECT_STREQ(CurrentStatusMessage(Now()), "Imported groove.mid: 1 bars, 3 notes, 0 moved, 1 dropped");
-    std::ifstream in(scripted::TempHome() + "/midi-import-report.txt");
+    ASSERT_EQ(scripted::ShownDialogs().size(), 2u) << "the chooser, then one message";
+    EXPECT_EQ(
+        scripted::ShownDialogs()[1].text.rfind("Imported groove.mid: 1 bars, 3 notes, 0 moved, 1 dropped", 0), 0u);
+    std::ifstream in(path + ".import.txt");
     const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(report.find("key 90: 1 note dropped"), std::string::npos) << report;
 
