@@ -54,7 +54,7 @@ bool HandleUnsavedChanges()
 bool DoSaveAsFile()
 {
     if (playing.load()) StopPlaying();
-    std::string path;
+    std::string path = SuggestedPath("drx");
     if (!MacSaveFileDialog("Save", msg::kChooseDrx, { "drx" }, false, path)) return false;
     if (SaveDrxFile(path.c_str())) {
         CopyString(drx_file_name, sizeof drx_file_name, path.c_str());
@@ -72,6 +72,27 @@ std::string FileName(const std::string& path)
 }
 
 } // namespace
+
+std::string SuggestedPath(const char* extension)
+{
+    std::string folder, name;
+    const std::string document = drx_file_name;
+    const size_t slash = document.find_last_of('/');
+    if (!document.empty() && slash != std::string::npos) {
+        folder = document.substr(0, slash);
+        name = document.substr(slash + 1);
+        const size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) name.resize(dot);
+    } else {
+        MacGetDocumentDirectory(folder);
+        for (char c : ExportedSongInfo().title) // the song's title as a file name
+            name += c == '/' || static_cast<unsigned char>(c) < 32 ? '-' : c;
+        while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+            name.pop_back();
+        if (name.empty() || name[0] == '.') name = "Untitled";
+    }
+    return folder + "/" + name + "." + extension;
+}
 
 namespace {
 
@@ -162,8 +183,10 @@ void DoImportTab()
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return;
     std::string path;
-    if (!MacOpenFileDialogWithTypes(
-            "Open", msg::kChooseTab, { { "Drum tabs", { "txt", "tab" } }, { "MIDI files", { "mid", "midi" } } }, path))
+    if (!MacOpenFileDialogWithTypes("Open", msg::kChooseTab,
+            { { "All supported files", { "txt", "tab", "mid", "midi" } }, { "Drum tabs", { "txt", "tab" } },
+                { "MIDI files", { "mid", "midi" } } },
+            path))
         return;
     ImportFile(path);
 }
@@ -172,7 +195,7 @@ void DoExportPdfCommand()
 {
     std::string path;
     int pages = 0;
-    if (DoExportPdf(&path, &pages))
+    if (DoExportPdf(&path, &pages, SuggestedPath("pdf")))
         ShowStatusMessage(msg::kExportedPdf, FileName(path).c_str(), pages, pages == 1 ? "" : "s");
 }
 
@@ -180,7 +203,7 @@ void DoExportAudioCommand()
 {
     std::string path;
     double seconds = 0;
-    if (!DoExportAudio(&path, &seconds)) return;
+    if (!DoExportAudio(&path, &seconds, SuggestedPath("wav"))) return;
     const int s = static_cast<int>(seconds + 0.5);
     ShowStatusMessage(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
 }
@@ -189,7 +212,7 @@ void DoExportScoreCommand()
 {
     if (playing.load()) StopPlaying();
     const std::vector<FileType> types = { { "MusicXML", { "musicxml", "mxl" } }, { "MIDI", { "mid" } } };
-    std::string path;
+    std::string path = SuggestedPath("musicxml");
     int type = 0;
     if (!MacSaveFileDialogWithTypes("Export score", msg::kChooseScoreExport, types, path, type)) return;
     std::string error;

@@ -7,16 +7,19 @@
 bool HandleUnsavedChanges();
 // Saves under a path chosen in the save chooser; false when the chooser was cancelled.
 bool DoSaveAsFile();
-// Imports an ASCII tab file chosen in the open chooser as a new document, then shows what the
-// preferences call for: the annotated log (written, and opened with the default application), or once per
-// run the notice that saving it is disabled; and the report of remapped tracks.
+// Imports a tab or MIDI file chosen in the open chooser ("All supported files" first) as a new document.
 void DoImportTab();
-// Imports a tab or (by its extension) a MIDI file as a new document, with its log or report.
+// Imports a tab or (by its extension) a MIDI file as a new document, then one message: what the import did
+// and where its report was written (beside the file, else in the report folder), with a button to open it.
 void ImportFile(const std::string& path);
 // A path named .mid or .midi (any case): imported rather than opened.
 bool IsMidiPath(const std::string& path);
 
-// The export commands: ask for the file, write it and say in the status line what was written.
+// Where a chooser for this document's files starts: the document's folder and name with the extension
+// given (a new document: the documents folder and the song's title, or "Untitled").
+std::string SuggestedPath(const char* extension);
+// The export commands: ask for the file (suggested as above), write it and say in the status line what
+// was written.
 void DoExportPdfCommand();
 void DoExportAudioCommand();
 // MusicXML (.musicxml, .mxl) or MIDI (.mid), by the type chosen; MIDI humanised as the preference says.

@@ -315,10 +315,10 @@ bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_ab
     return ExportAudio(path, AudioFileType::Wav, callbacks, seconds);
 }
 
-bool DoExportAudio(std::string* written, double* seconds)
+bool DoExportAudio(std::string* written, double* seconds, const std::string& suggested)
 {
     if (playing.load()) StopPlaying();
-    std::string path;
+    std::string path = suggested;
     int chosen = 0;
     if (!MacSaveFileDialogWithTypes("Export audio", msg::kChooseAudioExport, AudioChooserTypes(), path, chosen))
         return false;

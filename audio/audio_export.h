@@ -38,7 +38,7 @@ bool ExportWav(const char* path, void (*progress)(int percent) = nullptr, bool (
     double* seconds = nullptr);
 // The command: asks for the file and its type and says so when the export failed; on success the path
 // written (when asked for) and its length.
-bool DoExportAudio(std::string* written = nullptr, double* seconds = nullptr);
+bool DoExportAudio(std::string* written = nullptr, double* seconds = nullptr, const std::string& suggested = "");
 
 // The longest WAV file of 16-bit stereo at 44100 Hz that its 32-bit size fields can describe, in frames.
 constexpr int64_t kMaxWavFrames = (0xffffffffLL - 36) / 4;

@@ -362,9 +362,9 @@ bool ExportPdf(const char* path, int* pages, std::string* error)
     return done;
 }
 
-bool DoExportPdf(std::string* written, int* pages)
+bool DoExportPdf(std::string* written, int* pages, const std::string& suggested)
 {
-    std::string path;
+    std::string path = suggested;
     if (!MacSaveFileDialog("Save", "Choose a PDF file (*.pdf)", { "pdf" }, false, path)) return false;
     std::string error;
     if (!ExportPdf(path.c_str(), pages, &error)) {

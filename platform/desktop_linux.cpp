@@ -127,8 +127,15 @@ bool RunChooser(GtkFileChooserAction action, const char* accept, const char* tit
         MacGetMusicDirectory(start);
     else
         MacGetDocumentDirectory(start);
-    gtk_file_chooser_set_current_folder(chooser, start.c_str());
     const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
+    // A suggested file: its folder, and for saving its name.
+    const size_t slash = path.find_last_of('/');
+    struct stat folder;
+    if (slash != std::string::npos && slash > 0 && stat(path.substr(0, slash).c_str(), &folder) == 0
+        && S_ISDIR(folder.st_mode))
+        start = path.substr(0, slash);
+    gtk_file_chooser_set_current_folder(chooser, start.c_str());
+    if (saving && !path.empty()) gtk_file_chooser_set_current_name(chooser, path.substr(slash + 1).c_str());
     if (saving) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_create_folders(chooser, TRUE);

@@ -13,8 +13,9 @@
 
 struct GLFWwindow;
 
-// Choosers. extensions are without the dot; an empty list allows every file. The path is set only when
-// the user confirmed, and the result is then true.
+// Choosers. extensions are without the dot; an empty list allows every file. On entry a non-empty path is
+// a suggestion: the chooser starts in its folder (when that exists), and a save chooser proposes its name.
+// The path is set to the choice only when the user confirmed, and the result is then true.
 bool MacOpenFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,
     bool start_in_music_folder, std::string& path);
 bool MacSaveFileDialog(const char* title, const char* message, const std::vector<std::string>& extensions,

@@ -32,9 +32,9 @@ void AfterDialog()
 }
 
 bool Chooser(const char* kind, const char* title, const char* message, const std::vector<std::string>& ext, bool music,
-    std::string& path)
+    std::string& path, const std::vector<std::string>& type_names = {})
 {
-    S().shown.push_back({ kind, title, message, ext, music });
+    S().shown.push_back({ kind, title, message, ext, music, path, type_names });
     std::string answer;
     if (!S().chooser_answers.empty()) {
         answer = S().chooser_answers.front();
@@ -121,19 +121,23 @@ bool MacOpenDirectoryDialog(const char* title, const char* message, std::string&
 bool MacOpenFileDialogWithTypes(
     const char* title, const char* message, const std::vector<FileType>& types, std::string& path)
 {
-    std::vector<std::string> all;
-    for (const FileType& t : types)
+    std::vector<std::string> all, names;
+    for (const FileType& t : types) {
         all.insert(all.end(), t.extensions.begin(), t.extensions.end());
-    return Chooser("open", title, message, all, false, path);
+        names.push_back(t.name);
+    }
+    return Chooser("open", title, message, all, false, path, names);
 }
 
 bool MacSaveFileDialogWithTypes(
     const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
 {
-    std::vector<std::string> all;
-    for (const FileType& t : types)
+    std::vector<std::string> all, names;
+    for (const FileType& t : types) {
         all.insert(all.end(), t.extensions.begin(), t.extensions.end());
-    if (!Chooser("save", title, message, all, false, path)) return false;
+        names.push_back(t.name);
+    }
+    if (!Chooser("save", title, message, all, false, path, names)) return false;
     // As the desktop's chooser: a known extension gives the type; else the first type's is added.
     type = FileTypeOfPath(path, types);
     if (type < 0 && !types.empty()) {

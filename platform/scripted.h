@@ -20,6 +20,8 @@ struct Shown {
     std::string text; // the message or question
     std::vector<std::string> extensions;
     bool music_folder = false;
+    std::string suggested; // the path a chooser was given to start from
+    std::vector<std::string> type_names; // a chooser's file types, in order
 };
 // Every chooser and box shown so far, oldest first.
 const std::vector<Shown>& ShownDialogs();

@@ -10,6 +10,7 @@
 #include "platform/scripted.h"
 #include "score/score.h"
 #include "score/undo.h"
+#include "app/commands.h"
 
 #include "windowless_shell.h"
 
@@ -103,4 +104,35 @@ TEST_F(Feedback, AFileTheDesktopCannotOpenIsNamedInAMessageBox)
     const std::string text = scripted::ShownDialogs()[0].text;
     EXPECT_NE(text.find("The manual could not be opened"), std::string::npos) << text;
     EXPECT_NE(text.find("manual/manual.html"), std::string::npos) << text;
+}
+
+// Choosers start where the work is: the document's folder and name with the format's extension (a new song:
+// the documents folder and its title, or "Untitled"); the import chooser offers every supported file first.
+TEST_F(Feedback, ChoosersStartWithTheDocumentsFolderAndName)
+{
+    std::string documents;
+    MacGetDocumentDirectory(documents);
+    const auto suggested = [](void (*command)()) {
+        scripted::Reset();
+        command(); // the chooser is cancelled: nothing is written
+        return scripted::ShownDialogs().empty() ? std::string() : scripted::ShownDialogs().back().suggested;
+    };
+    const auto save_as = [] { DoSaveAsFile(); };
+    EXPECT_EQ(suggested(save_as), documents + "/Untitled.drx") << "a new song with the placeholder title";
+    CopyString(title, sizeof title, "Night / Day");
+    EXPECT_EQ(suggested(save_as), documents + "/Night - Day.drx");
+    EXPECT_EQ(suggested(DoExportPdfCommand), documents + "/Night - Day.pdf");
+
+    CopyString(drx_file_name, sizeof drx_file_name, "/srv/band/groove.drx");
+    EXPECT_EQ(suggested(save_as), "/srv/band/groove.drx");
+    EXPECT_EQ(suggested(DoExportPdfCommand), "/srv/band/groove.pdf");
+    EXPECT_EQ(suggested(DoExportAudioCommand), "/srv/band/groove.wav");
+    EXPECT_EQ(suggested(DoExportScoreCommand), "/srv/band/groove.musicxml");
+    drx_file_name[0] = '\0';
+
+    scripted::Reset();
+    DoImportTab();
+    ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].type_names,
+        (std::vector<std::string> { "All supported files", "Drum tabs", "MIDI files" }));
 }
