@@ -138,8 +138,9 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         imgui::MouseButtonEvent(action == GLFW_PRESS);
     if (show_preferences) {
         if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+        const DialogView v = DialogViewOf(window_width, window_height);
         if (action == GLFW_PRESS && dialog_icon == about_2
-            && AboutPageMouseButton(window_width, window_height, imgui::mouse_x, imgui::mouse_y))
+            && AboutPageMouseButton(v.w, v.h, imgui::mouse_x / v.k, imgui::mouse_y / v.k))
             return;
         prefs_imgui.MouseButtonEvent(action == GLFW_PRESS);
         return;
@@ -213,11 +214,11 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     imgui::mouse_x = static_cast<int>(x * window_width / w);
     imgui::mouse_y = static_cast<int>(y * window_height / h);
     if (show_preferences) {
-        prefs_imgui.mouse_x = imgui::mouse_x;
-        prefs_imgui.mouse_y = window_height - 1 - imgui::mouse_y;
+        SetDialogMouse(imgui::mouse_x, imgui::mouse_y);
+        const DialogView v = DialogViewOf(window_width, window_height);
         // Over the About page's links the cursor is a hand.
         const bool link
-            = dialog_icon == about_2 && AboutPageLinkAt(window_width, window_height, imgui::mouse_x, imgui::mouse_y);
+            = dialog_icon == about_2 && AboutPageLinkAt(v.w, v.h, imgui::mouse_x / v.k, imgui::mouse_y / v.k);
         const int shape = link ? GLFW_HAND_CURSOR : GLFW_ARROW_CURSOR;
         if (shape != glfw_active_cursor) {
             glfwSetCursor(window, link ? glfw_hand_cursor : nullptr);

@@ -625,7 +625,7 @@ static void DoNotationKeyPrefs(int x, int y)
     }
     if (p.begin) {
         DrawIcon(notation_key, gx0, static_cast<float>(y - 18 + 32), gx0 + 512, static_cast<float>(y - 18));
-        p.begin(window_width, window_height); // texturing off again after the picture
+        p.begin(ui().FramebufferWidth(), ui().FramebufferHeight()); // texturing off again after the picture
     }
 }
 

@@ -439,9 +439,26 @@ void DialogEscape()
         CloseDialog();
 }
 
-void DrawDialog(int w, int h, uint64_t now)
+DialogView DialogViewOf(int window_w, int window_h)
+{
+    const float k = std::min({ 1.0f, static_cast<float>(window_w) / 820, static_cast<float>(window_h) / 600 });
+    if (k >= 1 || k <= 0) return { 1, window_w, window_h };
+    return { k, static_cast<int>(std::lround(static_cast<float>(window_w) / k)),
+        static_cast<int>(std::lround(static_cast<float>(window_h) / k)) };
+}
+
+void SetDialogMouse(double x, double y)
+{
+    const DialogView v = DialogViewOf(window_width, window_height);
+    prefs_imgui.mouse_x = static_cast<int>(x / static_cast<double>(v.k));
+    prefs_imgui.mouse_y = v.h - 1 - static_cast<int>(y / static_cast<double>(v.k));
+}
+
+void DrawDialog(int window_w, int window_h, uint64_t now)
 {
     if (!show_preferences) return;
+    const DialogView view = DialogViewOf(window_w, window_h); // drawn for the virtual window, scaled to fit
+    const int w = view.w, h = view.h;
     const float t = static_cast<float>(static_cast<double>(now - prefs_popup_time) / static_cast<double>(freq));
     float s = 1;
     if (t < 0.2f) {

@@ -43,6 +43,15 @@ extern bool prefs_closing; // the dialog plays its closing animation
 void DrawToolbarAndPanels(int w, int h);
 // The modal dialog frame, over everything else.
 void DrawDialog(int w, int h, uint64_t now);
+// The dialogs (754 x 566 with their shadow) are drawn for a window of at least 820 x 600 pixels: a smaller
+// window shows them scaled down by k, as drawn for a virtual window of w x h (its size divided by k).
+struct DialogView {
+    float k;
+    int w, h;
+};
+DialogView DialogViewOf(int window_w, int window_h);
+// The dialog widgets' mouse from the window's (top-left pixels), through the dialog's scale.
+void SetDialogMouse(double x, double y);
 
 // A layout slider (1 staff width, 2 ideal staff spacing, 3 blend factor, 4 duration factor) has the
 // value stored in its *_slider_val: the document settings, the page geometry and the layout follow, and

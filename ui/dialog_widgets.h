@@ -52,6 +52,8 @@ public:
     void CleanUp();
     ~Imgui() { CleanUp(); }
     void SetFramebufferSize(int w, int h) { fb_width_ = w, fb_height_ = h; }
+    int FramebufferWidth() const { return fb_width_; }
+    int FramebufferHeight() const { return fb_height_; }
     void Begin(bool draw_background);
     void End();
     int GetGap(GapSize gap_size) const { return gap_size == FullGap ? gap : gap / 2; }

@@ -443,3 +443,34 @@ TEST_F(PrefsDialog, NewSongsTakeTheirOwnValuesAndClosingAsksToSaveThem)
     EXPECT_EQ(doc.settings.song_start_offset, 0);
     std::remove(MacGetLudraPath("prefs.ini", false).c_str());
 }
+
+// In a 640 x 480 window the dialog is drawn scaled down to fit, and the mouse reaches its widgets through
+// the same scale: a click on Close (in window pixels) closes it.
+TEST_F(PrefsDialog, TheDialogFitsASmallWindow)
+{
+    const DialogView v = DialogViewOf(640, 480);
+    ASSERT_LT(v.k, 1);
+    // The panel (754 x 566 around the dialog's centre) inside the window.
+    const float left = (static_cast<float>(v.w) / 2 - 401) * v.k, right = (static_cast<float>(v.w) / 2 + 353) * v.k;
+    const float bottom = (static_cast<float>(v.h) / 2 - 295) * v.k, top = (static_cast<float>(v.h) / 2 + 271) * v.k;
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, 640);
+    EXPECT_GE(bottom, 0);
+    EXPECT_LE(top, 480);
+    EXPECT_EQ(DialogViewOf(1024, 768).k, 1) << "a window large enough draws it as it is";
+
+    window_width = 640, window_height = 480;
+    prefs_imgui.SetFramebufferSize(v.w, v.h);
+    DoPreferences();
+    DrawPreferences(v.w, v.h);
+    // Close: 126 x 27 with its top-left corner at (cx - 357, cy - 237) of the virtual window, y up.
+    const double vx = v.w / 2 - 357 + 63, vy = v.h / 2 - 237 - 13;
+    SetDialogMouse(vx * v.k, 480 - 1 - vy * v.k);
+    prefs_imgui.MouseButtonEvent(true);
+    DrawPreferences(v.w, v.h);
+    prefs_imgui.MouseButtonEvent(false);
+    DrawPreferences(v.w, v.h);
+    EXPECT_TRUE(prefs_closing);
+    show_preferences = false, prefs_closing = false;
+    window_width = 1024, window_height = 768;
+}
