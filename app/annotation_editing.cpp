@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
 #include "engrave/pane_geometry.h"
@@ -29,6 +30,7 @@
 int focus_anno_idx = -1;
 int dragging_anno_idx = -1;
 int text_line_pos, text_cursor_pos;
+int text_anchor_line = -1, text_anchor_pos;
 int overwrite_text_pos = -1;
 bool show_text_cursor;
 uint64_t text_cursor_time;
@@ -104,7 +106,156 @@ void Modified(bool relayout)
     RequestRedraw(kLayoutPane);
 }
 
+// [SECTION] Selection: from the anchor to the cursor, over lines.
+
+struct TextPoint {
+    int line, pos;
+};
+bool Before(TextPoint a, TextPoint b)
+{
+    return a.line < b.line || (a.line == b.line && a.pos < b.pos);
+}
+bool Selecting()
+{
+    return text_anchor_line >= 0 && (text_anchor_line != text_line_pos || text_anchor_pos != text_cursor_pos);
+}
+void SelectionRange(TextPoint& from, TextPoint& to)
+{
+    const TextPoint anchor { text_anchor_line, text_anchor_pos }, cursor { text_line_pos, text_cursor_pos };
+    from = Before(anchor, cursor) ? anchor : cursor;
+    to = Before(anchor, cursor) ? cursor : anchor;
+}
+// A movement key: with Shift it extends the selection (from where the cursor was), without it ends it.
+void MoveFrom(int mods)
+{
+    if (!(mods & GLFW_MOD_SHIFT))
+        text_anchor_line = -1;
+    else if (text_anchor_line < 0)
+        text_anchor_line = text_line_pos, text_anchor_pos = text_cursor_pos;
+}
+// Removes the selected text (the cursor goes to its start); false when nothing is selected.
+bool DeleteSelection(Annotation& a)
+{
+    if (!Selecting()) {
+        text_anchor_line = -1;
+        return false;
+    }
+    TextPoint from, to;
+    SelectionRange(from, to);
+    const std::string head = Line(a, from.line).substr(0, static_cast<size_t>(from.pos));
+    const std::string tail = Line(a, to.line).substr(static_cast<size_t>(to.pos));
+    SetLine(a, from.line, head + tail);
+    a.lines.erase(a.lines.begin() + from.line + 1, a.lines.begin() + to.line + 1);
+    text_line_pos = from.line, text_cursor_pos = from.pos;
+    text_anchor_line = -1;
+    return true;
+}
+// The line under layout y and the character boundary nearest layout x in it.
+void PlaceCursorAt(const Annotation& a, float x, float y)
+{
+    const float s = a.height_in_pnts, adv = codes.GetTextAdvanceY(s), d = codes.GetTextDescent(s);
+    const int k = std::max(1, static_cast<int>(a.lines.size()));
+    const float yk = a.y - adv * static_cast<float>(k - 1);
+    text_line_pos = std::clamp((k - 1) - static_cast<int>(std::floor((y - (yk + d)) / adv)), 0, k - 1);
+    SetTextCursorPos(x);
+}
+// The word at the cursor (the characters between spaces), or the whole line.
+void SelectAround(const Annotation& a, bool whole_line)
+{
+    const std::string line = Line(a, text_line_pos);
+    int from = whole_line ? 0 : text_cursor_pos, to = whole_line ? static_cast<int>(line.size()) : text_cursor_pos;
+    if (!whole_line) {
+        while (from > 0 && line[static_cast<size_t>(from - 1)] != ' ')
+            from--;
+        while (to < static_cast<int>(line.size()) && line[static_cast<size_t>(to)] != ' ')
+            to++;
+    }
+    text_anchor_line = text_line_pos, text_anchor_pos = from;
+    text_cursor_pos = to;
+}
+// Presses on the edited block within the double-click time of each other: 1, 2 (a word), 3 (a line).
+uint64_t last_text_press;
+int text_presses;
+int CountPress(uint64_t now)
+{
+    const bool again = static_cast<double>(now - last_text_press) / 1e9 < double_click_time;
+    text_presses = again ? text_presses + 1 : 1;
+    last_text_press = now;
+    return text_presses;
+}
+// Pasted text as the block can hold it: the program's characters, line feeds kept (a song-information
+// block: its first line alone).
+std::vector<std::string> PastedLines(const std::string& clipboard, bool one_line)
+{
+    const std::string text = TextFromOutside(clipboard);
+    std::vector<std::string> lines(1);
+    for (const char* p = text.c_str(); *p;) {
+        const uint32_t c = NextCodepoint(p);
+        if (c == '\n') {
+            if (one_line) break;
+            lines.emplace_back();
+        } else if (c == '\t') {
+            lines.back() += ' ';
+        } else if (c >= 32 && c != 127 && Cp1252OfCodepoint(c) >= 0) {
+            AppendUtf8(lines.back(), c);
+        }
+    }
+    return lines;
+}
+
 } // namespace
+
+bool HasTextSelection()
+{
+    return Focus() && Selecting();
+}
+
+std::string SelectedText()
+{
+    const Annotation* a = Focus();
+    if (!a || !Selecting()) return "";
+    TextPoint from, to;
+    SelectionRange(from, to);
+    std::string text;
+    for (int l = from.line; l <= to.line; l++) {
+        const std::string line = Line(*a, l);
+        const size_t start = l == from.line ? static_cast<size_t>(from.pos) : 0;
+        const size_t end = l == to.line ? static_cast<size_t>(to.pos) : line.size();
+        text += (l > from.line ? "\n" : "") + line.substr(start, end - start);
+    }
+    return text;
+}
+
+bool PressInEditedText(uint64_t now)
+{
+    const Annotation* a = Focus();
+    if (!a) return false;
+    float x, y;
+    MouseLayoutPoint(x, y);
+    const TextBox b = AnnotationBox(*a);
+    if (x < b.left - 0.75f || x > b.right + 0.75f || y < b.bottom || y > b.top) return false;
+    PlaceCursorAt(*a, x, y);
+    const int presses = CountPress(now);
+    if (presses >= 2) {
+        SelectAround(*a, presses >= 3);
+    } else {
+        text_anchor_line = text_line_pos, text_anchor_pos = text_cursor_pos;
+        dragging_mode = DragMode::TextSelection;
+    }
+    Blink();
+    RequestRedraw(kLayoutPane);
+    return true;
+}
+
+void DragTextSelection()
+{
+    const Annotation* a = Focus();
+    if (!a || dragging_mode != DragMode::TextSelection) return;
+    float x, y;
+    MouseLayoutPoint(x, y);
+    PlaceCursorAt(*a, x, y);
+    Blink();
+}
 
 bool EraseFocusAnnotationIfBlank()
 {
@@ -156,6 +307,7 @@ void FinishAnnotationEdit()
         annotation_edited = false;
     }
     focus_anno_idx = -1;
+    text_anchor_line = -1;
 }
 
 bool AnnotationTextKey(int key, int mods)
@@ -166,8 +318,52 @@ bool AnnotationTextKey(int key, int mods)
     std::string line = Line(*a, text_line_pos);
     const int n = static_cast<int>(line.size());
     text_cursor_pos = std::clamp(text_cursor_pos, 0, n);
-    if (key >= 32 && key <= 126 && !(mods & GLFW_MOD_CONTROL)) {
-        if (song_info && n >= 63) return true;
+    const bool control = (mods & GLFW_MOD_CONTROL) != 0;
+    if (control && (key == GLFW_KEY_A || key == GLFW_KEY_C || key == GLFW_KEY_X || key == GLFW_KEY_V)) {
+        if (key == GLFW_KEY_A) { // the block's text
+            text_anchor_line = 0, text_anchor_pos = 0;
+            text_line_pos = static_cast<int>(a->lines.size()) - 1;
+            text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
+        } else if (key == GLFW_KEY_V) {
+            const std::vector<std::string> pasted = PastedLines(MacGetClipboardText(), song_info);
+            DeleteSelection(*a);
+            const std::string at = Line(*a, text_line_pos);
+            const std::string head = at.substr(0, static_cast<size_t>(text_cursor_pos));
+            const std::string tail = at.substr(static_cast<size_t>(text_cursor_pos));
+            if (pasted.size() == 1) {
+                std::string first = pasted[0];
+                if (song_info)
+                    first.resize(
+                        FitUtf8(first.c_str(), head.size() + tail.size() < 63 ? 63 - head.size() - tail.size() : 0));
+                SetLine(*a, text_line_pos, head + first + tail);
+                text_cursor_pos += static_cast<int>(first.size());
+            } else {
+                SetLine(*a, text_line_pos, head + pasted[0]);
+                for (size_t i = 1; i < pasted.size(); i++)
+                    a->lines.insert(a->lines.begin() + text_line_pos + static_cast<int>(i), std::vector<char> { '\0' });
+                for (size_t i = 1; i < pasted.size(); i++)
+                    SetLine(*a, text_line_pos + static_cast<int>(i), pasted[i] + (i + 1 == pasted.size() ? tail : ""));
+                text_line_pos += static_cast<int>(pasted.size()) - 1;
+                text_cursor_pos = static_cast<int>(pasted.back().size());
+            }
+            Modified(true);
+        } else if (Selecting()) {
+            MacSetClipboardText(SelectedText());
+            if (key == GLFW_KEY_X) {
+                DeleteSelection(*a);
+                Modified(true);
+            }
+        }
+        Blink();
+        RequestRedraw(kLayoutPane);
+        return true;
+    }
+    if (key >= 32 && key <= 126 && !control) {
+        if (DeleteSelection(*a)) { // typing replaces the selection
+            line = Line(*a, text_line_pos);
+            Modified(false);
+        }
+        if (song_info && static_cast<int>(line.size()) >= 63) return true;
         const bool shift = (mods & GLFW_MOD_SHIFT) != 0, caps = (mods & GLFW_MOD_CAPS_LOCK) != 0;
         const char c = static_cast<char>(shift != caps ? key : std::tolower(key));
         line.insert(line.begin() + text_cursor_pos, c);
@@ -181,6 +377,7 @@ bool AnnotationTextKey(int key, int mods)
     case GLFW_KEY_ENTER:
     case GLFW_KEY_KP_ENTER:
         if (song_info) return true;
+        if (DeleteSelection(*a)) line = Line(*a, text_line_pos);
         a->lines.insert(a->lines.begin() + text_line_pos + 1, std::vector<char> { '\0' });
         SetLine(*a, text_line_pos + 1, line.substr(static_cast<size_t>(text_cursor_pos)));
         SetLine(*a, text_line_pos, line.substr(0, static_cast<size_t>(text_cursor_pos)));
@@ -189,7 +386,8 @@ bool AnnotationTextKey(int key, int mods)
         Modified(true);
         return true;
     case GLFW_KEY_BACKSPACE:
-        if (text_cursor_pos > 0) {
+        if (DeleteSelection(*a)) {
+        } else if (text_cursor_pos > 0) {
             const int from = PreviousCharacterStart(line.c_str(), text_cursor_pos);
             line.erase(line.begin() + from, line.begin() + text_cursor_pos);
             SetLine(*a, text_line_pos, line);
@@ -206,7 +404,8 @@ bool AnnotationTextKey(int key, int mods)
         Modified(true);
         return true;
     case GLFW_KEY_DELETE:
-        if (text_cursor_pos < n) {
+        if (DeleteSelection(*a)) {
+        } else if (text_cursor_pos < n) {
             line.erase(line.begin() + text_cursor_pos,
                 line.begin() + text_cursor_pos + CharacterLength(line.c_str() + text_cursor_pos));
             SetLine(*a, text_line_pos, line);
@@ -219,6 +418,7 @@ bool AnnotationTextKey(int key, int mods)
         Modified(true);
         return true;
     case GLFW_KEY_RIGHT:
+        MoveFrom(mods);
         if (text_cursor_pos < n) {
             text_cursor_pos += CharacterLength(line.c_str() + text_cursor_pos);
             Blink();
@@ -228,6 +428,7 @@ bool AnnotationTextKey(int key, int mods)
         }
         return true;
     case GLFW_KEY_LEFT:
+        MoveFrom(mods);
         if (text_cursor_pos > 0) {
             text_cursor_pos = PreviousCharacterStart(line.c_str(), text_cursor_pos);
             Blink();
@@ -238,6 +439,7 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_DOWN:
     case GLFW_KEY_UP: {
+        MoveFrom(mods);
         const int to = text_line_pos + (key == GLFW_KEY_DOWN ? 1 : -1);
         if (to < 0 || to >= static_cast<int>(a->lines.size())) return true;
         const float x = a->x + codes.GetTextWidth(line.c_str(), a->height_in_pnts, text_cursor_pos);
@@ -247,11 +449,13 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     }
     case GLFW_KEY_HOME:
+        MoveFrom(mods);
         text_cursor_pos = 0;
         if (mods & GLFW_MOD_CONTROL) text_line_pos = 0;
         Blink();
         return true;
     case GLFW_KEY_END:
+        MoveFrom(mods);
         if (mods & GLFW_MOD_CONTROL) text_line_pos = static_cast<int>(a->lines.size()) - 1;
         text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
         Blink();
@@ -267,8 +471,10 @@ void AnnotationCharacter(unsigned int codepoint)
     // bytes. A character without a key (an input method) is inserted at the cursor.
     Annotation* a = Focus();
     if (!a || codepoint < 32 || codepoint == 127 || Cp1252OfCodepoint(codepoint) < 0) return;
+    const bool keyed = overwrite_text_pos >= 0;
+    if (!keyed && DeleteSelection(*a)) Modified(false); // an input method's character replaces the selection
     std::string line = Line(*a, text_line_pos);
-    const bool replaces = overwrite_text_pos >= 0 && overwrite_text_pos < static_cast<int>(line.size());
+    const bool replaces = keyed && overwrite_text_pos < static_cast<int>(line.size());
     const int at = replaces ? overwrite_text_pos : std::clamp(text_cursor_pos, 0, static_cast<int>(line.size()));
     std::string bytes;
     AppendUtf8(bytes, codepoint);
@@ -307,6 +513,7 @@ void CreateAnnotationAtMouse()
     annotations.push_back(a);
     focus_anno_idx = static_cast<int>(annotations.size()) - 1;
     text_line_pos = text_cursor_pos = 0;
+    text_anchor_line = -1;
     annotation_edited = false;
     Blink();
     RequestRedraw(kLayoutPane);
@@ -347,11 +554,9 @@ bool PressOnAnnotation(bool left, bool double_click)
         focus_anno_idx = i;
         annotation_edited = false;
         latched.left_double_clicked = false;
-        const float s = a.height_in_pnts, adv = codes.GetTextAdvanceY(s), d = codes.GetTextDescent(s);
-        const int k = std::max(1, static_cast<int>(a.lines.size()));
-        const float yk = a.y - adv * static_cast<float>(k - 1);
-        text_line_pos = std::clamp((k - 1) - static_cast<int>(std::floor((y - (yk + d)) / adv)), 0, k - 1);
-        SetTextCursorPos(x);
+        PlaceCursorAt(a, x, y);
+        SelectAround(a, false); // the word under the pointer; a third click takes the line
+        last_text_press = Now(), text_presses = 2;
         Blink();
         dragging_mode = DragMode::None;
         return true;
@@ -408,6 +613,20 @@ AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
         if (static_cast<int64_t>(now - text_cursor_time) > 250000000) {
             show_text_cursor = !show_text_cursor;
             text_cursor_time = now + 250000000;
+        }
+        if (Selecting()) {
+            const float s = a->height_in_pnts, asc = codes.GetTextAscent(s), desc = codes.GetTextDescent(s);
+            TextPoint from, to;
+            SelectionRange(from, to);
+            for (int l = from.line; l <= to.line; l++) {
+                const std::string line = Line(*a, l);
+                const float base = a->y - static_cast<float>(l) * codes.GetTextAdvanceY(s);
+                const float x0 = a->x + codes.GetTextWidth(line.c_str(), s, l == from.line ? from.pos : 0);
+                const float x1 = a->x
+                    + codes.GetTextWidth(line.c_str(), s, l == to.line ? to.pos : static_cast<int>(line.size()))
+                    + (l == to.line ? 0 : 0.3f * s); // a line break selected
+                o.selection.push_back({ x0, x1, base + desc, base + asc });
+            }
         }
         if (show_text_cursor) {
             const float s = a->height_in_pnts, asc = codes.GetTextAscent(s), desc = codes.GetTextDescent(s);

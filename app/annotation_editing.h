@@ -6,11 +6,14 @@
 #include "engrave/annotations.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Globals — main thread.
 extern int focus_anno_idx; // the annotation whose text is being edited, -1 none
 extern int dragging_anno_idx; // the annotation being moved (dragging_mode 8) or resized (9)
 extern int text_line_pos, text_cursor_pos; // the text cursor: line, and the character it stands before
+extern int text_anchor_line, text_anchor_pos; // the selection's other end (line -1: no selection)
 extern int overwrite_text_pos; // the character the key callback inserted this frame, -1 none
 extern bool show_text_cursor;
 extern uint64_t text_cursor_time; // start of the cursor's blink phase
@@ -25,8 +28,17 @@ void SetTextCursorPos(float x);
 // Ends an edit: erases a blank block, records "edit text" when the text changed, clears the focus.
 void FinishAnnotationEdit();
 
-// Keys while a block is edited; true when the key was taken. caps is whether Caps Lock is on.
+// Keys while a block is edited; true when the key was taken: characters (replacing the selection), Enter,
+// Backspace, Delete, arrows, Home and End (with Shift extending the selection), Ctrl+A (the block's text),
+// Ctrl+C / Ctrl+X / Ctrl+V (the desktop's clipboard).
 bool AnnotationTextKey(int key, int mods);
+bool HasTextSelection();
+std::string SelectedText(); // lines joined by line feeds
+// A left press over the edited block at now: places the cursor and starts a selection drag; a second press
+// within the double-click time selects the word, a third the line. False when the press is elsewhere.
+bool PressInEditedText(uint64_t now);
+// The mouse moving while a selection is dragged.
+void DragTextSelection();
 // A character event: replaces the character the key callback guessed.
 void AnnotationCharacter(unsigned int codepoint);
 // T over the pages: a new block at the mouse, edited at once.
@@ -45,6 +57,7 @@ void ReleaseAnnotation(bool left);
 struct AnnotationOverlay {
     enum Kind { None, Editing, Hot } kind = None;
     TextBox box {}; // layout coordinates
+    std::vector<TextBox> selection; // the selected text's boxes, a line each
     bool cursor = false; // the text cursor, a vertical line at cursor_x
     float cursor_x = 0, cursor_y0 = 0, cursor_y1 = 0;
     bool blocker = false; // the hot block keeps the music away

@@ -147,6 +147,8 @@ static const char* DragStatusText(DragMode mode)
         return "Drag to move annotation";
     case DragMode::AnnotationResize:
         return "Drag left/right to resize annotation";
+    case DragMode::TextSelection:
+        return "Drag to select text";
     case DragMode::None:
         break;
     }

@@ -164,7 +164,8 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
     }
     if (button != GLFW_MOUSE_BUTTON_LEFT) return;
     if (action == GLFW_PRESS) {
-        FinishAnnotationEdit(); // every left press ends an edit and clears the note selection
+        if (MouseOverLayoutPane() && PressInEditedText(Now())) return; // in the edited text: the cursor
+        FinishAnnotationEdit(); // every other left press ends an edit and clears the note selection
         ClearSelection();
         const uint64_t now = Now();
         if (static_cast<double>(now - last_click_time) / 1e9 < double_click_time) {
@@ -256,6 +257,8 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         RequestRedraw(kLayoutPane);
     } else if (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize) {
         DragAnnotation();
+    } else if (dragging_mode == DragMode::TextSelection) {
+        DragTextSelection();
     } else if (dragging_mode == DragMode::Splitter) {
         DragSplitter(static_cast<int>(std::lround((old_mouse_y - mouse_y) * static_cast<float>(window_height))));
     } else if (dragging_mode == DragMode::BarWidth && resize_bar_idx >= 0

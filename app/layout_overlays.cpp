@@ -45,6 +45,8 @@ void DrawAnnotationOverlay(const AnnotationOverlay& o, int w, int h)
         const Rgba ink = RgbaBytes(110, 30, 230, 196);
         BeginLayoutPane(w, h);
         PaneBox(b.left, b.bottom, b.right, b.top, RgbaBytes(110, 30, 230, 32), ink, 2);
+        for (const TextBox& s : o.selection)
+            PaneBox(s.left, s.bottom, s.right, s.top, RgbaBytes(110, 30, 230, 72), RgbaBytes(110, 30, 230, 0), 0);
         if (o.cursor && pane_painter.lines) {
             const PaneVertex line[2] = { { o.cursor_x, o.cursor_y0, ink }, { o.cursor_x, o.cursor_y1, ink } };
             pane_painter.lines(line, 2, 2);

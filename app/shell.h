@@ -47,6 +47,7 @@ enum class DragMode {
     Splitter = 7,
     AnnotationMove = 8,
     AnnotationResize = 9,
+    TextSelection = 10, // a selection dragged in the edited text block
 };
 extern DragMode dragging_mode;
 extern int show_preferences, dialog_icon; // a modal dialog is shown, and which picture

@@ -55,3 +55,15 @@ void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& t
     QueueOpenResult(target, false, done); // nothing to open with here
 }
 void MacSetMainWindow(GLFWwindow*, void (*)()) { }
+
+namespace {
+std::string clipboard; // no desktop: the program's own
+}
+void MacSetClipboardText(const std::string& text)
+{
+    clipboard = text;
+}
+std::string MacGetClipboardText()
+{
+    return clipboard;
+}

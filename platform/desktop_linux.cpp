@@ -297,6 +297,17 @@ void MacOpenWithDefaultApp(const char* target, void (*done)(const std::string& t
     }).detach();
 }
 
+void MacSetClipboardText(const std::string& text)
+{
+    if (main_window) glfwSetClipboardString(main_window, text.c_str());
+}
+
+std::string MacGetClipboardText()
+{
+    const char* text = main_window ? glfwGetClipboardString(main_window) : nullptr;
+    return text ? text : "";
+}
+
 void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)())
 {
     main_window = window;

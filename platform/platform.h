@@ -63,6 +63,9 @@ void MacPollOpenResults();
 // The window that dialogs belong to; after every chooser and message box after_dialog runs (the shell
 // gives the window the focus back and drops the input that queued up meanwhile).
 void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)());
+// The desktop's clipboard (UTF-8 text): what other programs paste, and what they copied.
+void MacSetClipboardText(const std::string& text);
+std::string MacGetClipboardText();
 
 // [SECTION] Shared helpers (platform/folders.cpp)
 

@@ -18,6 +18,7 @@ struct State {
     bool cmd = false, esc = false;
     GLFWwindow* window = nullptr;
     void (*after_dialog)() = nullptr;
+    std::string clipboard;
 };
 
 State& S()
@@ -204,4 +205,14 @@ void MacSetMainWindow(GLFWwindow* window, void (*after_dialog)())
 {
     S().window = window;
     S().after_dialog = after_dialog;
+}
+
+void MacSetClipboardText(const std::string& text)
+{
+    S().clipboard = text;
+}
+
+std::string MacGetClipboardText()
+{
+    return S().clipboard;
 }

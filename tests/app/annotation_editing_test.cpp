@@ -1,14 +1,18 @@
-// Editing the text blocks: typing, line splits and joins, the 63-character limit of song information,
-// character events, one undo state per edit, erasing blank blocks, moving, resizing and removing.
+// Editing the text blocks: typing, line splits and joins, selecting with keys and the mouse, the clipboard,
+// the 63-character limit of song information, character events, one undo state per edit, erasing blank
+// blocks, moving, resizing and removing.
 #include "app/annotation_editing.h"
 #include "engrave/codes.h"
 #include "engrave/annotations.h"
 #include "app/input.h"
+#include "app/panes.h"
+#include "engrave/pane_geometry.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
 #include "app/settings.h"
 #include "score/undo.h"
+#include "platform/platform.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -29,8 +33,9 @@ protected:
         ResetUndo();
         ASSERT_TRUE(DoNewFile());
         focus_anno_idx = -1;
+        text_anchor_line = -1;
     }
-    void TearDown() override { focus_anno_idx = -1; }
+    void TearDown() override { focus_anno_idx = -1, text_anchor_line = -1; }
     // A user block with the given lines, being edited with the cursor at (line, pos).
     static void EditBlock(std::vector<std::string> lines, int line, int pos)
     {
@@ -83,6 +88,88 @@ TEST_F(AnnotationEditing, LinesSplitAndJoin)
         EXPECT_EQ(made_unsaved_changes, c.marked);
         focus_anno_idx = -1;
     }
+}
+
+// Text edits like text: Shift with the arrows, Home and End selects, typing and the editing keys replace
+// the selection, Ctrl+A selects the block, Ctrl+C / X / V go through the desktop's clipboard; the mouse
+// selects a word with a double click, the line with a triple click.
+TEST_F(AnnotationEditing, SelectionKeysAndTheClipboard)
+{
+    struct Step {
+        int key, mods;
+    };
+    constexpr int S = GLFW_MOD_SHIFT, C = GLFW_MOD_CONTROL;
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int line, pos;
+        std::vector<Step> steps;
+        std::vector<std::string> after;
+        const char* clipboard; // after the steps
+    };
+    const Case cases[] = {
+        { "Shift+Left twice, then typing replaces", { "abcd" }, 0, 3,
+            { { GLFW_KEY_LEFT, S }, { GLFW_KEY_LEFT, S }, { GLFW_KEY_X, 0 } }, { "axd" }, "" },
+        { "Shift+End, Backspace", { "abcd" }, 0, 1, { { GLFW_KEY_END, S }, { GLFW_KEY_BACKSPACE, 0 } }, { "a" }, "" },
+        { "Shift+Home, Delete", { "abcd" }, 0, 2, { { GLFW_KEY_HOME, S }, { GLFW_KEY_DELETE, 0 } }, { "cd" }, "" },
+        { "an arrow without Shift ends the selection", { "abcd" }, 0, 2,
+            { { GLFW_KEY_HOME, S }, { GLFW_KEY_RIGHT, 0 }, { GLFW_KEY_X, 0 } }, { "axbcd" }, "" },
+        { "Shift+Down over a line break, Ctrl+X", { "ab", "cd" }, 0, 1, { { GLFW_KEY_DOWN, S }, { GLFW_KEY_X, C } },
+            { "ad" }, "b\nc" },
+        { "Ctrl+A, Ctrl+C copies the block", { "ab", "cd" }, 0, 0, { { GLFW_KEY_A, C }, { GLFW_KEY_C, C } },
+            { "ab", "cd" }, "ab\ncd" },
+        { "Ctrl+A, Enter replaces everything", { "ab", "cd" }, 1, 1, { { GLFW_KEY_A, C }, { GLFW_KEY_ENTER, 0 } },
+            { "", "" }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MacSetClipboardText("");
+        EditBlock(c.lines, c.line, c.pos);
+        for (const Step& s : c.steps)
+            EXPECT_TRUE(AnnotationTextKey(s.key, s.mods));
+        EXPECT_EQ(Lines(), c.after);
+        EXPECT_EQ(MacGetClipboardText(), c.clipboard);
+        focus_anno_idx = -1;
+    }
+
+    // Pasting: lines from the clipboard at the cursor, replacing the selection; a character outside the
+    // program's set is left out.
+    SetUp();
+    EditBlock({ "one two" }, 0, 4);
+    text_anchor_line = 0, text_anchor_pos = 7; // "two" selected
+    MacSetClipboardText("three\r\nfour\xe2\x99\xa9");
+    EXPECT_TRUE(AnnotationTextKey(GLFW_KEY_V, C));
+    EXPECT_EQ(Lines(), (std::vector<std::string> { "one three", "four" }));
+    EXPECT_EQ(text_line_pos, 1);
+    EXPECT_EQ(text_cursor_pos, 4);
+    EXPECT_TRUE(made_unsaved_changes);
+    focus_anno_idx = -1;
+
+    // The mouse: presses over the edited block place the cursor; a double click selects the word under
+    // the pointer, a triple click the line.
+    SetUp();
+    EditBlock({ "one two three" }, 0, 0);
+    const Annotation& a = annotations.back();
+    const TextBox box = AnnotationBox(a);
+    const float s = a.height_in_pnts;
+    const float word_x = a.x + codes.GetTextWidth("one tw", s, -1); // inside "two"
+    const float y = (box.bottom + box.top) / 2;
+    // The mouse over layout point (word_x, y), through the view the mouse is read in.
+    const LayoutView v
+        = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
+    const float edge = static_cast<float>(kSidePanelWidth) / static_cast<float>(window_width);
+    mouse_x = edge + (word_x - v.left) / (v.right - v.left) * (1 - edge);
+    mouse_y = (y - v.top) / (v.bottom - v.top);
+    const uint64_t t = 1000000000000ull;
+    ASSERT_TRUE(PressInEditedText(t));
+    EXPECT_FALSE(HasTextSelection());
+    ASSERT_TRUE(PressInEditedText(t + 100000000));
+    EXPECT_EQ(SelectedText(), "two");
+    ASSERT_TRUE(PressInEditedText(t + 200000000));
+    EXPECT_EQ(SelectedText(), "one two three");
+    dragging_mode = DragMode::None;
+    focus_anno_idx = -1;
 }
 
 TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
