@@ -37,6 +37,32 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The share of a grey picture's pixels that differ from its reference in tests/engrave/reference by more than
+// threshold (1 when either cannot be read or their sizes differ); ink receives the picture's dark pixels.
+double DifferingShare(const std::string& picture, const char* reference_name, int threshold, int* ink = nullptr)
+{
+    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/" + reference_name;
+    int w = 0, h = 0, n = 0, rw = 0, rh = 0, rn = 0;
+    unsigned char* page = stbi_load(picture.c_str(), &w, &h, &n, 1);
+    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 1);
+    double share = 1;
+    if (page && ref && w == rw && h == rh) {
+        int differing = 0, dark = 0;
+        for (int i = 0; i < w * h; i++) {
+            differing += std::abs(page[i] - ref[i]) > threshold;
+            dark += page[i] < 128;
+        }
+        share = static_cast<double>(differing) / (static_cast<double>(w) * h);
+        if (ink) *ink = dark;
+    } else {
+        ADD_FAILURE() << "cannot compare " << picture << " with " << reference
+                      << " (when the picture is right and there is no reference, copy it there)";
+    }
+    stbi_image_free(page);
+    stbi_image_free(ref);
+    return share;
+}
+
 class PdfExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,23 +216,10 @@ TEST_F(PdfExport, FirstPageLooksLikeItsReference)
     ASSERT_TRUE(ExportPdf(pdf.c_str()));
     const CommandRun run = RunCommand("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'");
     ASSERT_EQ(run.status, 0) << run.output;
-    int w = 0, h = 0, n = 0, rw = 0, rh = 0, rn = 0;
-    unsigned char* page = stbi_load((png + ".png").c_str(), &w, &h, &n, 1);
-    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/pdf-page.png";
-    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 1);
-    ASSERT_NE(page, nullptr);
-    ASSERT_NE(ref, nullptr) << "no reference: look at " << png << ".png and copy it to " << reference;
-    ASSERT_EQ(w, rw);
-    ASSERT_EQ(h, rh);
-    int differing = 0, ink = 0;
-    for (int i = 0; i < w * h; i++) {
-        differing += std::abs(page[i] - ref[i]) > 48;
-        ink += page[i] < 128;
-    }
-    stbi_image_free(page);
-    stbi_image_free(ref);
+    int ink = 0;
+    const double share = DifferingShare(png + ".png", "pdf-page.png", 48, &ink);
     EXPECT_GT(ink, 2000) << "the page has music on it";
-    EXPECT_LT(differing, w * h / 200);
+    EXPECT_LT(share, 0.005) << "look at " << png << ".png";
 }
 
 // Drums sharing a staff position, struck together, as the page shows them: ride with high tom (plain, ghost,
@@ -245,20 +258,7 @@ TEST_F(PdfExport, SharedStaffPositionsLookLikeTheirReference)
     options.dpi = 200;
     std::string error;
     ASSERT_TRUE(ExportPagePictures(png, options, nullptr, &error)) << error;
-    int w = 0, h = 0, n = 0, rw = 0, rh = 0, rn = 0;
-    unsigned char* page = stbi_load(png.c_str(), &w, &h, &n, 1);
-    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/shared-positions.png";
-    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 1);
-    ASSERT_NE(page, nullptr);
-    ASSERT_NE(ref, nullptr) << "no reference: look at " << png << " and copy it to " << reference;
-    ASSERT_EQ(w, rw);
-    ASSERT_EQ(h, rh);
-    int differing = 0;
-    for (int i = 0; i < w * h; i++)
-        differing += std::abs(page[i] - ref[i]) > 64;
-    stbi_image_free(page);
-    stbi_image_free(ref);
-    EXPECT_LT(differing, w * h / 200) << "look at " << png;
+    EXPECT_LT(DifferingShare(png, "shared-positions.png", 64), 0.005) << "look at " << png;
 }
 
 TEST_F(PdfExport, FailuresLeaveAnOlderFileAlone)
