@@ -350,17 +350,17 @@ static void DoGeneralPrefs(int x, int y)
     }
 
     Heading(x, y - 390, "Display");
-    Label(x + 320, y - 415, "Show grid lines in editor pane:");
-    if (CheckBox(kDrawGridLinesId, x + 325, y - 398, draw_grid_lines)) MarkSettingsChanged();
-    Label(x + 320, y - 445, "Number bars in editor pane:");
-    if (CheckBox(kNumberEditorBarsId, x + 325, y - 428, number_editor_bars)) {
+    Label(x + 320, y - 412, "Show grid lines in editor pane:");
+    if (CheckBox(kDrawGridLinesId, x + 325, y - 395, draw_grid_lines)) MarkSettingsChanged();
+    Label(x + 320, y - 437, "Number bars in editor pane:");
+    if (CheckBox(kNumberEditorBarsId, x + 325, y - 420, number_editor_bars)) {
         RequestRedraw(kEditorPane);
         MarkSettingsChanged();
     }
-    Label(x + 320, y - 475, "Show drum names in the editor:");
-    if (CheckBox(kShowDrumNamesId, x + 325, y - 458, show_drum_names)) ClampEditorPanTarget(); // the strip's width
-    Label(x + 320, y - 505, "Sticking letters in the editor:");
-    if (CheckBox(kStickingLettersId, x + 325, y - 488, editor_sticking_letters)) RequestRedraw(kEditorPane);
+    Label(x + 320, y - 462, "Show drum names in the editor:");
+    if (CheckBox(kShowDrumNamesId, x + 325, y - 445, show_drum_names)) ClampEditorPanTarget(); // the strip's width
+    Label(x + 320, y - 487, "Sticking letters in the editor:");
+    if (CheckBox(kStickingLettersId, x + 325, y - 470, editor_sticking_letters)) RequestRedraw(kEditorPane);
     TrackEditBoxFocus(CommitSongInfoEdit); // typing in one box is one edit, recorded when it loses the focus
 }
 
