@@ -320,8 +320,7 @@ int main(int argc, char** argv)
                     return Failure(log_path, error, "cannot write");
                 std::printf("annotated log: %s\n", log_path);
             } else {
-                std::printf(
-                    "annotated log not written (it would go to %s/annotated-tab.txt; use --log FILE)\n", log_folder);
+                std::printf("annotated log not written (use --log FILE)\n");
             }
         }
     }
