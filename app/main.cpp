@@ -2,6 +2,7 @@
 #include "app/shell.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -9,6 +10,9 @@
 int main(int argc, char** argv)
 {
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails a write with a message instead of ending the program
+    // Probing the sound devices must not start a JACK server (unless the user's environment says so); set
+    // before any thread runs.
+    setenv("JACK_NO_START_SERVER", "1", 0);
     switch (StartUp(argc, argv)) {
     case StartUpResult::Quit:
         return 0;
