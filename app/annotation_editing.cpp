@@ -325,27 +325,24 @@ bool AnnotationTextKey(int key, int mods)
             text_line_pos = static_cast<int>(a->lines.size()) - 1;
             text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
         } else if (key == GLFW_KEY_V) {
-            const std::vector<std::string> pasted = PastedLines(MacGetClipboardText(), song_info);
+            // The pasted lines between the text before the cursor and the text after it.
+            std::vector<std::string> pasted = PastedLines(MacGetClipboardText(), song_info);
             DeleteSelection(*a);
             const std::string at = Line(*a, text_line_pos);
             const std::string head = at.substr(0, static_cast<size_t>(text_cursor_pos));
             const std::string tail = at.substr(static_cast<size_t>(text_cursor_pos));
-            if (pasted.size() == 1) {
-                std::string first = pasted[0];
-                if (song_info)
-                    first.resize(
-                        FitUtf8(first.c_str(), head.size() + tail.size() < 63 ? 63 - head.size() - tail.size() : 0));
-                SetLine(*a, text_line_pos, head + first + tail);
-                text_cursor_pos += static_cast<int>(first.size());
-            } else {
-                SetLine(*a, text_line_pos, head + pasted[0]);
-                for (size_t i = 1; i < pasted.size(); i++)
+            if (song_info) // one line, within the field's 63 bytes
+                pasted[0].resize(FitUtf8(pasted[0].c_str(), 63 - std::min<size_t>(63, head.size() + tail.size())));
+            const size_t end = (pasted.size() == 1 ? head.size() : 0) + pasted.back().size();
+            pasted.front().insert(0, head);
+            pasted.back() += tail;
+            for (size_t i = 0; i < pasted.size(); i++) {
+                if (i > 0)
                     a->lines.insert(a->lines.begin() + text_line_pos + static_cast<int>(i), std::vector<char> { '\0' });
-                for (size_t i = 1; i < pasted.size(); i++)
-                    SetLine(*a, text_line_pos + static_cast<int>(i), pasted[i] + (i + 1 == pasted.size() ? tail : ""));
-                text_line_pos += static_cast<int>(pasted.size()) - 1;
-                text_cursor_pos = static_cast<int>(pasted.back().size());
+                SetLine(*a, text_line_pos + static_cast<int>(i), pasted[i]);
             }
+            text_line_pos += static_cast<int>(pasted.size()) - 1;
+            text_cursor_pos = static_cast<int>(end);
             Modified(true);
         } else if (Selecting()) {
             MacSetClipboardText(SelectedText());
@@ -386,7 +383,7 @@ bool AnnotationTextKey(int key, int mods)
         Modified(true);
         return true;
     case GLFW_KEY_BACKSPACE:
-        if (DeleteSelection(*a)) {
+        if (DeleteSelection(*a)) { // the selection goes
         } else if (text_cursor_pos > 0) {
             const int from = PreviousCharacterStart(line.c_str(), text_cursor_pos);
             line.erase(line.begin() + from, line.begin() + text_cursor_pos);
@@ -404,7 +401,7 @@ bool AnnotationTextKey(int key, int mods)
         Modified(true);
         return true;
     case GLFW_KEY_DELETE:
-        if (DeleteSelection(*a)) {
+        if (DeleteSelection(*a)) { // the selection goes
         } else if (text_cursor_pos < n) {
             line.erase(line.begin() + text_cursor_pos,
                 line.begin() + text_cursor_pos + CharacterLength(line.c_str() + text_cursor_pos));

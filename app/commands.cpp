@@ -80,7 +80,7 @@ std::string SuggestedPath(const char* extension)
     const size_t slash = document.find_last_of('/');
     if (!document.empty() && slash != std::string::npos) {
         folder = document.substr(0, slash);
-        name = document.substr(slash + 1);
+        name = FileName(document);
         const size_t dot = name.find_last_of('.');
         if (dot != std::string::npos && dot > 0) name.resize(dot);
     } else {

@@ -28,12 +28,6 @@ namespace {
 constexpr float kLabelHeight = 14; // pixels a name needs from the next
 constexpr int kPad = 6, kMinWidth = 48, kMaxWidth = 120;
 
-// The hi-hat by the entry mode, named as the notation key names its rows.
-std::string HihatName(bool half_open, bool open)
-{
-    return notation_key_track_names[open ? kOpenHihatRow : half_open ? kHalfOpenHihatRow : kClosedHihatRow];
-}
-
 // The first written track on each line, top line first.
 std::vector<int> Rows()
 {
@@ -71,7 +65,7 @@ std::string EntryName(int row)
 {
     int t = track_remap[row];
     if (t < 0 || !codes.IsTrackWritten(t)) t = row;
-    if (t == Codes::Hihat) return HihatName(editor.half_open_hihat_active, editor.open_hihat_active);
+    if (t == Codes::Hihat) return HihatRowName(editor.half_open_hihat_active, editor.open_hihat_active);
     return codes.tracks[t].name;
 }
 
@@ -84,7 +78,7 @@ int DrumNameStripWidth()
         if (!codes.IsTrackWritten(t)) continue;
         if (t == Codes::Hihat)
             for (const bool half : { false, true })
-                widest = std::max(widest, KeysFontWidth(HihatName(half, !half).c_str()));
+                widest = std::max(widest, KeysFontWidth(HihatRowName(half, !half)));
         widest = std::max(widest, KeysFontWidth(codes.tracks[t].name));
     }
     return std::clamp(static_cast<int>(std::ceil(widest)) + 2 * kPad, kMinWidth, kMaxWidth);
@@ -121,7 +115,7 @@ std::vector<DrumNameLabel> DrumNameLabels(int w, int h)
             if (strokes[t] > 0 && SameLine(t, row) && (best < 0 || strokes[t] > strokes[best])) best = t;
         if (best != Codes::Hihat) return best < 0 ? "" : codes.tracks[best].name;
         const int most = std::max_element(hihat, hihat + 3) - hihat;
-        return HihatName(
+        return HihatRowName(
             most == static_cast<int>(OpennessClass::HalfOpen), most == static_cast<int>(OpennessClass::Open));
     };
     const float my = (1 - mouse_y) * static_cast<float>(h);

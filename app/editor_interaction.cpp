@@ -435,9 +435,7 @@ std::string HotNoteDescription()
         const char* loudness = v == VolumeClass::Ghost ? "Ghosted " : v == VolumeClass::Accent ? "Accented " : "";
         const OpennessClass o = ClassifyOpenness(cell.hihat_openness[h.position]);
         const char* name = t != Codes::Hihat ? codes.tracks[t].name
-            : o == OpennessClass::Open       ? notation_key_track_names[kOpenHihatRow]
-            : o == OpennessClass::HalfOpen   ? notation_key_track_names[kHalfOpenHihatRow]
-                                             : notation_key_track_names[kClosedHihatRow];
+                                             : HihatRowName(o == OpennessClass::HalfOpen, o == OpennessClass::Open);
         std::string text = std::string(loudness) + name;
         // "Accented snare", "Half-open hi-hat": one capital, at the front.
         const size_t name_at = std::string(loudness).size();
@@ -453,14 +451,12 @@ std::string EditorHoverText()
 {
     if (editor.paste_mode) return "Left click to paste";
     if (editor.out_of_bounds || editor.hot_cell.track < 0) return "";
-    const std::string closed = notation_key_track_names[kClosedHihatRow],
-                      half_open = notation_key_track_names[kHalfOpenHihatRow],
-                      open = notation_key_track_names[kOpenHihatRow];
-    const auto hihat_name = [&](bool half, bool is_open) { return is_open ? open : half ? half_open : closed; };
+    const std::string closed = HihatRowName(false, false), half_open = HihatRowName(true, false),
+                      open = HihatRowName(false, true);
     const auto name = [](int t) { return std::string(codes.tracks[t].name); };
     const int t = editor.hot_cell.track;
     std::string text
-        = t == Codes::Hihat ? hihat_name(editor.half_open_hihat_active, editor.open_hihat_active) : name(t);
+        = t == Codes::Hihat ? HihatRowName(editor.half_open_hihat_active, editor.open_hihat_active) : name(t);
     std::vector<std::string> others;
     if (t == Codes::Hihat && editor.half_open_hihat_active) others.push_back(open);
     for (int s = 1; s < Codes::kNumTracks; s++) {
@@ -482,16 +478,20 @@ std::string EditorHoverText()
     } else if (t == Codes::Hihat) {
         others.insert(others.begin(), { half_open, open });
     }
-    // An empty score: how to start.
-    const auto empty = [] {
-        for (const Bar& bar : bars)
-            for (const Codes::QuarterNote& cell : bar.notes)
+    // An empty score: how to start. (Asked every frame the mouse is over the staff: the score is looked
+    // through again only after a change of the document.)
+    static uint64_t looked_at = UINT64_MAX;
+    static bool empty = false;
+    if (looked_at != document_changes) {
+        looked_at = document_changes;
+        empty = true;
+        for (size_t b = 0; b < bars.size() && empty; b++)
+            for (const Codes::QuarterNote& cell : bars[b].notes)
                 for (const auto& track : cell.note_flags)
                     for (uint8_t f : track)
-                        if (f & NOTE_PRESENT) return false;
-        return true;
-    };
-    if (empty()) text += others.empty() ? msg::kEmptyEditorHint : msg::kEmptyEditorHintChoices;
+                        empty = empty && !(f & NOTE_PRESENT);
+    }
+    if (empty) text += others.empty() ? msg::kEmptyEditorHint : msg::kEmptyEditorHintChoices;
     if (others.empty()) return text;
     text += " [";
     for (size_t i = 0; i < others.size(); i++)

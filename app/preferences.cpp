@@ -516,13 +516,6 @@ bool NotationKeyCellReacts(int row, int column)
     return column >= 0 && column <= 19;
 }
 
-static int TrackOfRow(int row)
-{
-    if (row <= 9) return row;
-    if (row <= 12) return Codes::Hihat;
-    return row - 3;
-}
-
 void ClickNotationKeyCell(int row, int column)
 {
     if (!NotationKeyCellReacts(row, column)) return;
@@ -543,7 +536,7 @@ void ClickNotationKeyCell(int row, int column)
     }
     if (!valid || IsTrackRowValid(row)) return;
     // The row no longer writes its track: its notes would vanish from the page.
-    const int track = TrackOfRow(row);
+    const int track = TrackOfNotationKeyRow(row);
     bool has_notes = false;
     for (const Bar& bar : bars)
         if (bar.simile == 0)

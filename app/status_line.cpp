@@ -109,24 +109,25 @@ static void DrawKeyCapHint(float text_width)
             { icon_key_up, icon_key_up, 18, 18, 19, nullptr, 0 },
             { icon_key_down, icon_key_down, 18, 18, 19, nullptr, 0 },
         };
-        for (const Cap& cap : kCaps) {
-            if (cap.icon != shortcut_icon) continue;
-            DrawCap(static_cast<Icon>(cap.drawn), x, cap.top, cap.w, cap.h, alpha);
-            if (cap.caption) {
-                glColor4ub(0, 0, 0, ink);
-                keys_font->Print(x + cap.caption_x, 7, Font::Left, cap.caption);
+        // The icon's cap, then "+ Shift" when the key takes Shift too ("Ctrl + Shift + S").
+        const auto draw = [&](int icon) {
+            for (const Cap& cap : kCaps) {
+                if (cap.icon != icon) continue;
+                DrawCap(static_cast<Icon>(cap.drawn), x, cap.top, cap.w, cap.h, alpha);
+                if (cap.caption) {
+                    glColor4ub(0, 0, 0, ink);
+                    keys_font->Print(x + cap.caption_x, 7, Font::Left, cap.caption);
+                }
+                x += cap.w;
+                return;
             }
-            x += cap.w;
-            break;
-        }
-        if (shortcut_shift) { // "Ctrl + Shift + S"
+        };
+        draw(shortcut_icon);
+        if (shortcut_shift) {
             glColor4ub(0, 0, 0, ink);
             font->Print(x + 1, 6, Font::Left, "+");
             x += 9;
-            DrawCap(icon_blank_key_shift, x, 19, 35, 18, alpha);
-            glColor4ub(0, 0, 0, ink);
-            keys_font->Print(x + 5, 7, Font::Left, "Shift");
-            x += 35;
+            draw(icon_blank_key_shift);
         }
         if (shortcut_key) {
             glColor4ub(0, 0, 0, ink);

@@ -31,13 +31,6 @@ int FirstSet(int row, int first, int last)
     return -1;
 }
 
-int TrackOfRow(int row)
-{
-    if (row <= 9) return row;
-    if (row == kClosedHihatRow) return Codes::Hihat;
-    return row - 3; // rows 13..24 are tracks 10..21
-}
-
 } // namespace
 
 Codes::Codes()
@@ -93,7 +86,7 @@ void UpdateTracksFromNotationKey(bool recompute)
             codes.SetHalfOpenHihatTrack(head == 21, head == -1 ? -1 : head - 1);
         } else {
             const int column = FirstSet(row, 0, 10);
-            const auto track = static_cast<Codes::TrackType>(TrackOfRow(row));
+            const auto track = static_cast<Codes::TrackType>(TrackOfNotationKeyRow(row));
             if (column >= 0 && head >= 0)
                 codes.SetTrack(track, 5.0f - static_cast<float>(column) / 2, head - 1);
             else

@@ -172,23 +172,12 @@ void Codes::ComputeDisplaced(int mask, const BaseQuarterNote& cell, uint16_t out
     }
 }
 
-namespace {
-
-// A track's place in the notation key (its rows: the kicks, snares and toms, the hi-hat, then the rest).
-int KeyOrder(int t)
-{
-    if (t == Codes::Hihat) return Codes::HihatPedal;
-    return t < Codes::HihatPedal ? t : t + 1;
-}
-
-} // namespace
-
 int Codes::SharedColumn(const BaseQuarterNote& cell, int t, int p) const
 {
     int column = 0;
     for (int u = 0; u < kNumTracks; u++)
         if (u != t && HasNote(cell, u, p) && std::fabs(tracks[u].line - tracks[t].line) < 0.01f
-            && KeyOrder(u) < KeyOrder(t))
+            && NotationKeyRowOfTrack(u) < NotationKeyRowOfTrack(t))
             column++;
     return column;
 }

@@ -151,6 +151,16 @@ struct PageFont {
     }
 };
 
+// One command of an SVG path with its points, appended to the path being written (FreeType's outline walk).
+void PathCommand(void* path, const char* command, std::initializer_list<const FT_Vector*> points)
+{
+    std::string& d = *static_cast<std::string*>(path);
+    d += command;
+    for (const FT_Vector* p : points)
+        d += " " + Num(static_cast<double>(p->x)) + " " + Num(static_cast<double>(p->y));
+    d += " ";
+}
+
 // A character of the page font as an SVG path in font units (y up), from its unhinted outline.
 std::string CharacterPath(FT_Face face, FT_UInt index)
 {
@@ -160,26 +170,19 @@ std::string CharacterPath(FT_Face face, FT_UInt index)
     std::string d;
     FT_Outline_Funcs funcs {};
     funcs.move_to = [](const FT_Vector* to, void* user) {
-        std::string& path = *static_cast<std::string*>(user);
-        path += path.empty() ? "M " : "Z M ";
-        path += Num(static_cast<double>(to->x)) + " " + Num(static_cast<double>(to->y)) + " ";
+        PathCommand(user, static_cast<std::string*>(user)->empty() ? "M" : "Z M", { to });
         return 0;
     };
     funcs.line_to = [](const FT_Vector* to, void* user) {
-        *static_cast<std::string*>(user)
-            += "L " + Num(static_cast<double>(to->x)) + " " + Num(static_cast<double>(to->y)) + " ";
+        PathCommand(user, "L", { to });
         return 0;
     };
     funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-        *static_cast<std::string*>(user) += "Q " + Num(static_cast<double>(c->x)) + " " + Num(static_cast<double>(c->y))
-            + " " + Num(static_cast<double>(to->x)) + " " + Num(static_cast<double>(to->y)) + " ";
+        PathCommand(user, "Q", { c, to });
         return 0;
     };
     funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-        *static_cast<std::string*>(user) += "C " + Num(static_cast<double>(c1->x)) + " "
-            + Num(static_cast<double>(c1->y)) + " " + Num(static_cast<double>(c2->x)) + " "
-            + Num(static_cast<double>(c2->y)) + " " + Num(static_cast<double>(to->x)) + " "
-            + Num(static_cast<double>(to->y)) + " ";
+        PathCommand(user, "C", { c1, c2, to });
         return 0;
     };
     if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &d) != 0) return "";

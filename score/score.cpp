@@ -166,10 +166,27 @@ const char* const notation_key_row_keys[kNumNotationKeyRows]
           "ClosedHihat", "HalfOpenHH", "OpenHihat", "HihatPedal", "HihatSplash", "Crash", "Crash2", "Crash3", "Splash",
           "Splash2", "Ride", "RideBell", "China", "Cowbell", "Tambourine" };
 
+int NotationKeyRowOfTrack(int track)
+{
+    if (track == Cells::Hihat) return kClosedHihatRow;
+    return track <= Cells::FloorTom2 ? track : track + 3;
+}
+
+int TrackOfNotationKeyRow(int row)
+{
+    if (row < kClosedHihatRow) return row;
+    if (row <= kOpenHihatRow) return Cells::Hihat;
+    return row - 3;
+}
+
 const char* DrumName(int track)
 {
-    if (track == Cells::Hihat) return "Hi-hat";
-    return notation_key_track_names[track <= Cells::FloorTom2 ? track : track + 3];
+    return track == Cells::Hihat ? "Hi-hat" : notation_key_track_names[NotationKeyRowOfTrack(track)];
+}
+
+const char* HihatRowName(bool half_open, bool open)
+{
+    return notation_key_track_names[open ? kOpenHihatRow : half_open ? kHalfOpenHihatRow : kClosedHihatRow];
 }
 
 bool IsFootTrack(int track)

@@ -54,6 +54,12 @@ extern const char* const notation_key_track_names[kNumNotationKeyRows];
 extern const char* const notation_key_row_keys[kNumNotationKeyRows];
 // A track's shown name: its row's ("Hi-hat" for the hi-hat track, whose rows name its openness).
 const char* DrumName(int track);
+// The notation key's rows in order: the kicks, snares and toms (tracks 0..9), the hi-hat's three rows, then
+// tracks 10..21. A track's row (the hi-hat's: its closed row), and a row's track.
+int NotationKeyRowOfTrack(int track);
+int TrackOfNotationKeyRow(int row);
+// The hi-hat's row name for an entry or openness: closed, half open or open.
+const char* HihatRowName(bool half_open, bool open);
 // The notation key's three hi-hat rows (the closed hi-hat is the Hi-hat track).
 constexpr int kClosedHihatRow = 10, kHalfOpenHihatRow = 11, kOpenHihatRow = 12;
 // Kick, Kick 2, Hi-hat Pedal and Hi-hat Splash never carry sticking.

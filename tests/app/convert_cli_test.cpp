@@ -7,6 +7,7 @@
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
+#include "tests/common/pictures.h"
 #include "tests/common/run_command.h"
 
 #include <gtest/gtest.h>
@@ -310,29 +311,6 @@ TEST(ConvertCli, AFolderIsNotADocument)
 }
 
 namespace {
-
-// The share of pixels of two pictures of one size that differ by more than 64 in a channel; 1 when the sizes
-// differ or either does not load.
-double DifferingShare(const std::string& a, const std::string& b)
-{
-    int aw = 0, ah = 0, bw = 0, bh = 0, n = 0;
-    unsigned char* pa = stbi_load(a.c_str(), &aw, &ah, &n, 3);
-    unsigned char* pb = stbi_load(b.c_str(), &bw, &bh, &n, 3);
-    double share = 1;
-    if (pa && pb && aw == bw && ah == bh) {
-        long differing = 0;
-        for (long i = 0; i < static_cast<long>(aw) * ah; i++)
-            for (int c = 0; c < 3; c++)
-                if (std::abs(pa[3 * i + c] - pb[3 * i + c]) > 64) {
-                    differing++;
-                    break;
-                }
-        share = static_cast<double>(differing) / (static_cast<double>(aw) * ah);
-    }
-    stbi_image_free(pa);
-    stbi_image_free(pb);
-    return share;
-}
 
 // The horizontal resolution a PNG records (its pHYs chunk, in pixels per metre), -1 without one.
 long PixelsPerMetre(const std::string& path)

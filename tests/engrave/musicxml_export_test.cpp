@@ -34,11 +34,22 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// xmllint's verdict on a file against one of the schemas kept with the tests.
+// The MusicXML 4.0 schema kept with the tests, unpacked once into the temporary folder.
+std::string SchemaFolder()
+{
+    static const std::string folder = [] {
+        const std::string home = scripted::TempHome();
+        RunCommand("tar -xzf '" + std::string(LUDRA_SOURCE_DIR) + "/tests/data/musicxml-4.0.tar.gz' -C '" + home + "'");
+        return home + "/musicxml-4.0";
+    }();
+    return folder;
+}
+
+// xmllint's verdict on a file against one of the schemas.
 testing::AssertionResult Validates(const std::string& path, const char* schema = "musicxml.xsd")
 {
-    const CommandRun run = RunCommand("xmllint --noout --schema '" + std::string(LUDRA_SOURCE_DIR)
-        + "/tests/data/musicxml-4.0/" + schema + "' '" + path + "'");
+    const CommandRun run
+        = RunCommand("xmllint --noout --schema '" + SchemaFolder() + "/" + schema + "' '" + path + "'");
     if (run.status == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << run.output;
 }

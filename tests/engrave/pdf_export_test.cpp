@@ -10,6 +10,7 @@
 #include "platform/scripted.h"
 #include "app/settings.h"
 #include "engrave/page_layout.h"
+#include "tests/common/pictures.h"
 #include "tests/common/run_command.h"
 
 #include <gtest/gtest.h>
@@ -37,30 +38,9 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The share of a grey picture's pixels that differ from its reference in tests/engrave/reference by more than
-// threshold (1 when either cannot be read or their sizes differ); ink receives the picture's dark pixels.
-double DifferingShare(const std::string& picture, const char* reference_name, int threshold, int* ink = nullptr)
+std::string Reference(const char* name)
 {
-    const std::string reference = std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/" + reference_name;
-    int w = 0, h = 0, n = 0, rw = 0, rh = 0, rn = 0;
-    unsigned char* page = stbi_load(picture.c_str(), &w, &h, &n, 1);
-    unsigned char* ref = stbi_load(reference.c_str(), &rw, &rh, &rn, 1);
-    double share = 1;
-    if (page && ref && w == rw && h == rh) {
-        int differing = 0, dark = 0;
-        for (int i = 0; i < w * h; i++) {
-            differing += std::abs(page[i] - ref[i]) > threshold;
-            dark += page[i] < 128;
-        }
-        share = static_cast<double>(differing) / (static_cast<double>(w) * h);
-        if (ink) *ink = dark;
-    } else {
-        ADD_FAILURE() << "cannot compare " << picture << " with " << reference
-                      << " (when the picture is right and there is no reference, copy it there)";
-    }
-    stbi_image_free(page);
-    stbi_image_free(ref);
-    return share;
+    return std::string(LUDRA_SOURCE_DIR) + "/tests/engrave/reference/" + name;
 }
 
 class PdfExport : public ::testing::Test {
@@ -217,9 +197,9 @@ TEST_F(PdfExport, FirstPageLooksLikeItsReference)
     const CommandRun run = RunCommand("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     int ink = 0;
-    const double share = DifferingShare(png + ".png", "pdf-page.png", 48, &ink);
+    const double share = DifferingShare(png + ".png", Reference("pdf-page.png"), 48, &ink);
     EXPECT_GT(ink, 2000) << "the page has music on it";
-    EXPECT_LT(share, 0.005) << "look at " << png << ".png";
+    EXPECT_LT(share, 0.005) << "look at " << png << ".png (when it is right, copy it to the reference)";
 }
 
 // Drums sharing a staff position, struck together, as the page shows them: ride with high tom (plain, ghost,
@@ -258,7 +238,8 @@ TEST_F(PdfExport, SharedStaffPositionsLookLikeTheirReference)
     options.dpi = 200;
     std::string error;
     ASSERT_TRUE(ExportPagePictures(png, options, nullptr, &error)) << error;
-    EXPECT_LT(DifferingShare(png, "shared-positions.png", 64), 0.005) << "look at " << png;
+    EXPECT_LT(DifferingShare(png, Reference("shared-positions.png")), 0.005)
+        << "look at " << png << " (when it is right, copy it to the reference)";
 }
 
 TEST_F(PdfExport, FailuresLeaveAnOlderFileAlone)
