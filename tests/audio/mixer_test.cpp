@@ -350,6 +350,13 @@ TEST(AudioFiles, FfmpegDecodesAlignedWithoutPrimingOrPadding)
 // complaints (about a hundred lines) are silenced; the program itself says once that it has no sound.
 TEST(Mixer, OpeningTheDeviceIsQuiet)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    // The system's sound libraries (ALSA's PulseAudio plugin starts threads) are not built for the thread
+    // sanitizer, whose false reports would land in the captured stream: the other builds check it.
+    GTEST_SKIP() << "uninstrumented sound libraries under ThreadSanitizer";
+#endif
+#endif
     const std::string path = scripted::TempHome() + "/stderr.txt";
     std::fflush(stderr);
     const int saved = dup(2);
