@@ -48,11 +48,11 @@ struct KindInfo {
     char* text;
 };
 const KindInfo kKinds[5] = {
-    { Annotation::Title, "Title", "Edit title text (single line only)", title },
-    { Annotation::Subtitle, "Subtitle", "Edit subtitle text (single line only)", subtitle },
-    { Annotation::Composer, "Composer", "Edit composer text (single line only)", composer },
-    { Annotation::Transcriber, "Transcriber", "Edit transcriber text (single line only)", transcriber },
-    { Annotation::Tempo, "Tempo", "Edit tempo text (single line only)", tempo },
+    { Annotation::Title, "Title", "Edit title text (single line only)", doc_settings.title },
+    { Annotation::Subtitle, "Subtitle", "Edit subtitle text (single line only)", doc_settings.subtitle },
+    { Annotation::Composer, "Composer", "Edit composer text (single line only)", doc_settings.composer },
+    { Annotation::Transcriber, "Transcriber", "Edit transcriber text (single line only)", doc_settings.transcriber },
+    { Annotation::Tempo, "Tempo", "Edit tempo text (single line only)", doc_settings.tempo },
 };
 
 const KindInfo* KindOf(const Annotation& a)

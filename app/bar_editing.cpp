@@ -28,7 +28,7 @@ Bar EmptyLike(int quarters, int simile)
 {
     Bar bar = MakeEmptyBar(quarters, simile);
     for (Codes::QuarterNote& cell : bar.notes)
-        codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+        codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
     return bar;
 }
 
@@ -170,7 +170,7 @@ bool CutBar(int i)
     Bar& bar = bars[i];
     for (Codes::QuarterNote& cell : bar.notes) {
         static_cast<Codes::BaseQuarterNote&>(cell) = Codes::BaseQuarterNote {};
-        codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+        codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
     }
     bar.width = kEditorUnitsPerQuarterNote * static_cast<float>(bar.notes.size());
     Finish("cut bar");

@@ -127,9 +127,9 @@ void StartBarResize(const KeyContext& c)
 
 void ToggleClick(const KeyContext&)
 {
-    click_enabled = !click_enabled;
+    doc_settings.click_enabled = !doc_settings.click_enabled;
     MarkSettingsChanged(); // the click is part of the document
-    ShowStatusMessage(click_enabled ? "Click track on" : "Click track off");
+    ShowStatusMessage(doc_settings.click_enabled ? "Click track on" : "Click track off");
 }
 
 void ShowBarOnPage(const KeyContext& c)

@@ -81,11 +81,13 @@ void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
 {
     BeginEdit(EditScope::Bars);
     WaitForSaveUndoDataThread();
-    const bool new_key = std::memcmp(doc.settings.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0;
+    const bool new_key = std::memcmp(doc.settings.notation_key_grid, doc_settings.notation_key_grid,
+                             sizeof doc_settings.notation_key_grid)
+        != 0;
     // A file brings its own settings; a new document or an import carries the open one's (NewDocument,
     // ImportTabText), whose song and pages need no second application (a loading song is not waited for).
     const bool from_file = path[0] != '\0' || origin == DocumentOrigin::Recovered;
-    ExchangeSettings(doc.settings, true);
+    doc_settings = doc.settings;
     ComputeSecsPerNote();
     if (from_file || origin == DocumentOrigin::New) ApplyAudioSettings(); // a new song has no backing song
     if (new_key) UpdateTracksFromNotationKey(false); // the tracks are rebuilt only for a different key
@@ -104,14 +106,15 @@ void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
 void StepHistory(bool back)
 {
     BeginEdit(EditScope::Bars);
-    const DocumentSettings before = CaptureDocumentSettings();
+    const DocumentSettings before = doc_settings;
     if (back)
         Undo();
     else
         Redo();
     // The entry brings back the song information, margins and notation key with the score.
     ComputeSecsPerNote();
-    if (std::memcmp(before.notation_key_grid, notation_key_grid, sizeof notation_key_grid) != 0)
+    if (std::memcmp(before.notation_key_grid, doc_settings.notation_key_grid, sizeof doc_settings.notation_key_grid)
+        != 0)
         UpdateTracksFromNotationKey(false);
     ScoreReplaced(true);
     if (history_step_sink) history_step_sink();
@@ -120,7 +123,7 @@ void StepHistory(bool back)
 Document NewDocument()
 {
     Document doc;
-    doc.settings = CaptureDocumentSettings();
+    doc.settings = doc_settings;
     SetNewSongInfo(doc.settings);
     doc.settings.song_file_name[0] = '\0'; // the open song's backing song is its own
     doc.settings.song_start_offset = 0;

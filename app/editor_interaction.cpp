@@ -404,7 +404,7 @@ void EditorFrameStep()
     }
 done:
     if (label) {
-        codes.ComputeCodeExtents(real, blend_factor, duration_factor);
+        codes.ComputeCodeExtents(real, doc_settings.blend_factor, doc_settings.duration_factor);
         CommitEdit(EditScope::Notes, label);
         editor.editor_preview[0] = bars[h.bar];
         return;

@@ -65,7 +65,7 @@ void DrawGridAndGuides(const PaneView& v)
     for (int i = 0; i < static_cast<int>(bars.size()) && x <= v.right; i++) {
         const Bar& bar = bars[i];
         const float lead = ComputeLeadingSpace(i), full = ComputeFullBarWidth(i);
-        if (draw_grid_lines && bar.simile == 0 && x + full >= v.left) {
+        if (doc_settings.draw_grid_lines && bar.simile == 0 && x + full >= v.left) {
             const int n = static_cast<int>(bar.notes.size());
             const float q = bar.width / static_cast<float>(n);
             for (int k = 0; k < n; k++)

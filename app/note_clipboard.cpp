@@ -136,7 +136,8 @@ bool ProcessSelection(bool copy, bool remove)
             for (int p = 0; p < Codes::kNumPositions; p++) {
                 const float x = start + static_cast<float>(subdivs[p]) * q / 48;
                 if (x > x1) {
-                    if (changed) codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+                    if (changed)
+                        codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
                     return removed;
                 }
                 for (int t = 0; t < Codes::kNumTracks; t++) {
@@ -162,7 +163,7 @@ bool ProcessSelection(bool copy, bool remove)
                     }
                 }
             }
-            if (changed) codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+            if (changed) codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
         }
         bar_x += full;
     }
@@ -250,7 +251,8 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (const auto& [b, k] : changed)
-        codes.ComputeCodeExtents(bars[b].notes[static_cast<size_t>(k)], blend_factor, duration_factor);
+        codes.ComputeCodeExtents(
+            bars[b].notes[static_cast<size_t>(k)], doc_settings.blend_factor, doc_settings.duration_factor);
     CommitEdit(EditScope::Notes, "paste notes");
     return true;
 }

@@ -58,18 +58,19 @@ static void FormatG(char* out, float v)
 
 static void FillPageFormattingStrings()
 {
-    FormatG(prefs_left_and_right_str, horz_margin);
-    FormatG(prefs_top_and_bottom_str, vert_margin);
-    FormatG(prefs_staff_width_str, strip_width);
-    FormatG(prefs_min_staff_spacing_str, min_staff_spacing);
-    FormatG(prefs_ideal_staff_spacing_str, ideal_staff_spacing);
-    FormatG(prefs_blend_factor_str, blend_factor);
-    FormatG(prefs_duration_factor_str, duration_factor);
+    FormatG(prefs_left_and_right_str, doc_settings.horz_margin);
+    FormatG(prefs_top_and_bottom_str, doc_settings.vert_margin);
+    FormatG(prefs_staff_width_str, doc_settings.strip_width);
+    FormatG(prefs_min_staff_spacing_str, doc_settings.min_staff_spacing);
+    FormatG(prefs_ideal_staff_spacing_str, doc_settings.ideal_staff_spacing);
+    FormatG(prefs_blend_factor_str, doc_settings.blend_factor);
+    FormatG(prefs_duration_factor_str, doc_settings.duration_factor);
 }
 
 void FillPreferenceEditStrings()
 {
-    std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", song_start_offset);
+    std::snprintf(
+        prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", doc_settings.song_start_offset);
     FillPageFormattingStrings();
     for (int k = 0; k < kNumSampleKeys; k++)
         std::snprintf(samples_folder_edits[k], sizeof samples_folder_edits[k], "%s",
@@ -86,7 +87,7 @@ void DoPreferences()
     FillPreferenceEditStrings();
     have_last_samples_folder_name = false;
     prefs_editbox_id = -1;
-    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
     prefs_text_as_saved = PrefsText();
     ActivateDialog(prefs);
 }
@@ -95,7 +96,7 @@ void DoPreferences()
 static void RefreshAfterHistoryStep()
 {
     FillPageFormattingStrings();
-    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
 }
 static const bool refresh_registered = (history_step_sink = RefreshAfterHistoryStep, true);
 
@@ -161,11 +162,11 @@ void CommitPreferencesPage(int page)
 
 void CommitNotationKey()
 {
-    if (std::memcmp(notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) == 0) return;
+    if (std::memcmp(doc_settings.notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) == 0) return;
     BeginEdit(EditScope::PageFormatting);
     UpdateTracksFromNotationKey(true);
     CommitEdit(EditScope::PageFormatting, "change notation key");
-    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
 }
 
 void CommitSongInfoEdit()
@@ -175,11 +176,11 @@ void CommitSongInfoEdit()
     const struct {
         const char *now, *then, *label;
     } fields[] = {
-        { title, before.title, "edit title" },
-        { subtitle, before.subtitle, "edit subtitle" },
-        { composer, before.composer, "edit composer" },
-        { transcriber, before.transcriber, "edit transcriber" },
-        { tempo, before.tempo, "edit tempo" },
+        { doc_settings.title, before.title, "edit title" },
+        { doc_settings.subtitle, before.subtitle, "edit subtitle" },
+        { doc_settings.composer, before.composer, "edit composer" },
+        { doc_settings.transcriber, before.transcriber, "edit transcriber" },
+        { doc_settings.tempo, before.tempo, "edit tempo" },
     };
     for (const auto& f : fields)
         if (std::strcmp(f.now, f.then) != 0) {
@@ -190,15 +191,15 @@ void CommitSongInfoEdit()
 
 void UpdateAudioEditBoxes()
 {
-    if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) {
-        sound.LoadSong(song_file_name);
+    if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0) {
+        sound.LoadSong(doc_settings.song_file_name);
         MarkSettingsChanged();
     }
     const long long typed = std::strtoll(prefs_song_start_offset_str, nullptr, 10);
     const int offset = static_cast<int>(std::clamp(typed, -1000000LL, 1000000LL));
     std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", offset);
-    if (offset != song_start_offset) {
-        song_start_offset = offset;
+    if (offset != doc_settings.song_start_offset) {
+        doc_settings.song_start_offset = offset;
         MarkSettingsChanged();
     }
 }
@@ -211,13 +212,13 @@ void UpdatePageFormattingEditBoxes()
         float lo, hi;
     };
     const Field fields[] = {
-        { prefs_left_and_right_str, &horz_margin, 0.7f, 50 },
-        { prefs_top_and_bottom_str, &vert_margin, 0, 50 },
-        { prefs_staff_width_str, &strip_width, 50, 500 },
-        { prefs_min_staff_spacing_str, &min_staff_spacing, 0, 20 },
-        { prefs_ideal_staff_spacing_str, &ideal_staff_spacing, 0, 20 },
-        { prefs_blend_factor_str, &blend_factor, 0, 1 },
-        { prefs_duration_factor_str, &duration_factor, 0, 1 },
+        { prefs_left_and_right_str, &doc_settings.horz_margin, 0.7f, 50 },
+        { prefs_top_and_bottom_str, &doc_settings.vert_margin, 0, 50 },
+        { prefs_staff_width_str, &doc_settings.strip_width, 50, 500 },
+        { prefs_min_staff_spacing_str, &doc_settings.min_staff_spacing, 0, 20 },
+        { prefs_ideal_staff_spacing_str, &doc_settings.ideal_staff_spacing, 0, 20 },
+        { prefs_blend_factor_str, &doc_settings.blend_factor, 0, 1 },
+        { prefs_duration_factor_str, &doc_settings.duration_factor, 0, 1 },
     };
     bool changed = false;
     for (const Field& f : fields) {
@@ -226,14 +227,14 @@ void UpdatePageFormattingEditBoxes()
         *f.value = v;
         FormatG(f.text, v);
     }
-    strip_width_slider_val = static_cast<int>((strip_width - 50) / 450 * 10000);
-    ideal_staff_spacing_slider_val = static_cast<int>(ideal_staff_spacing / 20 * 10000);
-    blend_slider_val = static_cast<int>(blend_factor * 10000);
-    duration_slider_val = static_cast<int>(duration_factor * 10000);
+    strip_width_slider_val = static_cast<int>((doc_settings.strip_width - 50) / 450 * 10000);
+    ideal_staff_spacing_slider_val = static_cast<int>(doc_settings.ideal_staff_spacing / 20 * 10000);
+    blend_slider_val = static_cast<int>(doc_settings.blend_factor * 10000);
+    duration_slider_val = static_cast<int>(doc_settings.duration_factor * 10000);
     if (!changed) return;
-    page_width = PageWidthFor(strip_width, horz_margin);
+    page_width = PageWidthFor(doc_settings.strip_width, doc_settings.horz_margin);
     page_height = page_width * 1.4142857f;
-    staves_height = page_height - 2 * vert_margin * strip_width / 200;
+    staves_height = page_height - 2 * doc_settings.vert_margin * doc_settings.strip_width / 200;
     CommitEdit(EditScope::PageFormatting, "change page formatting");
 }
 
@@ -314,11 +315,11 @@ static void DoGeneralPrefs(int x, int y)
         Annotation::Flags kind;
     };
     const Field fields[] = {
-        { "Title:", -32, -12, title, Annotation::Title },
-        { "Subtitle:", -66, -46, subtitle, Annotation::Subtitle },
-        { "Composer:", -99, -80, composer, Annotation::Composer },
-        { "Transcriber:", -133, -114, transcriber, Annotation::Transcriber },
-        { "Tempo:", -167, -148, tempo, Annotation::Tempo },
+        { "Title:", -32, -12, doc_settings.title, Annotation::Title },
+        { "Subtitle:", -66, -46, doc_settings.subtitle, Annotation::Subtitle },
+        { "Composer:", -99, -80, doc_settings.composer, Annotation::Composer },
+        { "Transcriber:", -133, -114, doc_settings.transcriber, Annotation::Transcriber },
+        { "Tempo:", -167, -148, doc_settings.tempo, Annotation::Tempo },
     };
     int id = kSongInfoBoxIds;
     for (const Field& f : fields) {
@@ -351,9 +352,9 @@ static void DoGeneralPrefs(int x, int y)
 
     Heading(x, y - 390, "Display");
     Label(x + 320, y - 412, "Show grid lines in editor pane:");
-    if (CheckBox(kDrawGridLinesId, x + 325, y - 395, draw_grid_lines)) MarkSettingsChanged();
+    if (CheckBox(kDrawGridLinesId, x + 325, y - 395, doc_settings.draw_grid_lines)) MarkSettingsChanged();
     Label(x + 320, y - 437, "Number bars in editor pane:");
-    if (CheckBox(kNumberEditorBarsId, x + 325, y - 420, number_editor_bars)) {
+    if (CheckBox(kNumberEditorBarsId, x + 325, y - 420, doc_settings.number_editor_bars)) {
         RequestRedraw(kEditorPane);
         MarkSettingsChanged();
     }
@@ -374,35 +375,35 @@ static void DoAudioPrefs(int x, int y)
         std::string path;
         if (MacOpenFileDialog("Open", "Choose a song file (*.mp3, *.mp4, *.m4a, *.aac, *.aiff, *.ogg)",
                 { "mp3", "mp4", "m4a", "aac", "aiff", "ogg" }, true, path)) {
-            std::snprintf(song_file_name, sizeof song_file_name, "%s", path.c_str());
-            if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) {
-                sound.LoadSong(song_file_name);
+            std::snprintf(doc_settings.song_file_name, sizeof doc_settings.song_file_name, "%s", path.c_str());
+            if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0) {
+                sound.LoadSong(doc_settings.song_file_name);
                 MarkSettingsChanged();
             }
         }
     }
-    ui().DoEditBox(kSongFileBoxId, x + 110, y - 12, 340, 27, song_file_name, 1023);
+    ui().DoEditBox(kSongFileBoxId, x + 110, y - 12, 340, 27, doc_settings.song_file_name, 1023);
     Label(x + 105, y - 64, "Start offset (ms):");
     ui().DoEditBox(kSongStartOffsetBoxId, x + 110, y - 46, 340, 27, prefs_song_start_offset_str, 15);
     Label(x + 105, y - 90, "Volume:");
-    if (VolumeSlider(kSongVolumeId, x + 110, y - 80, song_volume_slider_val)) {
-        sound.song_volume.store(static_cast<float>(song_volume_slider_val) * 0.001f);
+    if (VolumeSlider(kSongVolumeId, x + 110, y - 80, doc_settings.song_volume)) {
+        sound.song_volume.store(static_cast<float>(doc_settings.song_volume) * 0.001f);
         MarkSettingsChanged();
     }
 
     Heading(x, y - 135, "Drum Samples");
     Label(x + 105, y - 163, "Volume:");
-    if (VolumeSlider(kSamplesVolumeId, x + 110, y - 153, samples_volume_slider_val)) {
-        sound.samples_volume.store(static_cast<float>(samples_volume_slider_val) * 0.001f);
+    if (VolumeSlider(kSamplesVolumeId, x + 110, y - 153, doc_settings.samples_volume)) {
+        sound.samples_volume.store(static_cast<float>(doc_settings.samples_volume) * 0.001f);
         MarkSettingsChanged();
     }
 
     Heading(x, y - 205, "Click Track");
     Label(x + 105, y - 233, "Enabled:");
-    if (CheckBox(kClickEnabledId, x + 110, y - 216, click_enabled)) MarkSettingsChanged();
+    if (CheckBox(kClickEnabledId, x + 110, y - 216, doc_settings.click_enabled)) MarkSettingsChanged();
     Label(x + 105, y - 259, "Volume:");
-    if (VolumeSlider(kClickVolumeId, x + 110, y - 249, click_volume_slider_val)) {
-        sound.click_volume.store(static_cast<float>(click_volume_slider_val) * 0.001f);
+    if (VolumeSlider(kClickVolumeId, x + 110, y - 249, doc_settings.click_volume)) {
+        sound.click_volume.store(static_cast<float>(doc_settings.click_volume) * 0.001f);
         MarkSettingsChanged();
     }
 
@@ -499,7 +500,7 @@ static void DoDrumSamplesPrefs(int x, int y)
 static bool RowHasCell(int row, int from, int to)
 {
     for (int c = from; c <= to; c++)
-        if (notation_key_grid[row * kNotationKeyColumns + c]) return true;
+        if (doc_settings.notation_key_grid[row * kNotationKeyColumns + c]) return true;
     return false;
 }
 
@@ -519,7 +520,7 @@ bool NotationKeyCellReacts(int row, int column)
 void ClickNotationKeyCell(int row, int column)
 {
     if (!NotationKeyCellReacts(row, column)) return;
-    uint8_t& cell = notation_key_grid[row * kNotationKeyColumns + column];
+    uint8_t& cell = doc_settings.notation_key_grid[row * kNotationKeyColumns + column];
     const uint8_t old = cell;
     const bool valid = IsTrackRowValid(row);
     if (old && (row == 11 || row == 12)) {
@@ -531,7 +532,7 @@ void ClickNotationKeyCell(int row, int column)
     } else {
         const int from = column <= 10 ? 0 : 11, to = column <= 10 ? 10 : 21;
         for (int c = from; c <= to; c++)
-            notation_key_grid[row * kNotationKeyColumns + c] = 0;
+            doc_settings.notation_key_grid[row * kNotationKeyColumns + c] = 0;
         cell = 1;
     }
     if (!valid || IsTrackRowValid(row)) return;
@@ -563,7 +564,7 @@ void ClickNotationKeyCell(int row, int column)
     // One step of the history: the key as it now stands and the notes it took with it.
     UpdateTracksFromNotationKey(true);
     CommitEdit(EditScope::PageFormatting, "clear notation key row");
-    std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
 }
 
 static void DoNotationKeyPrefs(int x, int y)
@@ -581,7 +582,7 @@ static void DoNotationKeyPrefs(int x, int y)
         const float top = static_cast<float>(y - 21 - 17 * r), bottom = top - 17;
         if (IsTrackRowValid(r)) rect(gx0, bottom, gx1, top, 200 / 255.f, 191 / 255.f, 191 / 255.f);
         for (int c = 0; c < kNotationKeyColumns; c++) {
-            if (!notation_key_grid[r * kNotationKeyColumns + c]) continue;
+            if (!doc_settings.notation_key_grid[r * kNotationKeyColumns + c]) continue;
             const float cx = gx0 + 17 * static_cast<float>(c);
             if (c <= 10)
                 rect(cx, bottom, cx + 17, top, 49 / 255.f, 106 / 255.f, 197 / 255.f);
@@ -633,9 +634,9 @@ static void DoPageFormattingPrefs(int x, int y)
         bool* value;
     };
     const Check checks[] = {
-        { "Number pages:", -32, -15, &number_pages },
-        { "Number bars in layout pane:", -62, -45, &number_layout_bars },
-        { "Number first bar of each staff only:", -92, -75, &number_once_per_strip },
+        { "Number pages:", -32, -15, &doc_settings.number_pages },
+        { "Number bars in layout pane:", -62, -45, &doc_settings.number_layout_bars },
+        { "Number first bar of each staff only:", -92, -75, &doc_settings.number_once_per_strip },
     };
     int id = kPageFormattingIds;
     for (const Check& c : checks) {
@@ -700,7 +701,7 @@ void DrawPreferences(int w, int h)
         BeginEdit(EditScope::PageFormatting);
         RestorePrefs(defaults, true);
         FillPreferenceEditStrings();
-        std::memcpy(notation_key_grid_copy, notation_key_grid, sizeof notation_key_grid_copy);
+        std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
         CommitEdit(EditScope::PageFormatting, label);
     };
     if (g.DoButton(kPrefsRestoreSavedId, cx - 357, cy - 171, 126, 27, "Restore Saved")) {

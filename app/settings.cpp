@@ -48,9 +48,7 @@ const KeyRow kDefaultNotationKey[] = {
 void SetDefaultPrefs()
 {
     SetDefaultPreferenceValues();
-    DocumentSettings song = CaptureDocumentSettings();
-    SetNewSongInfo(song);
-    ExchangeSettings(song, true);
+    SetNewSongInfo(doc_settings);
     ComputeSecsPerNote();
 }
 
@@ -66,33 +64,33 @@ void SetDefaultPreferenceValues()
     show_drum_names = true;
     editor_sticking_letters = true;
     humanise_exported_midi = true;
-    draw_grid_lines = false;
-    number_editor_bars = true;
+    doc_settings.draw_grid_lines = false;
+    doc_settings.number_editor_bars = true;
 
-    song_file_name[0] = '\0';
-    song_start_offset = 0;
-    song_volume_slider_val = 250;
-    samples_volume_slider_val = 700;
-    click_enabled = false;
-    click_volume_slider_val = 400;
+    doc_settings.song_file_name[0] = '\0';
+    doc_settings.song_start_offset = 0;
+    doc_settings.song_volume = 250;
+    doc_settings.samples_volume = 700;
+    doc_settings.click_enabled = false;
+    doc_settings.click_volume = 400;
 
     samples_folder_names.fill("<default>"); // the built-in samples wherever they exist
-    std::memset(notation_key_grid, 0, sizeof notation_key_grid);
+    std::memset(doc_settings.notation_key_grid, 0, sizeof doc_settings.notation_key_grid);
     for (const KeyRow& k : kDefaultNotationKey) {
-        if (k.line >= 0) notation_key_grid[k.row * kNotationKeyColumns + k.line] = 1;
-        if (k.glyph >= 0) notation_key_grid[k.row * kNotationKeyColumns + k.glyph] = 1;
+        if (k.line >= 0) doc_settings.notation_key_grid[k.row * kNotationKeyColumns + k.line] = 1;
+        if (k.glyph >= 0) doc_settings.notation_key_grid[k.row * kNotationKeyColumns + k.glyph] = 1;
     }
 
-    number_pages = true;
-    number_layout_bars = true;
-    number_once_per_strip = true;
-    horz_margin = 15;
-    vert_margin = 25;
-    strip_width = 150;
-    min_staff_spacing = 2;
-    ideal_staff_spacing = 13.5f;
-    blend_factor = 0.5f;
-    duration_factor = 0;
+    doc_settings.number_pages = true;
+    doc_settings.number_layout_bars = true;
+    doc_settings.number_once_per_strip = true;
+    doc_settings.horz_margin = 15;
+    doc_settings.vert_margin = 25;
+    doc_settings.strip_width = 150;
+    doc_settings.min_staff_spacing = 2;
+    doc_settings.ideal_staff_spacing = 13.5f;
+    doc_settings.blend_factor = 0.5f;
+    doc_settings.duration_factor = 0;
 
     ComputeSecsPerNote();
     UpdateTracksFromNotationKey(false);

@@ -81,17 +81,18 @@ void ReadAll(IniFile& ini)
     ini.GetBool("General", "SaveLogFile", save_log_file);
     ini.GetBool("General", "ShowDrumNamesInEditor", show_drum_names);
     ini.GetBool("General", "StickingLettersInEditor", editor_sticking_letters);
-    ini.GetBool("General", "ShowGridLinesInEditorPane", draw_grid_lines);
-    ini.GetBool("General", "NumberBarsInEditorPane", number_editor_bars);
+    ini.GetBool("General", "ShowGridLinesInEditorPane", doc_settings.draw_grid_lines);
+    ini.GetBool("General", "NumberBarsInEditorPane", doc_settings.number_editor_bars);
 
-    ReadString(ini, "Audio", "SongFile", song_file_name, sizeof song_file_name);
-    int offset = song_start_offset;
-    if (ini.GetInt("Audio", "SongStartOffsetInMs", offset)) song_start_offset = std::clamp(offset, -600000, 600000);
-    ReadPercent(ini, "SongVolumePercent", song_volume_slider_val);
-    ReadPercent(ini, "DrumSamplesVolumePercent", samples_volume_slider_val);
-    ini.GetBool("Audio", "ClickTrackEnabled", click_enabled);
+    ReadString(ini, "Audio", "SongFile", doc_settings.song_file_name, sizeof doc_settings.song_file_name);
+    int offset = doc_settings.song_start_offset;
+    if (ini.GetInt("Audio", "SongStartOffsetInMs", offset))
+        doc_settings.song_start_offset = std::clamp(offset, -600000, 600000);
+    ReadPercent(ini, "SongVolumePercent", doc_settings.song_volume);
+    ReadPercent(ini, "DrumSamplesVolumePercent", doc_settings.samples_volume);
+    ini.GetBool("Audio", "ClickTrackEnabled", doc_settings.click_enabled);
     ini.GetBool("Audio", "HumaniseExportedMidi", humanise_exported_midi);
-    ReadPercent(ini, "ClickTrackVolumePercent", click_volume_slider_val);
+    ReadPercent(ini, "ClickTrackVolumePercent", doc_settings.click_volume);
 
     for (int k = 0; k < kNumSampleKeys; k++) {
         std::string value;
@@ -112,18 +113,18 @@ void ReadAll(IniFile& ini)
         if (line >= 0 && line <= 10) grid[row * kNotationKeyColumns + line] = 1;
         if (glyph >= 11 && glyph <= 21) grid[row * kNotationKeyColumns + glyph] = 1;
     }
-    if (any) std::memcpy(notation_key_grid, grid, sizeof grid);
+    if (any) std::memcpy(doc_settings.notation_key_grid, grid, sizeof grid);
 
-    ini.GetBool("Page Formatting", "NumberPages", number_pages);
-    ini.GetBool("Page Formatting", "NumberBarsInLayoutPane", number_layout_bars);
-    ini.GetBool("Page Formatting", "NumberFirstBarOfEachStaffOnly", number_once_per_strip);
-    ReadFloat(ini, "Page Formatting", "LeftAndRightPageMargin", horz_margin, 0.7f, 50);
-    ReadFloat(ini, "Page Formatting", "TopAndBottomPageMargin", vert_margin, 0, 50);
-    ReadFloat(ini, "Page Formatting", "StaffWidth", strip_width, 50, 500);
-    ReadFloat(ini, "Page Formatting", "MinStaffSpacing", min_staff_spacing, 0, 20);
-    ReadFloat(ini, "Page Formatting", "IdealStaffSpacing", ideal_staff_spacing, 0, 20);
-    ReadFloat(ini, "Page Formatting", "BlendFactor", blend_factor, 0, 1);
-    ReadFloat(ini, "Page Formatting", "DurationFactor", duration_factor, 0, 1);
+    ini.GetBool("Page Formatting", "NumberPages", doc_settings.number_pages);
+    ini.GetBool("Page Formatting", "NumberBarsInLayoutPane", doc_settings.number_layout_bars);
+    ini.GetBool("Page Formatting", "NumberFirstBarOfEachStaffOnly", doc_settings.number_once_per_strip);
+    ReadFloat(ini, "Page Formatting", "LeftAndRightPageMargin", doc_settings.horz_margin, 0.7f, 50);
+    ReadFloat(ini, "Page Formatting", "TopAndBottomPageMargin", doc_settings.vert_margin, 0, 50);
+    ReadFloat(ini, "Page Formatting", "StaffWidth", doc_settings.strip_width, 50, 500);
+    ReadFloat(ini, "Page Formatting", "MinStaffSpacing", doc_settings.min_staff_spacing, 0, 20);
+    ReadFloat(ini, "Page Formatting", "IdealStaffSpacing", doc_settings.ideal_staff_spacing, 0, 20);
+    ReadFloat(ini, "Page Formatting", "BlendFactor", doc_settings.blend_factor, 0, 1);
+    ReadFloat(ini, "Page Formatting", "DurationFactor", doc_settings.duration_factor, 0, 1);
 }
 
 void Apply(bool apply)
@@ -150,15 +151,15 @@ std::string PrefsText()
     w.Bool("SaveLogFile", save_log_file);
     w.Bool("ShowDrumNamesInEditor", show_drum_names);
     w.Bool("StickingLettersInEditor", editor_sticking_letters);
-    w.Bool("ShowGridLinesInEditorPane", draw_grid_lines);
-    w.Bool("NumberBarsInEditorPane", number_editor_bars);
+    w.Bool("ShowGridLinesInEditorPane", doc_settings.draw_grid_lines);
+    w.Bool("NumberBarsInEditorPane", doc_settings.number_editor_bars);
     w.Section("Audio");
-    w.Value("SongFile", song_file_name);
-    w.Int("SongStartOffsetInMs", song_start_offset);
-    w.Int("SongVolumePercent", song_volume_slider_val / 10);
-    w.Int("DrumSamplesVolumePercent", samples_volume_slider_val / 10);
-    w.Bool("ClickTrackEnabled", click_enabled);
-    w.Int("ClickTrackVolumePercent", click_volume_slider_val / 10);
+    w.Value("SongFile", doc_settings.song_file_name);
+    w.Int("SongStartOffsetInMs", doc_settings.song_start_offset);
+    w.Int("SongVolumePercent", doc_settings.song_volume / 10);
+    w.Int("DrumSamplesVolumePercent", doc_settings.samples_volume / 10);
+    w.Bool("ClickTrackEnabled", doc_settings.click_enabled);
+    w.Int("ClickTrackVolumePercent", doc_settings.click_volume / 10);
     w.Bool("HumaniseExportedMidi", humanise_exported_midi);
     w.Section("Drum Samples");
     for (int k = 0; k < kNumSampleKeys; k++)
@@ -167,23 +168,23 @@ std::string PrefsText()
     for (int row = 0; row < kNumNotationKeyRows; row++) {
         std::string line, glyph;
         for (int c = 0; c <= 10 && line.empty(); c++)
-            if (notation_key_grid[row * kNotationKeyColumns + c]) line = std::to_string(c);
+            if (doc_settings.notation_key_grid[row * kNotationKeyColumns + c]) line = std::to_string(c);
         for (int c = 11; c <= 21 && glyph.empty(); c++)
-            if (notation_key_grid[row * kNotationKeyColumns + c]) glyph = std::to_string(c);
+            if (doc_settings.notation_key_grid[row * kNotationKeyColumns + c]) glyph = std::to_string(c);
         w.Value((RowName(row) + "Line").c_str(), line);
         w.Value((RowName(row) + "Glyph").c_str(), glyph);
     }
     w.Section("Page Formatting");
-    w.Bool("NumberPages", number_pages);
-    w.Bool("NumberBarsInLayoutPane", number_layout_bars);
-    w.Bool("NumberFirstBarOfEachStaffOnly", number_once_per_strip);
-    w.Float("LeftAndRightPageMargin", horz_margin);
-    w.Float("TopAndBottomPageMargin", vert_margin);
-    w.Float("StaffWidth", strip_width);
-    w.Float("MinStaffSpacing", min_staff_spacing);
-    w.Float("IdealStaffSpacing", ideal_staff_spacing);
-    w.Float("BlendFactor", blend_factor);
-    w.Float("DurationFactor", duration_factor);
+    w.Bool("NumberPages", doc_settings.number_pages);
+    w.Bool("NumberBarsInLayoutPane", doc_settings.number_layout_bars);
+    w.Bool("NumberFirstBarOfEachStaffOnly", doc_settings.number_once_per_strip);
+    w.Float("LeftAndRightPageMargin", doc_settings.horz_margin);
+    w.Float("TopAndBottomPageMargin", doc_settings.vert_margin);
+    w.Float("StaffWidth", doc_settings.strip_width);
+    w.Float("MinStaffSpacing", doc_settings.min_staff_spacing);
+    w.Float("IdealStaffSpacing", doc_settings.ideal_staff_spacing);
+    w.Float("BlendFactor", doc_settings.blend_factor);
+    w.Float("DurationFactor", doc_settings.duration_factor);
     return w.text;
 }
 

@@ -68,16 +68,16 @@ void ApplyLayoutSlider(int id)
     const float old_page_width = page_width;
     if (id == kStaffWidthSliderId) camera.lock_lpan_x = false;
     if (id == kStaffWidthSliderId || id == kStaffSpacingSliderId) {
-        strip_width = static_cast<float>(strip_width_slider_val) * 0.045f + 50;
-        ideal_staff_spacing = static_cast<float>(ideal_staff_spacing_slider_val) * 0.002f;
+        doc_settings.strip_width = static_cast<float>(strip_width_slider_val) * 0.045f + 50;
+        doc_settings.ideal_staff_spacing = static_cast<float>(ideal_staff_spacing_slider_val) * 0.002f;
     } else {
-        blend_factor = static_cast<float>(blend_slider_val) * 0.0001f;
-        duration_factor = static_cast<float>(duration_slider_val) * 0.0001f;
+        doc_settings.blend_factor = static_cast<float>(blend_slider_val) * 0.0001f;
+        doc_settings.duration_factor = static_cast<float>(duration_slider_val) * 0.0001f;
     }
-    const float m = horz_margin * strip_width / 200;
-    page_width = 2 * m + strip_width;
+    const float m = doc_settings.horz_margin * doc_settings.strip_width / 200;
+    page_width = 2 * m + doc_settings.strip_width;
     page_height = 1.4142857f * page_width;
-    staves_height = page_height - 2 * strip_width / 200 * vert_margin;
+    staves_height = page_height - 2 * doc_settings.strip_width / 200 * doc_settings.vert_margin;
     if (id == kStaffWidthSliderId && old_page_width > 0) {
         // Page, margins and gaps all scale with the staff width: the view and the text blocks keep their
         // places on the page when every layout coordinate scales by the same ratio.

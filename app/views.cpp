@@ -34,7 +34,8 @@ void CenterEditorVertically(int h)
 
 void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
 {
-    const float n = static_cast<float>(num_pages_per_row), w = strip_width, m = horz_margin * w / 200;
+    const float n = static_cast<float>(num_pages_per_row), w = doc_settings.strip_width,
+                m = doc_settings.horz_margin * w / 200;
     const float f = 6.0f / static_cast<float>(pane_width);
     const float left = -m, right = (n - 1) * page_width / 110 + n * page_width - m;
     const float left2 = left - (right - left) * f / (1 - f);
@@ -42,7 +43,7 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
     const float a = static_cast<float>(pane_width) / static_cast<float>(pane_height);
     camera.target_lpan_x = (left2 + right2) / 2 / a;
     camera.target_lzoom = (right2 - left2) / a;
-    camera.target_lpan_y = a * f * camera.target_lzoom + (w / 200 * vert_margin - camera.target_lzoom / 2);
+    camera.target_lpan_y = a * f * camera.target_lzoom + (w / 200 * doc_settings.vert_margin - camera.target_lzoom / 2);
     camera.lock_lpan_x = allow_layout_pan_lock;
     RequestRedraw(kLayoutPane);
     if (!smooth)

@@ -235,7 +235,7 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
             || k == Codes::HihatSplash;
         prev_note[k] = { variants ? 3 : 1, -1000 };
     }
-    if (sound.HasSong()) sound.PlaySong(1.0f, start + static_cast<float>(song_start_offset) * 0.001f);
+    if (sound.HasSong()) sound.PlaySong(1.0f, start + static_cast<float>(doc_settings.song_start_offset) * 0.001f);
 
     playing.store(true, std::memory_order_release);
     sound.SetMixCallback(AudioCallback);
@@ -360,7 +360,7 @@ bool AudioCallback(float t0, float t1)
     // Clicks.
     if (playing.load(std::memory_order_relaxed)) {
         while (t0 <= next_click_time && next_click_time < t1) {
-            if (click_enabled) sound.PlayClick(next_click_vol, -(next_click_time - t0));
+            if (doc_settings.click_enabled) sound.PlayClick(next_click_vol, -(next_click_time - t0));
             next_click_time += 0.5f * playback_secs_per_note;
             next_click_vol = next_click_vol > 0.5f ? 0.35f : 1.0f;
         }

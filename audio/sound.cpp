@@ -359,11 +359,12 @@ void Sound::StopSong()
 
 void ApplyAudioSettings()
 {
-    sound.samples_volume.store(static_cast<float>(samples_volume_slider_val) * 0.001f);
-    sound.song_volume.store(static_cast<float>(song_volume_slider_val) * 0.001f);
-    sound.click_volume.store(static_cast<float>(click_volume_slider_val) * 0.001f);
+    sound.samples_volume.store(static_cast<float>(doc_settings.samples_volume) * 0.001f);
+    sound.song_volume.store(static_cast<float>(doc_settings.song_volume) * 0.001f);
+    sound.click_volume.store(static_cast<float>(doc_settings.click_volume) * 0.001f);
     sound.WaitForSong();
-    if (strcasecmp(song_file_name, sound.SongName().c_str()) != 0) sound.LoadSong(song_file_name);
+    if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0)
+        sound.LoadSong(doc_settings.song_file_name);
 }
 
 std::array<std::string, kNumSampleKeys> DefaultSampleFolders()

@@ -81,7 +81,7 @@ void Groove1000()
 void BM_RenderGroove1000ToMemory(benchmark::State& state)
 {
     Groove1000();
-    click_enabled = true;
+    doc_settings.click_enabled = true;
     std::vector<int16_t> out(2 * 256);
     double seconds = 0;
     for (auto _ : state) {
@@ -112,7 +112,7 @@ BENCHMARK(BM_RenderGroove1000ToMemory)->Unit(benchmark::kMillisecond)->Iteration
 void BM_ExportGroove1000ToFile(benchmark::State& state)
 {
     Groove1000();
-    click_enabled = true;
+    doc_settings.click_enabled = true;
     const AudioFileType type = static_cast<AudioFileType>(state.range(0));
     const std::string path
         = scripted::TempHome() + "/bench." + kAudioFileTypes[static_cast<int>(state.range(0))].extension;

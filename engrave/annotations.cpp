@@ -78,14 +78,17 @@ void PlaceAllSongInfo(std::vector<Annotation>& list, const char* const (&texts)[
 
 void UpdateSongInfoAnnotation(Annotation::Flags kind, const char* text, bool autoplace)
 {
-    PlaceSongInfo(annotations, kind, text, autoplace, { page_width, strip_width, vert_margin, composer[0] != '\0' });
+    PlaceSongInfo(annotations, kind, text, autoplace,
+        { page_width, doc_settings.strip_width, doc_settings.vert_margin, doc_settings.composer[0] != '\0' });
     RequestRedraw(kLayoutPane);
 }
 
 void UpdateAllSongInfoAnnotations()
 {
-    const char* const texts[] = { title, subtitle, composer, transcriber, tempo };
-    PlaceAllSongInfo(annotations, texts, { page_width, strip_width, vert_margin, composer[0] != '\0' });
+    const char* const texts[] = { doc_settings.title, doc_settings.subtitle, doc_settings.composer,
+        doc_settings.transcriber, doc_settings.tempo };
+    PlaceAllSongInfo(annotations, texts,
+        { page_width, doc_settings.strip_width, doc_settings.vert_margin, doc_settings.composer[0] != '\0' });
     RequestRedraw(kLayoutPane);
 }
 

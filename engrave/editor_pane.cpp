@@ -146,7 +146,7 @@ void FillEditorMusicBuffers(
         const float number_offset = AddBarStartLines(start, x, 0);
 
         // Bar number.
-        if (number_editor_bars) {
+        if (doc_settings.number_editor_bars) {
             char text[16];
             std::snprintf(text, sizeof text, "%d", number);
             const float half = codes.GetTextWidth(text, 1, -1) / 2;

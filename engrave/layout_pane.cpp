@@ -45,7 +45,7 @@ struct Walk {
                     AddAnnotation(a, true);
             }
         }
-        if (number_pages) {
+        if (doc_settings.number_pages) {
             char text[32];
             std::snprintf(text, sizeof text, "%d/%d", p + 1, pages);
             const float u = page_width / 220, size = 3 * u;
@@ -152,7 +152,8 @@ struct Walk {
             start.strip_start = b == s.first_bar;
             const float offset = AddBarStartLines(start, x, s.staff_y);
 
-            if (number_layout_bars && (!number_once_per_strip || (b == s.first_bar && b != 0)))
+            if (doc_settings.number_layout_bars
+                && (!doc_settings.number_once_per_strip || (b == s.first_bar && b != 0)))
                 AddBarNumber(number, x + offset, s.staff_y);
             number += bar.simile == 2 ? 2 : 1;
 
@@ -204,7 +205,8 @@ void WalkPages(const LayoutView& view, const std::function<void()>* emit_page, i
         codes.ClearBuffers(0, 1, 0, 1, view.width_px, view.height_px);
     else
         codes.ClearBuffers(view.left, view.right, view.top, view.bottom, view.width_px, view.height_px);
-    Walk walk { view, all, LayoutPageCount(), horz_margin * strip_width / 200, vert_margin * strip_width / 200 };
+    Walk walk { view, all, LayoutPageCount(), doc_settings.horz_margin * doc_settings.strip_width / 200,
+        doc_settings.vert_margin * doc_settings.strip_width / 200 };
     if (!all)
         for (const Annotation& a : annotations)
             walk.AddAnnotation(a, false);
@@ -228,7 +230,7 @@ void WalkPages(const LayoutView& view, const std::function<void()>* emit_page, i
         const bool drawn = page_shown
             && (all ? wanted(s.page)
                     : (s.upper - s.staff_y >= view.visible_bottom && s.lower - s.staff_y <= view.top
-                        && x_c <= view.right && x_c + strip_width >= view.left));
+                        && x_c <= view.right && x_c + doc_settings.strip_width >= view.left));
         if (drawn) walk.AddStrip(s, number);
         number += BarsIn(s);
         if (!all && num_pages_per_row == 1 && page_shown && s.upper - s.staff_y < view.visible_bottom) break;
@@ -282,11 +284,11 @@ float LayoutBarStart(const Strip& s, int bar)
 
 int FindLayoutBar(const LayoutView& view, float x, float y, LayoutBox* box)
 {
-    const float margin_y = vert_margin * strip_width / 200;
+    const float margin_y = doc_settings.vert_margin * doc_settings.strip_width / 200;
     for (size_t i = 0; i < strips.size(); i++) {
         const Strip& s = strips[i];
         const float x_c = PageColumnX(s.page), row_top = PageRowY(s.page);
-        if (-row_top < view.visible_bottom || x_c > view.right || x_c + strip_width < view.left
+        if (-row_top < view.visible_bottom || x_c > view.right || x_c + doc_settings.strip_width < view.left
             || -(row_top - margin_y + page_height) > view.top)
             continue;
         if (x < x_c || x > x_c + s.width) continue;

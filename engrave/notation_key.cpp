@@ -27,7 +27,7 @@ constexpr int kHalfOpenRow = 11, kOpenRow = 12;
 int FirstSet(int row, int first, int last)
 {
     for (int c = first; c <= last; c++)
-        if (notation_key_grid[row * kNotationKeyColumns + c]) return c;
+        if (doc_settings.notation_key_grid[row * kNotationKeyColumns + c]) return c;
     return -1;
 }
 

@@ -558,5 +558,5 @@ void ComputeAllCodeExtents()
     for (Bar& bar : bars)
         if (bar.simile == 0)
             for (Codes::QuarterNote& cell : bar.notes)
-                codes.ComputeCodeExtents(cell, blend_factor, duration_factor);
+                codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
 }

@@ -22,13 +22,13 @@ float PageWidthFor(float strip_width_value, float horz_margin_value)
 
 void ApplyPageFormatting()
 {
-    strip_width_slider_val = static_cast<int>((strip_width - 50) / 450 * 10000);
-    ideal_staff_spacing_slider_val = static_cast<int>(ideal_staff_spacing / 20 * 10000);
-    blend_slider_val = static_cast<int>(blend_factor * 10000);
-    duration_slider_val = static_cast<int>(duration_factor * 10000);
-    page_width = PageWidthFor(strip_width, horz_margin);
+    strip_width_slider_val = static_cast<int>((doc_settings.strip_width - 50) / 450 * 10000);
+    ideal_staff_spacing_slider_val = static_cast<int>(doc_settings.ideal_staff_spacing / 20 * 10000);
+    blend_slider_val = static_cast<int>(doc_settings.blend_factor * 10000);
+    duration_slider_val = static_cast<int>(doc_settings.duration_factor * 10000);
+    page_width = PageWidthFor(doc_settings.strip_width, doc_settings.horz_margin);
     page_height = page_width * 1.4142857f;
-    staves_height = page_height - 2 * vert_margin * strip_width / 200;
+    staves_height = page_height - 2 * doc_settings.vert_margin * doc_settings.strip_width / 200;
 }
 
 std::vector<Strip> strips;
@@ -56,8 +56,9 @@ float PageRowY(int page)
 
 int PageOfPoint(float x, float y, int n)
 {
-    const float column = std::floor((horz_margin * strip_width / 200 + x) / PageColumnPitch());
-    const float row = std::floor(-(y - strip_width / 200 * vert_margin) / PageRowPitch());
+    const float column
+        = std::floor((doc_settings.horz_margin * doc_settings.strip_width / 200 + x) / PageColumnPitch());
+    const float row = std::floor(-(y - doc_settings.strip_width / 200 * doc_settings.vert_margin) / PageRowPitch());
     if (!(column >= 0 && row >= 0 && column < static_cast<float>(n)) || row > 1e6f) return -1;
     return n * static_cast<int>(row) + static_cast<int>(column);
 }
@@ -137,7 +138,7 @@ int ComputeLayoutStrips()
 {
     ComputeBlockers();
     strips.clear();
-    const float w = strip_width;
+    const float w = doc_settings.strip_width;
     const int count = static_cast<int>(bars.size());
     int page = 0;
     float cursor = 0; // page y where the next strip's upper extent begins
@@ -222,7 +223,7 @@ int ComputeLayoutStrips()
         strip.lower_without_sticking = lower0;
         strips.push_back(strip);
 
-        const float gap = std::max(ideal_staff_spacing, min_staff_spacing - lower);
+        const float gap = std::max(doc_settings.ideal_staff_spacing, doc_settings.min_staff_spacing - lower);
         cursor = strip.staff_y + gap;
         used += gap + lower;
         s = e + 1;
@@ -254,7 +255,7 @@ int GetLayoutScrollLineIndex(const LayoutView& view)
             const Strip& s = strips[i];
             if (s.page % n != column || !(view.top > 6 - s.staff_y)) continue;
             const float x = static_cast<float>(column) * PageColumnPitch();
-            const float overlap = std::min(x + strip_width, view.right) - std::max(x, view.left);
+            const float overlap = std::min(x + doc_settings.strip_width, view.right) - std::max(x, view.left);
             if (best == -1 || overlap > best_overlap) best = i, best_overlap = overlap;
             break;
         }

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ready = true;
     }
     ReadPrefsText(std::string(reinterpret_cast<const char*>(data), size));
-    if (!(strip_width >= 50 && strip_width <= 500) || !(blend_factor >= 0 && blend_factor <= 1)) __builtin_trap();
-    if (song_volume_slider_val < 0 || song_volume_slider_val > 1000) __builtin_trap();
-    if (title[63] != '\0' && title[sizeof title - 1] != '\0') __builtin_trap();
+    if (!(doc_settings.strip_width >= 50 && doc_settings.strip_width <= 500)
+        || !(doc_settings.blend_factor >= 0 && doc_settings.blend_factor <= 1))
+        __builtin_trap();
+    if (doc_settings.song_volume < 0 || doc_settings.song_volume > 1000) __builtin_trap();
+    if (doc_settings.title[63] != '\0' && doc_settings.title[sizeof doc_settings.title - 1] != '\0') __builtin_trap();
     return 0;
 }

@@ -107,58 +107,6 @@ std::string JsonFloat(float v)
 
 namespace {
 
-template <typename T> void Exchange(T& field, T& global, bool to_globals)
-{
-    if (to_globals)
-        global = field;
-    else
-        field = global;
-}
-
-template <typename T, size_t N> void Exchange(T (&field)[N], T (&global)[N], bool to_globals)
-{
-    std::memcpy(to_globals ? global : field, to_globals ? field : global, sizeof field);
-}
-
-} // namespace
-
-void ExchangeSettings(DocumentSettings& s, bool to_globals)
-{
-    Exchange(s.title, title, to_globals);
-    Exchange(s.subtitle, subtitle, to_globals);
-    Exchange(s.composer, composer, to_globals);
-    Exchange(s.transcriber, transcriber, to_globals);
-    Exchange(s.tempo, tempo, to_globals);
-    Exchange(s.draw_grid_lines, draw_grid_lines, to_globals);
-    Exchange(s.number_editor_bars, number_editor_bars, to_globals);
-    Exchange(s.song_file_name, song_file_name, to_globals);
-    Exchange(s.song_start_offset, song_start_offset, to_globals);
-    Exchange(s.song_volume, song_volume_slider_val, to_globals);
-    Exchange(s.samples_volume, samples_volume_slider_val, to_globals);
-    Exchange(s.click_enabled, click_enabled, to_globals);
-    Exchange(s.click_volume, click_volume_slider_val, to_globals);
-    Exchange(s.notation_key_grid, notation_key_grid, to_globals);
-    Exchange(s.number_pages, number_pages, to_globals);
-    Exchange(s.number_layout_bars, number_layout_bars, to_globals);
-    Exchange(s.number_once_per_strip, number_once_per_strip, to_globals);
-    Exchange(s.horz_margin, horz_margin, to_globals);
-    Exchange(s.vert_margin, vert_margin, to_globals);
-    Exchange(s.strip_width, strip_width, to_globals);
-    Exchange(s.min_staff_spacing, min_staff_spacing, to_globals);
-    Exchange(s.ideal_staff_spacing, ideal_staff_spacing, to_globals);
-    Exchange(s.blend_factor, blend_factor, to_globals);
-    Exchange(s.duration_factor, duration_factor, to_globals);
-}
-
-DocumentSettings CaptureDocumentSettings()
-{
-    DocumentSettings s {};
-    ExchangeSettings(s, false);
-    return s;
-}
-
-namespace {
-
 std::vector<uint8_t> SerializeDrx(const DocumentSettings& s, const std::vector<uint8_t>& snapshot)
 {
     size_t header = 4 + 6 * 4 + 2 + 4 * 3 + 1 + 4 + sizeof s.notation_key_grid + 3 + 7 * 4;
@@ -199,7 +147,7 @@ std::vector<uint8_t> SerializeDrx()
 {
     std::vector<uint8_t> snapshot;
     SaveUndoData(snapshot, true, true);
-    return SerializeDrx(CaptureDocumentSettings(), snapshot);
+    return SerializeDrx(doc_settings, snapshot);
 }
 
 std::vector<uint8_t> SerializeDrx(const Document& doc)

@@ -9,28 +9,12 @@
 #include <string>
 
 // The song information and settings a document carries (its header).
-struct DocumentSettings {
-    char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
-    bool draw_grid_lines, number_editor_bars;
-    char song_file_name[1024];
-    int32_t song_start_offset, song_volume, samples_volume;
-    bool click_enabled;
-    int32_t click_volume;
-    uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
-    bool number_pages, number_layout_bars, number_once_per_strip;
-    float horz_margin, vert_margin, strip_width, min_staff_spacing, ideal_staff_spacing, blend_factor, duration_factor;
-};
-
 struct Document {
     int version = 1;
     DocumentSettings settings;
     ScoreData score;
 };
 
-// The open document's settings, and copying between a document's header and the open document's globals
-// in either direction (to_globals: the header's values become the open ones).
-DocumentSettings CaptureDocumentSettings();
-void ExchangeSettings(DocumentSettings& s, bool to_globals);
 // Whether two documents' headers would be the same bytes in a file.
 bool SameDocumentSettings(const DocumentSettings& a, const DocumentSettings& b);
 

@@ -11,25 +11,8 @@
 
 std::vector<Bar> bars;
 std::vector<Annotation> annotations;
-char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
+DocumentSettings doc_settings;
 float secs_per_note = 0.6f;
-
-bool draw_grid_lines;
-bool number_editor_bars;
-char song_file_name[1024];
-int song_start_offset;
-int song_volume_slider_val;
-int samples_volume_slider_val;
-bool click_enabled;
-int click_volume_slider_val;
-uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
-bool number_pages;
-bool number_layout_bars;
-bool number_once_per_strip;
-float horz_margin, vert_margin;
-float strip_width;
-float min_staff_spacing, ideal_staff_spacing;
-float blend_factor, duration_factor;
 
 const int subdivs[Cells::kNumPositions] = { 0, 6, 8, 12, 16, 18, 24, 30, 32, 36, 40, 42 };
 
@@ -320,13 +303,13 @@ ExportSongInfo ExportedSongInfo()
     const auto given = [](const char* text, const char* placeholder) {
         return std::string(placeholder && std::strcmp(text, placeholder) == 0 ? "" : text);
     };
-    return { given(title, kTitlePlaceholder), given(subtitle, kSubtitlePlaceholder),
-        given(composer, kComposerPlaceholder), given(transcriber, nullptr) };
+    return { given(doc_settings.title, kTitlePlaceholder), given(doc_settings.subtitle, kSubtitlePlaceholder),
+        given(doc_settings.composer, kComposerPlaceholder), given(doc_settings.transcriber, nullptr) };
 }
 
 void ComputeSecsPerNote()
 {
-    secs_per_note = SecsPerNoteFromTempo(tempo);
+    secs_per_note = SecsPerNoteFromTempo(doc_settings.tempo);
 }
 
 void CopyString(char* dst, int dst_size, const char* text)

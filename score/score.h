@@ -133,12 +133,31 @@ struct Annotation {
     std::vector<std::vector<char>> lines; // NUL-terminated lines
 };
 
-// Globals — the open document. Written by the edit operations, document loading and tab import on the
-// main thread; read by the engraver, playback and the files. Reset by DoNewFile.
+constexpr int kNotationKeyColumns = 22;
+
+// The document settings: everything a document file holds beside its bars and text blocks.
+struct DocumentSettings {
+    // The song information; the tempo as typed (secs_per_note follows it).
+    char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
+    bool draw_grid_lines, number_editor_bars; // the editor pane
+    char song_file_name[1024]; // the backing song, "" for none
+    int32_t song_start_offset; // ms
+    int32_t song_volume, samples_volume; // 0..1000
+    bool click_enabled;
+    int32_t click_volume; // 0..1000
+    // The notation key: which staff line and head each drum row uses (see engrave/notation_key.h).
+    uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
+    // The pages: bar numbers, margins, staff width and spacing, and how the music spreads.
+    bool number_pages, number_layout_bars, number_once_per_strip;
+    float horz_margin, vert_margin, strip_width, min_staff_spacing, ideal_staff_spacing, blend_factor, duration_factor;
+};
+
+// Globals — the open document. Written only through the edit protocol (app/edit.h), document loading and
+// undo on the main thread; read by the engraver, playback and the files.
 extern std::vector<Bar> bars;
 extern std::vector<Annotation> annotations;
-extern char title[64], subtitle[64], composer[64], transcriber[64], tempo[64];
-extern float secs_per_note; // derived from tempo by ComputeSecsPerNote
+extern DocumentSettings doc_settings;
+extern float secs_per_note; // derived from doc_settings.tempo by ComputeSecsPerNote
 
 // A new song's title, subtitle and composer show these until the user types the song's own: they are
 // placeholders, not data, and no export gives them out.
@@ -151,29 +170,10 @@ struct ExportSongInfo {
 };
 ExportSongInfo ExportedSongInfo();
 
-// Document settings (saved with the document; defaults in score/settings.cpp).
-extern bool draw_grid_lines;
-extern bool number_editor_bars;
-extern char song_file_name[1024];
-extern int song_start_offset; // ms
-extern int song_volume_slider_val; // 0..1000
-extern int samples_volume_slider_val;
-extern bool click_enabled;
-extern int click_volume_slider_val;
-constexpr int kNotationKeyColumns = 22;
-extern uint8_t notation_key_grid[kNumNotationKeyRows * kNotationKeyColumns];
-extern bool number_pages;
-extern bool number_layout_bars;
-extern bool number_once_per_strip;
-extern float horz_margin, vert_margin;
-extern float strip_width;
-extern float min_staff_spacing, ideal_staff_spacing;
-extern float blend_factor, duration_factor;
-
 // Seconds per quarter note for a tempo string: 60 / clamp(value, 10, 1000). The string is read as a
 // decimal number independent of the locale; text that is not a number reads as 0.
 float SecsPerNoteFromTempo(const char* tempo_text);
-// secs_per_note from tempo; called whenever tempo changes or a document is opened.
+// secs_per_note from doc_settings.tempo; called whenever tempo changes or a document is opened.
 void ComputeSecsPerNote();
 // Copies text into a fixed string field, cut to fit, always NUL-terminated.
 void CopyString(char* dst, int dst_size, const char* text);

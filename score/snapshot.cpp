@@ -28,10 +28,10 @@ void WritePayload(ByteWriter& w, const std::vector<Bar>& score_bars, const std::
     bool no_layout_values)
 {
     if (!no_layout_values) {
-        w.F32(strip_width);
-        w.F32(ideal_staff_spacing);
-        w.F32(blend_factor);
-        w.F32(duration_factor);
+        w.F32(doc_settings.strip_width);
+        w.F32(doc_settings.ideal_staff_spacing);
+        w.F32(doc_settings.blend_factor);
+        w.F32(doc_settings.duration_factor);
     }
     w.I32(static_cast<int32_t>(score_bars.size()));
     for (const Bar& bar : score_bars) {
@@ -222,10 +222,10 @@ bool SetScoreData(ScoreData&& data)
     bars = std::move(data.bars);
     annotations = std::move(data.annotations);
     if (!data.has_layout_values) return false;
-    strip_width = data.strip_width;
-    ideal_staff_spacing = data.ideal_staff_spacing;
-    blend_factor = data.blend_factor;
-    duration_factor = data.duration_factor;
+    doc_settings.strip_width = data.strip_width;
+    doc_settings.ideal_staff_spacing = data.ideal_staff_spacing;
+    doc_settings.blend_factor = data.blend_factor;
+    doc_settings.duration_factor = data.duration_factor;
     return true;
 }
 

@@ -61,13 +61,14 @@ void SaveUndoDataThreadFunc(std::vector<uint8_t>* entry_snapshot)
 // The values edits outside the grid change and undo brings back; the snapshot carries the others.
 void RestoreFollowedSettings(const DocumentSettings& s)
 {
-    for (auto [from, to] : { std::pair { s.title, title }, { s.subtitle, subtitle }, { s.composer, composer },
-             { s.transcriber, transcriber }, { s.tempo, tempo } })
+    for (auto [from, to] : { std::pair { s.title, doc_settings.title }, { s.subtitle, doc_settings.subtitle },
+             { s.composer, doc_settings.composer }, { s.transcriber, doc_settings.transcriber },
+             { s.tempo, doc_settings.tempo } })
         std::memcpy(to, from, 64);
-    horz_margin = s.horz_margin;
-    vert_margin = s.vert_margin;
-    min_staff_spacing = s.min_staff_spacing;
-    std::memcpy(notation_key_grid, s.notation_key_grid, sizeof notation_key_grid);
+    doc_settings.horz_margin = s.horz_margin;
+    doc_settings.vert_margin = s.vert_margin;
+    doc_settings.min_staff_spacing = s.min_staff_spacing;
+    std::memcpy(doc_settings.notation_key_grid, s.notation_key_grid, sizeof doc_settings.notation_key_grid);
 }
 
 void RestoreEntry(int index)
@@ -85,7 +86,7 @@ void Fill(UndoEntry& entry, const char* label)
 {
     std::snprintf(entry.label, sizeof entry.label, "%s", label ? label : "");
     entry.id = next_entry_id++;
-    entry.settings = CaptureDocumentSettings();
+    entry.settings = doc_settings;
 }
 
 // Drops the oldest entries beyond the step limit, and beyond the memory budget while more than the minimum
@@ -162,7 +163,7 @@ void UpdateUndoUponSave()
 {
     // A change still in progress is in the file but not in the history: no entry is the saved state then.
     saved_entry_id = change_in_progress || undo_stack.empty() ? 0 : undo_stack[static_cast<size_t>(undo_head)].id;
-    saved_settings = CaptureDocumentSettings();
+    saved_settings = doc_settings;
     change_in_progress = false;
     RefreshUnsavedState();
 }
@@ -208,8 +209,7 @@ void RefreshUnsavedState()
 {
     document_changes++;
     const bool at_saved_entry = !undo_stack.empty() && undo_stack[static_cast<size_t>(undo_head)].id == saved_entry_id;
-    const bool unsaved
-        = change_in_progress || !at_saved_entry || !SameDocumentSettings(CaptureDocumentSettings(), saved_settings);
+    const bool unsaved = change_in_progress || !at_saved_entry || !SameDocumentSettings(doc_settings, saved_settings);
     if (unsaved == made_unsaved_changes) return;
     made_unsaved_changes = unsaved;
     UpdateWindowTitle();

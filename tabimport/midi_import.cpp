@@ -494,7 +494,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     doc.score.bars = std::move(bars_out);
     result.remap_report = RemapInvalidTracks(doc.score.bars);
     if (!result.remap_report.empty()) report.push_back(result.remap_report);
-    doc.settings = CaptureDocumentSettings();
+    doc.settings = doc_settings;
     DocumentSettings& s = doc.settings;
     CopyString(s.title, sizeof s.title, song_name.c_str()); // the sequence's name, when it has one
     s.subtitle[0] = s.composer[0] = s.transcriber[0] = '\0';

@@ -150,7 +150,7 @@ ImportResult ImportTabText(const std::string& text)
 
     // The import keeps the open document's notation key, page formatting, audio settings and song file;
     // the song information is the tab's.
-    doc.settings = CaptureDocumentSettings();
+    doc.settings = doc_settings;
     DocumentSettings& s = doc.settings;
     if (info.tempo == 0) info.tempo = 100;
     CopyString(s.title, sizeof s.title, info.title.c_str());

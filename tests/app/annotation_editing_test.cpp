@@ -182,7 +182,7 @@ TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
     // Shift and 1 guess "1" in the US layout; the character event makes it "!", in the title too.
     EXPECT_TRUE(AnnotationTextKey(GLFW_KEY_1, GLFW_MOD_SHIFT));
     AnnotationCharacter('!');
-    EXPECT_STREQ(title, "Title!");
+    EXPECT_STREQ(doc_settings.title, "Title!");
     EXPECT_STREQ(annotations[0].lines[0].data(), "Title!");
     const std::string full(63, 'a');
     annotations[0].lines[0].assign(full.begin(), full.end());
@@ -200,13 +200,13 @@ TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
     AnnotationTextKey(GLFW_KEY_APOSTROPHE, 0);
     AnnotationCharacter(0x2019);
     AnnotationCharacter('s'); // no key: inserted
-    EXPECT_STREQ(title, "M\xe2\x80\x99s");
+    EXPECT_STREQ(doc_settings.title, "M\xe2\x80\x99s");
     EXPECT_EQ(text_cursor_pos, 5);
     AnnotationTextKey(GLFW_KEY_LEFT, 0);
     AnnotationTextKey(GLFW_KEY_BACKSPACE, 0);
-    EXPECT_STREQ(title, "Ms") << "the quote goes whole";
+    EXPECT_STREQ(doc_settings.title, "Ms") << "the quote goes whole";
     AnnotationCharacter(0x2192); // an arrow: outside the set
-    EXPECT_STREQ(title, "Ms");
+    EXPECT_STREQ(doc_settings.title, "Ms");
     const std::string nearly(62, 'a');
     annotations[0].lines[0].assign(nearly.begin(), nearly.end());
     annotations[0].lines[0].push_back('\0');
@@ -273,7 +273,7 @@ TEST_F(AnnotationEditing, MovingResizingAndRemoving)
     mouse_y = (v.top - (box.bottom + box.top) / 2) / (v.top - v.bottom);
     const float secs = secs_per_note;
     EXPECT_TRUE(RemoveAnnotationAtMouse());
-    EXPECT_STREQ(tempo, "");
+    EXPECT_STREQ(doc_settings.tempo, "");
     EXPECT_FLOAT_EQ(secs_per_note, secs);
     EXPECT_STREQ(undo_stack[undo_tip].label, "remove annotation");
 }

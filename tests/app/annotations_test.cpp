@@ -26,10 +26,10 @@ protected:
 
 TEST_F(SongInfo, NewDocumentPlacesTheBlocksFromThePageSize)
 {
-    CopyString(transcriber, sizeof transcriber, "");
+    CopyString(doc_settings.transcriber, sizeof doc_settings.transcriber, "");
     UpdateAllSongInfoAnnotations();
     ASSERT_EQ(annotations.size(), 4u) << "an empty transcriber creates no block";
-    const float b = page_width / 220, w = strip_width, m = w / 200 * vert_margin;
+    const float b = page_width / 220, w = doc_settings.strip_width, m = w / 200 * doc_settings.vert_margin;
     struct Expected {
         uint8_t kind;
         const char* text;
@@ -72,11 +72,11 @@ TEST_F(SongInfo, EmptyTextCreatesNothingButKeepsAnExistingBlock)
 
 TEST_F(SongInfo, TranscriberMovesUpWithoutAComposer)
 {
-    const float b = page_width / 220, m = strip_width / 200 * vert_margin;
-    CopyString(composer, sizeof composer, "");
+    const float b = page_width / 220, m = doc_settings.strip_width / 200 * doc_settings.vert_margin;
+    CopyString(doc_settings.composer, sizeof doc_settings.composer, "");
     UpdateSongInfoAnnotation(Annotation::Transcriber, "Tr", true);
     EXPECT_FLOAT_EQ(annotations.back().y, m - 28 * b);
-    CopyString(composer, sizeof composer, "Someone");
+    CopyString(doc_settings.composer, sizeof doc_settings.composer, "Someone");
     UpdateSongInfoAnnotation(Annotation::Transcriber, "Tr", true);
     EXPECT_FLOAT_EQ(annotations.back().y, m - 32 * b);
 }

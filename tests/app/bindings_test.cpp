@@ -209,9 +209,9 @@ TEST(Bindings, DesktopKeysAndShift)
     ASSERT_TRUE(DispatchKey(GLFW_KEY_S, GLFW_MOD_CONTROL));
     EXPECT_EQ(scripted::ShownDialogs().size(), 1u) << "Ctrl+S saves to the file without asking";
 
-    const bool click = click_enabled;
+    const bool click = doc_settings.click_enabled;
     ASSERT_TRUE(DispatchKey(GLFW_KEY_M, GLFW_MOD_SHIFT)) << "Shift+M switches the click as M does";
-    EXPECT_NE(click_enabled, click);
+    EXPECT_NE(doc_settings.click_enabled, click);
 
     scripted::QueueQuestionAnswer(kAnswerCancel);
     ASSERT_TRUE(DispatchKey(GLFW_KEY_Q, GLFW_MOD_CONTROL));

@@ -183,7 +183,7 @@ TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
         { "a key without the high tom: its line enters the ride",
             [] {
                 for (int c = 0; c < kNotationKeyColumns; c++)
-                    notation_key_grid[Codes::HighTom * kNotationKeyColumns + c] = 0;
+                    doc_settings.notation_key_grid[Codes::HighTom * kNotationKeyColumns + c] = 0;
                 UpdateTracksFromNotationKey(false);
             },
             { "Closed hi-hat", "Ride", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },

@@ -82,7 +82,7 @@ TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
 
 TEST_F(Feedback, TheClickKeySaysWhetherTheClickIsOn)
 {
-    click_enabled = false;
+    doc_settings.click_enabled = false;
     for (const char* expected : { "Click track on", "Click track off" }) {
         ASSERT_TRUE(DispatchKey(GLFW_KEY_M, 0));
         EXPECT_EQ(Message(), expected);
@@ -119,7 +119,7 @@ TEST_F(Feedback, ChoosersStartWithTheDocumentsFolderAndName)
     };
     const auto save_as = [] { DoSaveAsFile(); };
     EXPECT_EQ(suggested(save_as), documents + "/Untitled.drx") << "a new song with the placeholder title";
-    CopyString(title, sizeof title, "Night / Day");
+    CopyString(doc_settings.title, sizeof doc_settings.title, "Night / Day");
     EXPECT_EQ(suggested(save_as), documents + "/Night - Day.drx");
     EXPECT_EQ(suggested(DoExportPdfCommand), documents + "/Night - Day.pdf");
 

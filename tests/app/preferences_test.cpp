@@ -60,7 +60,7 @@ TEST_F(Prefs, StartOffsetIsClampedAndWrittenBack)
         { Case { "abc", 0, "0" }, Case { "2000000", 1000000, "1000000" }, Case { "-75", -75, "-75" } }) {
         std::strcpy(prefs_song_start_offset_str, c.typed);
         UpdateAudioEditBoxes();
-        EXPECT_EQ(song_start_offset, c.stored) << c.typed;
+        EXPECT_EQ(doc_settings.song_start_offset, c.stored) << c.typed;
         EXPECT_STREQ(prefs_song_start_offset_str, c.shown) << c.typed;
     }
     ResetUndo();
@@ -77,9 +77,9 @@ TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
     std::strcpy(prefs_staff_width_str, "600");
     std::strcpy(prefs_blend_factor_str, "x");
     UpdatePageFormattingEditBoxes();
-    EXPECT_FLOAT_EQ(horz_margin, 0.7f);
-    EXPECT_FLOAT_EQ(strip_width, 500);
-    EXPECT_FLOAT_EQ(blend_factor, 0);
+    EXPECT_FLOAT_EQ(doc_settings.horz_margin, 0.7f);
+    EXPECT_FLOAT_EQ(doc_settings.strip_width, 500);
+    EXPECT_FLOAT_EQ(doc_settings.blend_factor, 0);
     EXPECT_STREQ(prefs_left_and_right_str, "0.7");
     EXPECT_STREQ(prefs_staff_width_str, "500");
     EXPECT_EQ(strip_width_slider_val, 10000);
@@ -116,16 +116,16 @@ TEST_F(Prefs, NotationKeyRowsFollowTheirRules)
     // Setting a cell clears the others of its group.
     ClickNotationKeyCell(1, 4);
     ClickNotationKeyCell(1, 6);
-    EXPECT_EQ(notation_key_grid[1 * kNotationKeyColumns + 4], 0);
-    EXPECT_EQ(notation_key_grid[1 * kNotationKeyColumns + 6], 1);
+    EXPECT_EQ(doc_settings.notation_key_grid[1 * kNotationKeyColumns + 4], 0);
+    EXPECT_EQ(doc_settings.notation_key_grid[1 * kNotationKeyColumns + 6], 1);
 
     // A set cell of the open hi-hat row explains instead of changing.
     int open_cell = -1;
     for (int c = 11; c < kNotationKeyColumns; c++)
-        if (notation_key_grid[12 * kNotationKeyColumns + c]) open_cell = c;
+        if (doc_settings.notation_key_grid[12 * kNotationKeyColumns + c]) open_cell = c;
     ASSERT_GE(open_cell, 0);
     ClickNotationKeyCell(12, open_cell);
-    EXPECT_EQ(notation_key_grid[12 * kNotationKeyColumns + open_cell], 1);
+    EXPECT_EQ(doc_settings.notation_key_grid[12 * kNotationKeyColumns + open_cell], 1);
     ASSERT_FALSE(scripted::ShownDialogs().empty());
     EXPECT_EQ(scripted::ShownDialogs().back().kind, "message");
 }
@@ -135,18 +135,18 @@ TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
     bars[1].notes[2].note_volumes[Codes::Snare][0] = 128;
     int line_cell = -1;
     for (int c = 0; c <= 10; c++)
-        if (notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
+        if (doc_settings.notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
     ASSERT_GE(line_cell, 0);
 
     scripted::QueueQuestionAnswer(kAnswerNo);
     ClickNotationKeyCell(2, line_cell);
-    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + line_cell], 1) << "No keeps the grid";
+    EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + line_cell], 1) << "No keeps the grid";
     EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 128);
     EXPECT_NE(scripted::ShownDialogs().back().text.find("\"Snare\" track is not empty"), std::string::npos);
 
     scripted::QueueQuestionAnswer(kAnswerYes);
     ClickNotationKeyCell(2, line_cell);
-    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + line_cell], 0);
+    EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + line_cell], 0);
     EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 0) << "Yes removes the track's notes";
     EXPECT_FALSE(IsTrackRowValid(2));
 
@@ -217,7 +217,7 @@ TEST_F(PrefsDialog, TypedTempoFollowsAtOnceAndIsOneEditWhenTheBoxLosesTheFocus)
         Frame();
     }
     Type("90");
-    EXPECT_STREQ(tempo, "90");
+    EXPECT_STREQ(doc_settings.tempo, "90");
     EXPECT_NEAR(secs_per_note, 0.6667f, 1e-4f);
     bool tempo_block = false;
     for (const Annotation& a : annotations)
@@ -246,13 +246,13 @@ TEST_F(PrefsDialog, CancelledLogFolderChooserKeepsTheFolder)
 TEST_F(PrefsDialog, RestoreSavedWithoutAFileSaysSoAndChangesNothing)
 {
     std::remove(MacGetLudraPath("prefs.ini", false).c_str());
-    std::strcpy(title, "Kept");
+    std::strcpy(doc_settings.title, "Kept");
     ResetUndo();
     Frame();
     Click(160, 384 - 171 - 5);
     ASSERT_FALSE(scripted::ShownDialogs().empty());
     EXPECT_EQ(scripted::ShownDialogs().back().text, "No saved preferences to restore");
-    EXPECT_STREQ(title, "Kept");
+    EXPECT_STREQ(doc_settings.title, "Kept");
     EXPECT_FALSE(made_unsaved_changes);
 }
 
@@ -264,10 +264,10 @@ TEST_F(PrefsDialog, SwitchingPagesCommitsTheStartOffset)
     prefs_imgui.key = Imgui::kBackspace;
     Frame();
     Type("250");
-    EXPECT_EQ(song_start_offset, 0) << "not yet: the page commits when it is left";
+    EXPECT_EQ(doc_settings.song_start_offset, 0) << "not yet: the page commits when it is left";
     Click(200, 384 + 259 - 4 * 41 - 10); // the Page Formatting tab
     EXPECT_EQ(prefs_page, 4);
-    EXPECT_EQ(song_start_offset, 250);
+    EXPECT_EQ(doc_settings.song_start_offset, 250);
     EXPECT_TRUE(made_unsaved_changes);
 }
 
@@ -279,11 +279,11 @@ TEST_F(PrefsDialog, EnterCommitsTheStartOffsetInPlace)
     Frame(); // Control+A: the whole value selected
     prefs_imgui.mods = 0;
     Type("125");
-    EXPECT_EQ(song_start_offset, 0);
+    EXPECT_EQ(doc_settings.song_start_offset, 0);
     prefs_imgui.key = Imgui::kEnter;
     Frame();
     EXPECT_EQ(prefs_page, 1);
-    EXPECT_EQ(song_start_offset, 125);
+    EXPECT_EQ(doc_settings.song_start_offset, 125);
     EXPECT_TRUE(made_unsaved_changes);
 }
 
@@ -333,7 +333,9 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                 Type("Cozy");
                 Click(600, 611 - 114 - 10); // the Transcriber box: the composer box loses the focus
             },
-            [] { return std::strcmp(composer, "Cozy") == 0 && TitleBlock(Annotation::Composer) == "Cozy"; },
+            [] {
+                return std::strcmp(doc_settings.composer, "Cozy") == 0 && TitleBlock(Annotation::Composer) == "Cozy";
+            },
             "edit composer" },
         { "staff width typed on the Page Formatting page",
             [](PrefsDialog&) {
@@ -345,7 +347,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                 Type("200");
                 Click(200, 384 + 259 - 10); // back to General: the page commits
             },
-            [] { return strip_width == 200 && std::strcmp(prefs_staff_width_str, "200") == 0; },
+            [] { return doc_settings.strip_width == 200 && std::strcmp(prefs_staff_width_str, "200") == 0; },
             "change page formatting" },
         { "margins typed on the Page Formatting page",
             [](PrefsDialog&) {
@@ -357,7 +359,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                 Type("30");
                 Click(200, 384 + 259 - 10);
             },
-            [] { return horz_margin == 30 && std::strcmp(prefs_left_and_right_str, "30") == 0; },
+            [] { return doc_settings.horz_margin == 30 && std::strcmp(prefs_left_and_right_str, "30") == 0; },
             "change page formatting" },
         { "a notation-key row that takes the snare's notes",
             [](PrefsDialog&) {
@@ -367,7 +369,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                 scripted::QueueQuestionAnswer(kAnswerYes);
                 int line_cell = 0;
                 for (int c = 0; c <= 10; c++)
-                    if (notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
+                    if (doc_settings.notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
                 ClickNotationKeyCell(2, line_cell);
             },
             [] { return !codes.IsTrackWritten(Codes::Snare) && bars[1].notes[2].note_volumes[Codes::Snare][0] == 0; },
@@ -405,15 +407,15 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
 TEST_F(PrefsDialog, NewSongsTakeTheirOwnValuesAndClosingAsksToSaveThem)
 {
     std::remove(MacGetLudraPath("prefs.ini", false).c_str());
-    CopyString(title, sizeof title, "Open Song");
-    CopyString(song_file_name, sizeof song_file_name, "/music/backing.mp3");
-    song_start_offset = 500;
+    CopyString(doc_settings.title, sizeof doc_settings.title, "Open Song");
+    CopyString(doc_settings.song_file_name, sizeof doc_settings.song_file_name, "/music/backing.mp3");
+    doc_settings.song_start_offset = 500;
     DoPreferences();
     Frame();
     Click(600, 611 - 262 - 10); // For New Songs: Composer
     Type("Cozy Powell");
     EXPECT_STREQ(new_song_composer, "Cozy Powell");
-    EXPECT_STREQ(composer, "Composer") << "the open song's composer is its own";
+    EXPECT_STREQ(doc_settings.composer, "Composer") << "the open song's composer is its own";
 
     scripted::QueueQuestionAnswer(kAnswerCancel);
     CloseDialog();

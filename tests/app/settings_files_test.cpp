@@ -53,17 +53,17 @@ TEST(IniFile, ValuesSectionsAndComments)
 TEST(PrefsFile, WrittenAndReadBack)
 {
     SetDefaultPrefs();
-    EXPECT_STREQ(tempo, "100");
-    EXPECT_EQ(song_volume_slider_val, 250);
-    EXPECT_EQ(samples_volume_slider_val, 700);
-    EXPECT_EQ(click_volume_slider_val, 400);
+    EXPECT_STREQ(doc_settings.tempo, "100");
+    EXPECT_EQ(doc_settings.song_volume, 250);
+    EXPECT_EQ(doc_settings.samples_volume, 700);
+    EXPECT_EQ(doc_settings.click_volume, 400);
     // Change a few values, write, reset, read back.
     CopyString(new_song_composer, sizeof new_song_composer, "AC/DC");
-    CopyString(title, sizeof title, "Back In Black"); // the open song's: not a preference
-    strip_width = 180;
-    click_enabled = true;
+    CopyString(doc_settings.title, sizeof doc_settings.title, "Back In Black"); // the open song's: not a preference
+    doc_settings.strip_width = 180;
+    doc_settings.click_enabled = true;
     samples_folder_names[4] = "/home/me/snares";
-    std::memset(notation_key_grid, 0, kNotationKeyColumns); // the kick row: no line, no glyph
+    std::memset(doc_settings.notation_key_grid, 0, kNotationKeyColumns); // the kick row: no line, no glyph
     const std::string text = PrefsText();
     EXPECT_NE(text.find("KickLine = \n"), std::string::npos) << "an empty row writes empty values";
     EXPECT_EQ(text.back(), '0') << "no line feed after the last value";
@@ -71,13 +71,13 @@ TEST(PrefsFile, WrittenAndReadBack)
     SetDefaultPrefs();
     ReadPrefsText(text);
     EXPECT_STREQ(new_song_composer, "AC/DC");
-    EXPECT_STREQ(title, "Title");
-    EXPECT_FLOAT_EQ(strip_width, 180);
-    EXPECT_TRUE(click_enabled);
+    EXPECT_STREQ(doc_settings.title, "Title");
+    EXPECT_FLOAT_EQ(doc_settings.strip_width, 180);
+    EXPECT_TRUE(doc_settings.click_enabled);
     EXPECT_EQ(samples_folder_names[4], "/home/me/snares");
     for (int c = 0; c < kNotationKeyColumns; c++)
-        EXPECT_EQ(notation_key_grid[c], 0) << "the kick row stays empty";
-    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + 4], 1) << "the snare row as written";
+        EXPECT_EQ(doc_settings.notation_key_grid[c], 0) << "the kick row stays empty";
+    EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + 4], 1) << "the snare row as written";
     SetDefaultPrefs();
 }
 
@@ -88,8 +88,8 @@ TEST(PrefsFile, AnOlderFileGivesNewSongsItsComposerAndTempo)
     SetDefaultPrefs();
     ReadPrefsText("[General]\nTitle = Hells Bells\nSubtitle = Live\nComposer = Composer\nTranscriber = Me\n"
                   "Tempo = 120\n");
-    EXPECT_STREQ(title, "Title");
-    EXPECT_STREQ(subtitle, "Subtitle");
+    EXPECT_STREQ(doc_settings.title, "Title");
+    EXPECT_STREQ(doc_settings.subtitle, "Subtitle");
     EXPECT_STREQ(new_song_composer, "") << "the placeholder names nobody";
     EXPECT_STREQ(new_song_transcriber, "Me");
     EXPECT_STREQ(new_song_tempo, "120");
@@ -102,12 +102,12 @@ TEST(PrefsFile, HandEditedValuesStayInRange)
     ReadPrefsText("[Audio]\nSongVolumePercent = 5000\n[Page Formatting]\nStaffWidth = -3\nBlendFactor = 9\n"
                   "[Notation Key]\nKickLine = 99\nKickGlyph = 3\nSnareLine = 5\n[General]\nNewSongTranscriber = "
         + std::string(200, 'x'));
-    EXPECT_EQ(song_volume_slider_val, 1000);
-    EXPECT_FLOAT_EQ(strip_width, 50);
-    EXPECT_FLOAT_EQ(blend_factor, 1);
+    EXPECT_EQ(doc_settings.song_volume, 1000);
+    EXPECT_FLOAT_EQ(doc_settings.strip_width, 50);
+    EXPECT_FLOAT_EQ(doc_settings.blend_factor, 1);
     EXPECT_EQ(std::string(new_song_transcriber).size(), 63u);
     for (int c = 0; c < kNotationKeyColumns; c++)
-        EXPECT_EQ(notation_key_grid[c], 0) << "values outside their group are dropped";
-    EXPECT_EQ(notation_key_grid[2 * kNotationKeyColumns + 5], 1);
+        EXPECT_EQ(doc_settings.notation_key_grid[c], 0) << "values outside their group are dropped";
+    EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + 5], 1);
     SetDefaultPrefs();
 }

@@ -39,9 +39,9 @@ TEST_F(Toolbar, StaffWidthSliderScalesPageTextAndView)
     const float page_w = page_width, lz = camera.lzoom, lx = camera.lpan_x;
     strip_width_slider_val = 10000; // 500 units
     ApplyLayoutSlider(1);
-    EXPECT_FLOAT_EQ(strip_width, 500);
+    EXPECT_FLOAT_EQ(doc_settings.strip_width, 500);
     EXPECT_NEAR(page_height, 1.4142857f * page_width, 1e-3f);
-    EXPECT_NEAR(page_width, 500 + 2 * horz_margin * 500 / 200, 1e-3f);
+    EXPECT_NEAR(page_width, 500 + 2 * doc_settings.horz_margin * 500 / 200, 1e-3f);
     const float r = page_width / page_w;
     EXPECT_NEAR(annotations[0].x, 40 * r, 1e-3f);
     EXPECT_NEAR(annotations[0].y, -30 * r, 1e-3f);
@@ -63,12 +63,12 @@ TEST_F(Toolbar, BlendAndDurationSlidersRemeasureTheCells)
     duration_slider_val = 0;
     blend_slider_val = 10000;
     ApplyLayoutSlider(3);
-    EXPECT_FLOAT_EQ(blend_factor, 1);
-    EXPECT_FLOAT_EQ(duration_factor, 0);
+    EXPECT_FLOAT_EQ(doc_settings.blend_factor, 1);
+    EXPECT_FLOAT_EQ(doc_settings.duration_factor, 0);
     EXPECT_NE(bars[0].notes[0].width, before);
     ideal_staff_spacing_slider_val = 5000;
     ApplyLayoutSlider(2);
-    EXPECT_FLOAT_EQ(ideal_staff_spacing, 10);
+    EXPECT_FLOAT_EQ(doc_settings.ideal_staff_spacing, 10);
 }
 
 TEST_F(Toolbar, ASliderDragIsOneUndoStepRecordedAtRelease)

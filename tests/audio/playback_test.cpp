@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         secs_per_note = 0.5f;
-        click_enabled = false;
+        doc_settings.click_enabled = false;
         sound.StopAllSounds();
         sound.SetMixCallback(nullptr);
         sound.Mix(nullptr, 0);
@@ -216,7 +216,7 @@ TEST_F(Playback, MixingAllocatesNothing)
             Put(1, q, Codes::Snare, p, p == 0 ? NOTE_FLAM : 0);
         }
     ComputePlaybackBarSequence();
-    click_enabled = true;
+    doc_settings.click_enabled = true;
     StartPlaying(0, 0, 0, 4, false, false);
     float out[512];
     allocations = 0;
@@ -234,20 +234,20 @@ TEST_F(Playback, ATempoEditedWhilePlayingTakesEffectAtTheNextStart)
     MakeBars({ { 0, false, false }, { 0, false, false } });
     Put(0, 0, Codes::Kick, 0);
     ComputePlaybackBarSequence();
-    CopyString(tempo, sizeof tempo, "120");
+    CopyString(doc_settings.tempo, sizeof doc_settings.tempo, "120");
     ComputeSecsPerNote();
     StartPlaying(0, 0, 0, 4, false, false);
     // The tempo changes once before the mix starts, so that what playback reads is certain, and once
     // while the mix runs on a thread of its own, as the audio device's callback does (the tempo text
     // block's path): the ThreadSanitizer build checks that the two share nothing unsynchronised.
-    CopyString(tempo, sizeof tempo, "60");
+    CopyString(doc_settings.tempo, sizeof doc_settings.tempo, "60");
     ComputeSecsPerNote();
     std::thread audio_thread([] {
         float out[512];
         for (int i = 0; i < 200; i++) // 1.16 s
             sound.Mix(out, 256);
     });
-    CopyString(tempo, sizeof tempo, "60");
+    CopyString(doc_settings.tempo, sizeof doc_settings.tempo, "60");
     ComputeSecsPerNote();
     audio_thread.join();
     EXPECT_FLOAT_EQ(secs_per_note, 1.0f);

@@ -20,7 +20,7 @@ inline void PutMark(int bar, int quarter, int track, int position, uint8_t bits 
 inline void MarksFixture()
 {
     SetDefaultPrefs();
-    CopyString(title, sizeof title, "Fixture");
+    CopyString(doc_settings.title, sizeof doc_settings.title, "Fixture");
     bars = { MakeEmptyBar(4), MakeEmptyBar(4), MakeEmptyBar(4, 1), MakeEmptyBar(3), MakeEmptyBar(4), MakeEmptyBar(4),
         MakeEmptyBar(4, 2) };
     bars[0].begin_repeat = true;

@@ -79,15 +79,15 @@ TEST_F(LayoutPane, BarNumbersAtStripStartsExceptTheFirst)
     std::vector<std::string> t = Texts();
     EXPECT_EQ(t, (std::vector<std::string> { "1/1", "3", "5" }));
 
-    number_once_per_strip = false;
+    doc_settings.number_once_per_strip = false;
     FillAll();
     t = Texts();
     for (const char* n : { "1", "2", "3", "4", "5", "7" })
         EXPECT_TRUE(Has(t, n)) << n;
     EXPECT_FALSE(Has(t, "6")) << "the simile bar numbered 5 is followed by 7";
 
-    number_layout_bars = false;
-    number_pages = false;
+    doc_settings.number_layout_bars = false;
+    doc_settings.number_pages = false;
     FillAll();
     EXPECT_TRUE(codes.texts.empty());
 }
@@ -196,7 +196,7 @@ TEST_F(LayoutPane, StickingLettersStackBelowTheStaff)
     cell.note_flags[Codes::Snare][0] = NOTE_PRESENT | NOTE_LEFT;
     cell.note_volumes[Codes::HighTom][0] = cell.note_volumes[Codes::Snare][0] = 190;
     Layout();
-    number_pages = false;
+    doc_settings.number_pages = false;
     FillAll();
     const Strip& s = strips[0];
     ASSERT_EQ(codes.texts.size(), 2u);
@@ -238,7 +238,7 @@ TEST_F(LayoutPane, OnlyWhatTheViewShowsIsAdded)
     const float x = PageColumnX(1);
     FillLayoutMusicBuffers({ x, x + 150, 0, -100, -100, 1000, 1000 });
     ASSERT_EQ(codes.sheets.size(), 1u);
-    EXPECT_FLOAT_EQ(codes.sheets[0].x, x - horz_margin * strip_width / 200);
+    EXPECT_FLOAT_EQ(codes.sheets[0].x, x - doc_settings.horz_margin * doc_settings.strip_width / 200);
     for (const auto& l : codes.horizontal_lines)
         EXPECT_GE(l.x0, x);
     for (const auto& q : codes.black_quads)

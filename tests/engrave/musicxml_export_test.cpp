@@ -102,7 +102,7 @@ void CheckVoices(pugi::xml_node measure, int quarters)
 TEST(MusicXml, TheFixtureReadsBackWithEveryStructure)
 {
     MarksFixture();
-    CopyString(transcriber, sizeof transcriber, "A. Transcriber");
+    CopyString(doc_settings.transcriber, sizeof doc_settings.transcriber, "A. Transcriber");
     ComputeAllCodeExtents();
     pugi::xml_document doc;
     ExportValidated(doc, "fixture");

@@ -15,7 +15,10 @@ namespace {
 class NotationKey : public ::testing::Test {
 protected:
     void SetUp() override { SetDefaultPrefs(); } // the default key, applied
-    static void Set(int row, int column, bool on = true) { notation_key_grid[row * kNotationKeyColumns + column] = on; }
+    static void Set(int row, int column, bool on = true)
+    {
+        doc_settings.notation_key_grid[row * kNotationKeyColumns + column] = on;
+    }
 };
 
 } // namespace

@@ -137,8 +137,10 @@ TEST_F(PageLayout, VerticalPlacementSpacingAndStickingRows)
     EXPECT_FLOAT_EQ(a.lower, a.lower_without_sticking);
     EXPECT_NEAR(b.lower, b.lower_without_sticking - 4.5f, 1e-5) << "three sticking rows, 1.5 each";
     // The gap to the next strip: the ideal spacing from the top line, unless the lower extent needs more.
-    EXPECT_FLOAT_EQ(b.staff_y, a.staff_y + std::max(ideal_staff_spacing, min_staff_spacing - a.lower) + b.upper);
-    EXPECT_FLOAT_EQ(strips[2].staff_y, b.staff_y + std::max(ideal_staff_spacing, min_staff_spacing - b.lower) + 4);
+    EXPECT_FLOAT_EQ(b.staff_y,
+        a.staff_y + std::max(doc_settings.ideal_staff_spacing, doc_settings.min_staff_spacing - a.lower) + b.upper);
+    EXPECT_FLOAT_EQ(strips[2].staff_y,
+        b.staff_y + std::max(doc_settings.ideal_staff_spacing, doc_settings.min_staff_spacing - b.lower) + 4);
 }
 
 TEST_F(PageLayout, PageBreaksAndBlockers)

@@ -122,10 +122,10 @@ TEST_F(PdfExport, ThreePagesWithNumbersFontSubsetAndFormObjects)
 // set as a visible "?", and a centred title is centred by its real width.
 TEST_F(PdfExport, TextBeyondAsciiPrintsAndMeasuresRight)
 {
-    CopyString(title, sizeof title,
+    CopyString(doc_settings.title, sizeof doc_settings.title,
         "Mookie\xe2\x80\x99s Last Christmas \xe2\x80\x94 caf\xc3\xa9 \xe2\x82\xac"
         "5");
-    CopyString(composer, sizeof composer, "Bj\xc3\xb6rk \xe2\x86\x92 Me");
+    CopyString(doc_settings.composer, sizeof doc_settings.composer, "Bj\xc3\xb6rk \xe2\x86\x92 Me");
     Groove(2);
     const std::string pdf = Path("text.pdf");
     ASSERT_TRUE(ExportPdf(pdf.c_str()));
@@ -176,9 +176,9 @@ TEST_F(PdfExport, TheDocumentInformationIsTheSongsWithoutPlaceholders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        CopyString(title, sizeof title, c.title);
-        CopyString(subtitle, sizeof subtitle, c.subtitle);
-        CopyString(composer, sizeof composer, c.composer);
+        CopyString(doc_settings.title, sizeof doc_settings.title, c.title);
+        CopyString(doc_settings.subtitle, sizeof doc_settings.subtitle, c.subtitle);
+        CopyString(doc_settings.composer, sizeof doc_settings.composer, c.composer);
         const std::string pdf = Path("info.pdf");
         ASSERT_TRUE(ExportPdf(pdf.c_str()));
         const CommandRun info = RunCommand("pdfinfo '" + pdf + "'");

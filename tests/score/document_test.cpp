@@ -62,25 +62,25 @@ protected:
 TEST_F(Documents, SaveAndOpenKeepEveryField)
 {
     VariedScore();
-    CopyString(title, sizeof title, std::string(63, 'T').c_str()); // the longest title
-    CopyString(subtitle, sizeof subtitle, "");
-    CopyString(tempo, sizeof tempo, "132");
-    CopyString(song_file_name, sizeof song_file_name, "/music/song.ogg");
-    draw_grid_lines = true;
-    song_start_offset = -250;
-    song_volume_slider_val = 333;
-    click_enabled = true;
-    notation_key_grid[100] = 1;
-    number_once_per_strip = false;
-    horz_margin = 12.5f;
-    duration_factor = 0.25f;
+    CopyString(doc_settings.title, sizeof doc_settings.title, std::string(63, 'T').c_str()); // the longest title
+    CopyString(doc_settings.subtitle, sizeof doc_settings.subtitle, "");
+    CopyString(doc_settings.tempo, sizeof doc_settings.tempo, "132");
+    CopyString(doc_settings.song_file_name, sizeof doc_settings.song_file_name, "/music/song.ogg");
+    doc_settings.draw_grid_lines = true;
+    doc_settings.song_start_offset = -250;
+    doc_settings.song_volume = 333;
+    doc_settings.click_enabled = true;
+    doc_settings.notation_key_grid[100] = 1;
+    doc_settings.number_once_per_strip = false;
+    doc_settings.horz_margin = 12.5f;
+    doc_settings.duration_factor = 0.25f;
     const std::string path = Path("every-field.drx");
     ASSERT_TRUE(SaveDrxFile(path.c_str()));
 
     NewScore();
     ASSERT_TRUE(OpenDrxFile(path.c_str()));
     EXPECT_EQ(SerializeDrx(), ReadAll(path)) << "every field comes back: saving again gives the same bytes";
-    EXPECT_EQ(std::string(title), std::string(63, 'T'));
+    EXPECT_EQ(std::string(doc_settings.title), std::string(63, 'T'));
     EXPECT_FLOAT_EQ(secs_per_note, 60.0f / 132);
     EXPECT_FLOAT_EQ(page_width, 150 + 2 * 12.5f * 150 / 200);
     ASSERT_EQ(bars.size(), 4u);
@@ -97,7 +97,8 @@ TEST_F(Documents, SaveAndOpenKeepEveryField)
 
 TEST_F(Documents, EmptySongInformationIsFiveZeroLengths)
 {
-    for (char* s : { title, subtitle, composer, transcriber, tempo })
+    for (char* s : { doc_settings.title, doc_settings.subtitle, doc_settings.composer, doc_settings.transcriber,
+             doc_settings.tempo })
         s[0] = '\0';
     const std::vector<uint8_t> file = SerializeDrx();
     const std::vector<uint8_t> expected
@@ -223,7 +224,7 @@ TEST_F(Documents, DamagedFilesAreRefusedAndTheOpenDocumentStays)
         EXPECT_EQ(scripted::ShownDialogs()[0].text, "File open failed\n\n" + error) << c.what;
         EXPECT_EQ(bars.size(), 4u) << c.what;
         EXPECT_EQ(annotations.size(), 2u) << c.what;
-        EXPECT_STREQ(title, "Title") << c.what;
+        EXPECT_STREQ(doc_settings.title, "Title") << c.what;
     }
 }
 
@@ -292,7 +293,7 @@ TEST_F(Documents, SaveReplacesAFileAndKeepsItsPermissions)
 TEST_F(Documents, InfoSummarisesTheDocument)
 {
     VariedScore();
-    CopyString(title, sizeof title, "Say \"hi\"\\");
+    CopyString(doc_settings.title, sizeof doc_settings.title, "Say \"hi\"\\");
     Document doc;
     const std::vector<uint8_t> file = SerializeDrx();
     ASSERT_TRUE(ParseDrx(file.data(), file.size(), doc, nullptr));
@@ -346,8 +347,8 @@ TEST_F(Documents, TheTracksAreRebuiltOnlyForADifferentNotationKey)
     ASSERT_TRUE(OpenDrxFile(path.c_str()));
     EXPECT_FALSE(codes.IsTrackWritten(Codes::Kick)) << "same key: not rebuilt";
 
-    notation_key_grid[22 * kNotationKeyColumns + 5] = 1; // one byte differs from the file's key
+    doc_settings.notation_key_grid[22 * kNotationKeyColumns + 5] = 1; // one byte differs from the file's key
     ASSERT_TRUE(OpenDrxFile(path.c_str()));
     EXPECT_TRUE(codes.IsTrackWritten(Codes::Kick)) << "a different key: rebuilt";
-    EXPECT_EQ(notation_key_grid[22 * kNotationKeyColumns + 5], 0);
+    EXPECT_EQ(doc_settings.notation_key_grid[22 * kNotationKeyColumns + 5], 0);
 }

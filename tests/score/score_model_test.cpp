@@ -141,25 +141,26 @@ TEST(Positions, TablesAreInversesAndSubdivisionsUseTheirGrids)
 TEST(Settings, DefaultsOfANewInstallation)
 {
     SetDefaultPrefs();
-    EXPECT_STREQ(title, "Title");
-    EXPECT_STREQ(subtitle, "Subtitle");
-    EXPECT_STREQ(composer, "Composer");
-    EXPECT_STREQ(transcriber, "");
-    EXPECT_STREQ(tempo, "100");
+    EXPECT_STREQ(doc_settings.title, "Title");
+    EXPECT_STREQ(doc_settings.subtitle, "Subtitle");
+    EXPECT_STREQ(doc_settings.composer, "Composer");
+    EXPECT_STREQ(doc_settings.transcriber, "");
+    EXPECT_STREQ(doc_settings.tempo, "100");
     EXPECT_FLOAT_EQ(secs_per_note, 0.6f);
-    EXPECT_EQ(song_volume_slider_val, 250);
-    EXPECT_EQ(samples_volume_slider_val, 700);
-    EXPECT_EQ(click_volume_slider_val, 400);
+    EXPECT_EQ(doc_settings.song_volume, 250);
+    EXPECT_EQ(doc_settings.samples_volume, 700);
+    EXPECT_EQ(doc_settings.click_volume, 400);
     EXPECT_FLOAT_EQ(page_width, 150 + 2 * 15 * 150 / 200.0f);
     EXPECT_EQ(strip_width_slider_val, 2222);
 
     // Rows with a line and a glyph, and the open hi-hat rows with a glyph only.
-    auto set = [](int row, int column) { return notation_key_grid[row * kNotationKeyColumns + column] != 0; };
+    auto set
+        = [](int row, int column) { return doc_settings.notation_key_grid[row * kNotationKeyColumns + column] != 0; };
     EXPECT_TRUE(set(0, 8) && set(0, 11)); // Kick
     EXPECT_TRUE(set(10, 0) && set(10, 13)); // Closed Hi-hat
     EXPECT_TRUE(set(12, 20)); // Open Hi-hat
     int total = 0;
-    for (uint8_t b : notation_key_grid)
+    for (uint8_t b : doc_settings.notation_key_grid)
         total += b != 0;
     EXPECT_EQ(total, 11 * 2 + 2); // 11 rows with both, 2 with a glyph only
     for (int column = 0; column < kNotationKeyColumns; column++)

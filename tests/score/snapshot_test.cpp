@@ -72,14 +72,14 @@ TEST(Snapshot, RoundTripsCompressedAndRaw)
 {
     NewScore();
     VariedScore();
-    strip_width = 222;
+    doc_settings.strip_width = 222;
     const std::vector<Bar> before = bars;
     for (bool compress : { true, false }) {
         std::vector<uint8_t> snapshot;
         SaveUndoData(snapshot, compress, false);
         bars.assign(1, MakeEmptyBar(1));
         annotations.clear();
-        strip_width = 150;
+        doc_settings.strip_width = 150;
         bool layout_values = false;
         ASSERT_TRUE(RestoreUndoData(snapshot, false, 1, &layout_values)) << compress;
         ScoreReplaced(layout_values);
@@ -89,7 +89,7 @@ TEST(Snapshot, RoundTripsCompressedAndRaw)
         EXPECT_EQ(annotations[1].lines.size(), 3u);
         EXPECT_STREQ(annotations[1].lines[2].data(), "third");
         EXPECT_EQ(annotations[0].flags, Annotation::Title | Annotation::Blocker | Annotation::AutoPlaced);
-        EXPECT_FLOAT_EQ(strip_width, 222);
+        EXPECT_FLOAT_EQ(doc_settings.strip_width, 222);
         EXPECT_FLOAT_EQ(page_width, 222 + 2 * 15 * 222 / 200.0f) << "the page follows the staff width";
     }
 }

@@ -124,13 +124,13 @@ TEST_F(UndoHistory, TheSavedStateIsDerived)
     EXPECT_FALSE(made_unsaved_changes);
 
     // A setting outside the history: unsaved until it is back where the file has it, whatever undo does.
-    click_enabled = !click_enabled;
+    doc_settings.click_enabled = !doc_settings.click_enabled;
     MarkSettingsChanged();
     EXPECT_TRUE(made_unsaved_changes);
     Undo();
     Redo();
     EXPECT_TRUE(made_unsaved_changes) << "undo does not touch the click";
-    click_enabled = !click_enabled;
+    doc_settings.click_enabled = !doc_settings.click_enabled;
     MarkSettingsChanged();
     EXPECT_FALSE(made_unsaved_changes);
 

@@ -76,8 +76,8 @@ TEST_F(Import, TracksOffTheGridMoveToTheirAlternates)
     EXPECT_EQ(r.remap_report.rfind("Some tracks are not defined on the notation grid", 0), 0u);
 
     // Without a pedal row the pedal notes are lost; without both crash rows the chain runs in a circle.
-    std::memset(notation_key_grid + 13 * kNotationKeyColumns, 0, kNotationKeyColumns); // Hi-hat Pedal
-    std::memset(notation_key_grid + 15 * kNotationKeyColumns, 0, kNotationKeyColumns); // Crash
+    std::memset(doc_settings.notation_key_grid + 13 * kNotationKeyColumns, 0, kNotationKeyColumns); // Hi-hat Pedal
+    std::memset(doc_settings.notation_key_grid + 15 * kNotationKeyColumns, 0, kNotationKeyColumns); // Crash
     UpdateTracksFromNotationKey(false);
     r = ImportAndOpen("HF|x-x-|\nCh|x---|\n");
     EXPECT_EQ(Notes(Codes::HihatPedal), 0);
@@ -98,10 +98,10 @@ TEST_F(Import, TempoSongInformationAndTheNewDocument)
         MarkUnsavedChanges("edit");
         CopyString(drx_file_name, sizeof drx_file_name, "/tmp/old.drx");
         const ImportResult r = ImportAndOpen(std::string(c.header) + "Title: Song\nHH|x-x-|\n");
-        EXPECT_STREQ(tempo, c.text);
+        EXPECT_STREQ(doc_settings.tempo, c.text);
         EXPECT_FLOAT_EQ(secs_per_note, c.secs);
-        EXPECT_STREQ(title, "Song");
-        EXPECT_STREQ(subtitle, "");
+        EXPECT_STREQ(doc_settings.title, "Song");
+        EXPECT_STREQ(doc_settings.subtitle, "");
         EXPECT_STREQ(drx_file_name, "");
         EXPECT_FALSE(made_unsaved_changes);
         EXPECT_EQ(undo_tip, 0);
@@ -110,9 +110,9 @@ TEST_F(Import, TempoSongInformationAndTheNewDocument)
     }
     // A tab saved as Windows-1252 (a real tab's typographic apostrophe) reads as it was meant; UTF-8 stays.
     ImportAndOpen("Title: Mookie\x92s Last Christmas\nHH|x-x-|\n");
-    EXPECT_STREQ(title, "Mookie\xe2\x80\x99s Last Christmas");
+    EXPECT_STREQ(doc_settings.title, "Mookie\xe2\x80\x99s Last Christmas");
     ImportAndOpen("Title: Mookie\xe2\x80\x99s Last Christmas\nHH|x-x-|\n");
-    EXPECT_STREQ(title, "Mookie\xe2\x80\x99s Last Christmas");
+    EXPECT_STREQ(doc_settings.title, "Mookie\xe2\x80\x99s Last Christmas");
     // The song information is on the first page: title and tempo.
     int kinds = 0;
     for (const Annotation& a : annotations)
@@ -161,9 +161,9 @@ TEST_F(Import, TabsAsTabbersWriteThem)
     }
     // The groove's header: composer and transcriber from their labels.
     ImportAndOpen(cases[0].text);
-    EXPECT_STREQ(composer, "The Band");
-    EXPECT_STREQ(transcriber, "me");
-    EXPECT_STREQ(tempo, "120");
+    EXPECT_STREQ(doc_settings.composer, "The Band");
+    EXPECT_STREQ(doc_settings.transcriber, "me");
+    EXPECT_STREQ(doc_settings.tempo, "120");
     EXPECT_EQ(Notes(Codes::Crash), 1);
     EXPECT_EQ(Notes(Codes::Hihat), 15);
 }

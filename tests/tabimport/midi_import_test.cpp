@@ -351,7 +351,7 @@ TEST(MidiImport, OurExportComesBackAtAnyTempo)
         PutMark(7, 1, Codes::Snare, 0, 0, kAccentVolume);
         PutMark(7, 3, Codes::HighTom, 0, 0, kAccentVolume);
         played.push_back(bars[7]);
-        CopyString(tempo, sizeof tempo, bpm);
+        CopyString(doc_settings.tempo, sizeof doc_settings.tempo, bpm);
         ComputeSecsPerNote();
         const MidiImportResult r = Import(BuildMidiExport({ false, 1 }));
         ASSERT_TRUE(r.read) << r.error;
