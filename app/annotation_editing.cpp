@@ -98,12 +98,9 @@ void Modified(bool relayout)
     HandleFocusAnnotationEdit();
     const Annotation* a = Focus();
     annotation_edited = true;
-    if (relayout && a && (a->flags & Annotation::Blocker)) {
-        CommitEdit(EditScope::Annotations, nullptr);
-        return;
-    }
-    MarkUnsavedChanges(nullptr); // the music keeps its place: no relayout
-    RequestRedraw(kLayoutPane);
+    // The music keeps its place unless it avoids the block.
+    ScopedEdit e(
+        relayout && a && (a->flags & Annotation::Blocker) ? EditScope::Annotations : EditScope::AnnotationText);
 }
 
 // [SECTION] Selection: from the anchor to the cursor, over lines.
@@ -264,8 +261,8 @@ bool EraseFocusAnnotationIfBlank()
     for (size_t i = 0; i < a->lines.size(); i++)
         for (char c : Line(*a, static_cast<int>(i)))
             if (c != ' ') return false;
+    ScopedEdit e(EditScope::Annotations);
     annotations.erase(annotations.begin() + focus_anno_idx);
-    CommitEdit(EditScope::Annotations, nullptr);
     return true;
 }
 
@@ -303,7 +300,7 @@ void FinishAnnotationEdit()
     if (focus_anno_idx == -1) return;
     EraseFocusAnnotationIfBlank();
     if (annotation_edited) {
-        MarkUnsavedChanges("edit text");
+        RecordEdit("edit text");
         annotation_edited = false;
     }
     focus_anno_idx = -1;
@@ -507,6 +504,7 @@ void CreateAnnotationAtMouse()
     Annotation a;
     a.x = x, a.y = y, a.height_in_pnts = 3, a.flags = 0;
     a.lines.push_back({ '\0' });
+    ScopedEdit e(EditScope::AnnotationText);
     annotations.push_back(a);
     focus_anno_idx = static_cast<int>(annotations.size()) - 1;
     text_line_pos = text_cursor_pos = 0;
@@ -522,9 +520,9 @@ bool RemoveAnnotationAtMouse()
     MouseLayoutPoint(x, y);
     const int i = ComputeHotAnnotationIndex(x, y);
     if (i < 0) return false;
+    ScopedEdit e(EditScope::Annotations, "remove annotation");
     if (const KindInfo* k = KindOf(annotations[static_cast<size_t>(i)])) k->text[0] = '\0';
     annotations.erase(annotations.begin() + i);
-    CommitEdit(EditScope::Annotations, "remove annotation");
     return true;
 }
 
@@ -534,8 +532,8 @@ bool ToggleAnnotationOverlapAtMouse()
     MouseLayoutPoint(x, y);
     const int i = ComputeHotAnnotationIndex(x, y);
     if (i < 0) return false;
+    ScopedEdit e(EditScope::Annotations, "toggle overlap");
     annotations[static_cast<size_t>(i)].flags ^= Annotation::Blocker;
-    CommitEdit(EditScope::Annotations, "toggle overlap");
     return true;
 }
 
@@ -572,18 +570,17 @@ bool PressOnAnnotation(bool left, bool double_click)
 void DragAnnotation()
 {
     if (dragging_anno_idx < 0 || dragging_anno_idx >= static_cast<int>(annotations.size())) return;
+    if (dragging_mode != DragMode::AnnotationMove && dragging_mode != DragMode::AnnotationResize) return;
+    ScopedEdit e(EditScope::Annotations);
     Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
     const float aspect = PaneAspect(window_width, window_height);
     if (dragging_mode == DragMode::AnnotationMove) {
         a.x += (mouse_x - old_mouse_x) * camera.lzoom * aspect;
         a.y += (old_mouse_y - mouse_y) * camera.lzoom;
-    } else if (dragging_mode == DragMode::AnnotationResize) {
-        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse_x - old_mouse_x) * camera.lzoom, 0.5f, 50.0f);
     } else {
-        return;
+        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse_x - old_mouse_x) * camera.lzoom, 0.5f, 50.0f);
     }
     a.flags &= static_cast<uint8_t>(~Annotation::AutoPlaced);
-    CommitEdit(EditScope::Annotations, nullptr);
 }
 
 void ReleaseAnnotation(bool left)
@@ -591,9 +588,9 @@ void ReleaseAnnotation(bool left)
     if (dragging_anno_idx >= 0 && dragging_anno_idx < static_cast<int>(annotations.size())) {
         const Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
         if (left && dragging_mode == DragMode::AnnotationMove && (a.x != initial_anno_x || a.y != initial_anno_y))
-            MarkUnsavedChanges("move annotation");
+            RecordEdit("move annotation");
         if (!left && dragging_mode == DragMode::AnnotationResize && a.height_in_pnts != initial_anno_height_in_pnts)
-            MarkUnsavedChanges("resize annotation");
+            RecordEdit("resize annotation");
     }
     if (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize)
         dragging_mode = DragMode::None;

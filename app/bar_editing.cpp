@@ -18,12 +18,6 @@ bool Valid(int i)
     return i >= 0 && i < static_cast<int>(bars.size());
 }
 
-// The end of every bar operation: layout, undo state, playing order, selection box and both panes.
-void Finish(const char* label)
-{
-    CommitEdit(EditScope::Bars, label);
-}
-
 Bar EmptyLike(int quarters, int simile)
 {
     Bar bar = MakeEmptyBar(quarters, simile);
@@ -80,36 +74,36 @@ void InsertBar(int i, bool duplicate)
     } else {
         bar = EmptyLike(QuarterCount(source), 0);
     }
+    ScopedEdit e(EditScope::Bars, "insert bar");
     bars.insert(bars.begin() + i + 1, std::move(bar));
-    Finish("insert bar");
 }
 
 void RemoveBar(int i)
 {
     if (!Valid(i) || bars.size() <= 1) return;
+    ScopedEdit e(EditScope::Bars, "remove bar");
     bars.erase(bars.begin() + i);
-    Finish("remove bar");
 }
 
 void ToggleBeginRepeat(int i)
 {
     if (!Valid(i)) return;
+    ScopedEdit e(EditScope::Bars, "toggle begin repeat");
     bars[i].begin_repeat = !bars[i].begin_repeat;
-    Finish("toggle begin repeat");
 }
 
 void ToggleEndRepeat(int i)
 {
     if (!Valid(i)) return;
+    ScopedEdit e(EditScope::Bars, "toggle end repeat");
     bars[i].end_repeat = !bars[i].end_repeat;
-    Finish("toggle end repeat");
 }
 
 void ToggleLineBreak(int i)
 {
     if (!Valid(i)) return;
+    ScopedEdit e(EditScope::LineBreak, "toggle line break");
     bars[i].line_break = !bars[i].line_break;
-    CommitEdit(EditScope::LineBreak, "toggle line break");
 }
 
 void IncreaseNotesInBar(int i)
@@ -118,9 +112,9 @@ void IncreaseNotesInBar(int i)
     Bar& bar = bars[i];
     const float n = static_cast<float>(bar.notes.size());
     if (bar.notes.size() >= static_cast<size_t>(kMaxQuarterNotesPerBar)) return; // nothing changes: no undo state
+    ScopedEdit e(EditScope::Bars, "increase notes");
     bar.notes.push_back(EmptyLike(1, 0).notes[0]);
     bar.width = bar.width / n * (n + 1);
-    Finish("increase notes");
 }
 
 void DecreaseNotesInBar(int i)
@@ -129,9 +123,9 @@ void DecreaseNotesInBar(int i)
     Bar& bar = bars[i];
     const float n = static_cast<float>(bar.notes.size());
     if (bar.notes.size() <= 1) return;
+    ScopedEdit e(EditScope::Bars, "decrease notes");
     bar.notes.pop_back();
     bar.width = bar.width / n * (n - 1);
-    Finish("decrease notes");
 }
 
 void RepeatBar(int i)
@@ -139,8 +133,8 @@ void RepeatBar(int i)
     if (!Valid(i)) return;
     Bar bar = EmptyLike(QuarterCount(bars[i]), 1);
     bar.width = 34;
+    ScopedEdit e(EditScope::Bars, "insert single repeat");
     bars.insert(bars.begin() + i + 1, std::move(bar));
-    Finish("insert single repeat");
 }
 
 void RepeatTwoBars(int i)
@@ -151,8 +145,8 @@ void RepeatTwoBars(int i)
     if (!Valid(after)) return;
     Bar bar = EmptyLike(QuarterCount(bars[after]), 2);
     bar.width = 68;
+    ScopedEdit e(EditScope::Bars, "insert double repeat");
     bars.insert(bars.begin() + after + 1, std::move(bar));
-    Finish("insert double repeat");
 }
 
 bool CopyBar(int i)
@@ -167,30 +161,30 @@ bool CopyBar(int i)
 bool CutBar(int i)
 {
     if (!CopyBar(i)) return false;
+    ScopedEdit e(EditScope::Bars, "cut bar");
     Bar& bar = bars[i];
     for (Codes::QuarterNote& cell : bar.notes) {
         static_cast<Codes::BaseQuarterNote&>(cell) = Codes::BaseQuarterNote {};
         codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
     }
     bar.width = kEditorUnitsPerQuarterNote * static_cast<float>(bar.notes.size());
-    Finish("cut bar");
     return true;
 }
 
 bool PasteBar(int i)
 {
     if (!Valid(i) || sel_layout_bar.notes.empty()) return false;
+    ScopedEdit e(EditScope::Bars, "paste bar");
     bars.insert(bars.begin() + i + 1, sel_layout_bar);
     const int quarters = QuarterCount(sel_layout_bar);
     for (size_t k = static_cast<size_t>(i) + 2; k < bars.size() && bars[k].simile != 0; k++)
         SetQuarterCount(bars[k], quarters); // the repeat signs after it repeat its length
-    Finish("paste bar");
     return true;
 }
 
 void ResetBarSize(int i)
 {
     if (!Valid(i)) return;
+    ScopedEdit e(EditScope::BarWidth, "reset bar size");
     bars[i].width = DefaultBarWidth(bars[i]);
-    CommitEdit(EditScope::BarWidth, "reset bar size");
 }

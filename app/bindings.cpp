@@ -1,5 +1,6 @@
 // The bindings table and the key actions. Keys act on the bar under the mouse or latch an edit at the hot
 // cell for the next frame (the editing step applies it), as the mouse does.
+#include "app/edit.h"
 #include "app/bindings.h"
 #include "score/undo.h"
 
@@ -127,8 +128,10 @@ void StartBarResize(const KeyContext& c)
 
 void ToggleClick(const KeyContext&)
 {
-    doc_settings.click_enabled = !doc_settings.click_enabled;
-    MarkSettingsChanged(); // the click is part of the document
+    {
+        ScopedEdit e(EditScope::Settings); // the click is part of the document
+        doc_settings.click_enabled = !doc_settings.click_enabled;
+    }
     ShowStatusMessage(doc_settings.click_enabled ? "Click track on" : "Click track off");
 }
 

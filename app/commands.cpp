@@ -275,7 +275,9 @@ void DoRandomScore()
 {
     if (!DoNewFile()) return;
     const int count = 1 + std::rand() % 500;
-    bars.clear();
+    Document doc = NewDocument();
+    std::vector<Bar>& out = doc.score.bars;
+    out.clear();
     for (int b = 0; b < count; b++) {
         const int quarters = std::rand() % 8 ? 4 : 1 + std::rand() % 5;
         Bar bar = MakeEmptyBar(quarters);
@@ -304,16 +306,15 @@ void DoRandomScore()
             }
         }
         if (b > 0 && std::rand() % 25 == 0) bar = MakeEmptyBar(quarters, 1);
-        if (b > 1 && bars[b - 1].simile == 0 && std::rand() % 40 == 0) bar = MakeEmptyBar(quarters, 2);
-        bars.push_back(std::move(bar));
+        if (b > 1 && out[b - 1].simile == 0 && std::rand() % 40 == 0) bar = MakeEmptyBar(quarters, 2);
+        out.push_back(std::move(bar));
     }
     for (int b = 0; b + 3 < count; b++)
         if (std::rand() % 30 == 0) {
-            bars[b].begin_repeat = true;
-            bars[b + 1 + std::rand() % 3].end_repeat = true;
+            out[b].begin_repeat = true;
+            out[b + 1 + std::rand() % 3].end_repeat = true;
         }
-    ScoreReplaced(false);
-    ResetUndo();
+    OpenDocument(std::move(doc), "", DocumentOrigin::New);
     ResetLayoutCamera(false, PaneWidth(window_width), window_height);
     ShowFirstEditorBar(PaneWidth(window_width), window_height);
 }

@@ -15,6 +15,8 @@
 #include "score/undo.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 void (*history_step_sink)();
@@ -33,37 +35,70 @@ constexpr ScopeSteps kSteps[] = {
     { false, false, true, true, false, false, true, kLayoutPane }, // LineBreak
     { false, false, false, false, true, false, true, kEditorPane }, // BarWidth
     { false, false, true, true, false, false, false, kLayoutPane }, // Annotations
+    { false, false, false, true, false, false, false, kLayoutPane }, // AnnotationText
     { false, true, true, true, false, false, false, kBothPanes }, // PageFormatting
     { false, false, true, true, false, false, false, kLayoutPane }, // StaffLayout
+    { false, false, false, false, false, false, false, 0 }, // Settings
 };
-static_assert(sizeof kSteps / sizeof kSteps[0] == static_cast<size_t>(EditScope::StaffLayout) + 1,
-    "a row of steps for every scope");
+static_assert(
+    sizeof kSteps / sizeof kSteps[0] == static_cast<size_t>(EditScope::Settings) + 1, "a row of steps for every scope");
 
 const ScopeSteps& StepsOf(EditScope scope)
 {
     return kSteps[static_cast<int>(scope)];
 }
 
+#ifndef NDEBUG
+uint64_t committed_fingerprint; // the score as the last edit, document or history step left it
+#endif
+
+// Every way into the score ends here: the fingerprint the frame check compares with.
+void Committed()
+{
+#ifndef NDEBUG
+    committed_fingerprint = ScoreFingerprint();
+#endif
+}
+
 } // namespace
 
-void BeginEdit(EditScope scope)
+ScopedEdit::ScopedEdit(EditScope scope, const char* label)
+    : scope_(scope)
+    , label_(label)
 {
     AssertMainThread();
     if (StepsOf(scope).stop_playback && playing.load()) StopPlaying();
 }
 
-void CommitEdit(EditScope scope, const char* label)
+ScopedEdit::~ScopedEdit()
 {
-    AssertMainThread();
-    const ScopeSteps& steps = StepsOf(scope);
-    assert(!(steps.stop_playback && playing.load()) && "BeginEdit stops playback before such a change");
+    if (cancelled_) return;
+    const ScopeSteps& steps = StepsOf(scope_);
+    assert(!(steps.stop_playback && playing.load()) && "nothing starts playback during an edit");
     if (steps.measure_all) ComputeAllCodeExtents();
     if (steps.relayout) ComputeLayoutStrips();
-    if (steps.mark_unsaved) MarkUnsavedChanges(label);
-    if (steps.undo_only) AddUndoState(label);
+    if (steps.mark_unsaved) MarkUnsavedChanges(label_);
+    if (steps.undo_only && label_) AddUndoState(label_);
+    if (scope_ == EditScope::Settings) MarkSettingsChanged();
     if (steps.sequence) ComputePlaybackBarSequence();
     if (steps.clear_selection) codes.SetSelectionBox(0, 0, 0, 0);
-    RequestRedraw(steps.panes);
+    if (steps.panes) RequestRedraw(steps.panes);
+    Committed();
+}
+
+void RecordEdit(const char* label)
+{
+    AssertMainThread();
+    MarkUnsavedChanges(label);
+}
+
+void CheckScoreCommitted()
+{
+#ifndef NDEBUG
+    if (ScoreFingerprint() == committed_fingerprint) return;
+    std::fprintf(stderr, "The score changed outside an edit: every change goes through a ScopedEdit (app/edit.h).\n");
+    std::abort();
+#endif
 }
 
 void ScoreReplaced(bool layout_values)
@@ -75,11 +110,13 @@ void ScoreReplaced(bool layout_values)
     ComputePlaybackBarSequence();
     codes.SetSelectionBox(0, 0, 0, 0);
     RequestRedraw(kBothPanes);
+    Committed();
 }
 
 void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
 {
-    BeginEdit(EditScope::Bars);
+    AssertMainThread();
+    if (playing.load()) StopPlaying();
     WaitForSaveUndoDataThread();
     const bool new_key = std::memcmp(doc.settings.notation_key_grid, doc_settings.notation_key_grid,
                              sizeof doc_settings.notation_key_grid)
@@ -105,7 +142,8 @@ void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
 
 void StepHistory(bool back)
 {
-    BeginEdit(EditScope::Bars);
+    AssertMainThread();
+    if (playing.load()) StopPlaying();
     const DocumentSettings before = doc_settings;
     if (back)
         Undo();

@@ -14,20 +14,61 @@
 //   LineBreak        -        -         yes       yes         -        yes        layout pane
 //   BarWidth         -        -         -         undo only   -        yes        editor pane
 //   Annotations      -        -         yes       yes         -        -          layout pane
+//   AnnotationText   -        -         -         yes         -        -          layout pane
 //   PageFormatting   -        all       yes       yes         -        -          both panes
 //   StaffLayout      -        -         yes       yes         -        -          layout pane
+//   Settings         -        -         -         unsaved     -        -          -
 //
-// Cells whose notes changed are measured by the edit itself (it knows which ones), before CommitEdit.
-// "Stops playback" is done by BeginEdit, before the change: the audio thread reads the bars and their
-// playing order while it plays.
+// Cells whose notes changed are measured by the edit itself (it knows which ones), before it ends.
+// "Stops playback" is done when the edit begins, before the change: the audio thread reads the bars and
+// their playing order while it plays.
+// AnnotationText: typing in a text block that the music does not avoid (nothing moves).
 // StaffLayout: the staff width and spacing, which move the music on the pages only.
-enum class EditScope { Notes, Bars, LineBreak, BarWidth, Annotations, PageFormatting, StaffLayout };
+// Settings: document settings that neither the pages nor the history follow (audio, display); the unsaved
+// state compares them with the file's.
+enum class EditScope {
+    Notes,
+    Bars,
+    LineBreak,
+    BarWidth,
+    Annotations,
+    AnnotationText,
+    PageFormatting,
+    StaffLayout,
+    Settings
+};
 
-// Call before changing the score: stops playback when the scope touches what the audio thread reads.
-void BeginEdit(EditScope scope);
-// Call after the change. A label records an undo state under it ("insert bar"); without one the document
-// is only marked changed (edits that continue, such as typing or dragging, record their state at the end).
-void CommitEdit(EditScope scope, const char* label);
+// The one way to change bars, annotations or doc_settings: begins in the constructor (stops playback when
+// the scope touches what the audio thread reads), commits in the destructor. A label records an undo
+// state under it ("insert bar"); without one the document is only marked changed (edits that go on over
+// several frames, such as typing or dragging, record their entry at the end with RecordEdit).
+//
+//     ScopedEdit e(EditScope::Notes, "cut");
+//     ... change the cells, measure them ...
+class ScopedEdit {
+public:
+    explicit ScopedEdit(EditScope scope, const char* label = nullptr);
+    ~ScopedEdit();
+    ScopedEdit(const ScopedEdit&) = delete;
+    ScopedEdit& operator=(const ScopedEdit&) = delete;
+    // The label once the change knows it (the editor's click decides what it did).
+    void SetLabel(const char* label) { label_ = label; }
+    // Nothing changed after all: no steps, no undo state.
+    void Cancel() { cancelled_ = true; }
+
+private:
+    EditScope scope_;
+    const char* label_;
+    bool cancelled_ = false;
+};
+
+// The end of an edit that went on over several frames (typing in a text block, dragging a text block or
+// a bar's width, a slider): its one undo entry, under label.
+void RecordEdit(const char* label);
+
+// Debug builds, once per frame: fails loudly when bars, annotations or doc_settings changed since the last
+// edit, document or history step committed them (a change that bypassed the protocol).
+void CheckScoreCommitted();
 
 // After the score was replaced as a whole (SetScoreData, Undo, Redo): recomputes everything derived from
 // it (measured cells, pages, playing order, selection, both panes). layout_values: the score brought the

@@ -306,6 +306,7 @@ void EditorFrameStep()
         RequestRedraw(kEditorPane);
     }
 
+    ScopedEdit edit(EditScope::Notes); // its label says what the click did; none: nothing changed
     Codes::QuarterNote& real = bars[h.bar].notes[h.quarter];
     const int p = h.position;
     editor.editor_preview.push_back(bars[h.bar]);
@@ -405,10 +406,11 @@ void EditorFrameStep()
 done:
     if (label) {
         codes.ComputeCodeExtents(real, doc_settings.blend_factor, doc_settings.duration_factor);
-        CommitEdit(EditScope::Notes, label);
+        edit.SetLabel(label);
         editor.editor_preview[0] = bars[h.bar];
         return;
     }
+    edit.Cancel();
     // The preview shows what a click would do here.
     if (!erased) {
         const int t = track_remap[h.row];

@@ -17,6 +17,7 @@
 #include "app/layout_overlays.h"
 #include "engrave/pane_geometry.h"
 #include "app/annotation_editing.h"
+#include "app/edit.h"
 #include "app/camera.h"
 #include "app/note_clipboard.h"
 #include "app/playback_view.h"
@@ -335,6 +336,7 @@ void main_loop()
     DrawStartupNotice(h, now);
 
     glfwSwapBuffers(glfw_window);
+    CheckScoreCommitted(); // debug builds: every change of the frame went through an edit
     ReportStartUpTime();
     CapFrameRate();
 }

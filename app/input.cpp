@@ -108,7 +108,7 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
             dragging_mode = DragMode::None;
             if (resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())
                 && bars[resize_bar_idx].width != initial_editor_width)
-                AddUndoState("resize bar");
+                RecordEdit("resize bar");
             resize_bar_idx = -1;
         }
         return;
@@ -263,11 +263,10 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
         DragSplitter(static_cast<int>(std::lround((old_mouse_y - mouse_y) * static_cast<float>(window_height))));
     } else if (dragging_mode == DragMode::BarWidth && resize_bar_idx >= 0
         && resize_bar_idx < static_cast<int>(bars.size())) {
-        Bar& bar = bars[resize_bar_idx];
-        bar.width = std::max(0.0f, bar.width + pane_dx * 2 * camera.ezoom * a);
         if (pane_dx != 0) {
-            codes.SetSelectionBox(0, 0, 0, 0);
-            RequestRedraw(kEditorPane);
+            ScopedEdit e(EditScope::BarWidth); // its entry when the drag ends
+            Bar& bar = bars[resize_bar_idx];
+            bar.width = std::max(0.0f, bar.width + pane_dx * 2 * camera.ezoom * a);
         }
     }
 }

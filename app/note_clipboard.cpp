@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 std::vector<Codes::QuarterNote> sel_notes;
 int offset_subdiv;
@@ -172,14 +173,14 @@ bool ProcessSelection(bool copy, bool remove)
 
 void CutSelection()
 {
-    if (!ProcessSelection(true, true)) return;
-    CommitEdit(EditScope::Notes, "cut");
+    ScopedEdit e(EditScope::Notes, "cut");
+    if (!ProcessSelection(true, true)) e.Cancel();
 }
 
 void DeleteSelection()
 {
-    if (!ProcessSelection(false, true)) return;
-    CommitEdit(EditScope::Notes, "delete");
+    ScopedEdit e(EditScope::Notes, "delete");
+    if (!ProcessSelection(false, true)) e.Cancel();
 }
 
 bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar>& preview)
@@ -194,6 +195,8 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
         preview.push_back(bars[b]);
         quarters += QuarterCount(bars[b]);
     }
+    std::optional<ScopedEdit> edit; // only a committing paste changes the score
+    if (commit) edit.emplace(EditScope::Notes, "paste notes");
     std::vector<std::pair<int, int>> changed; // (bar, quarter) of real cells
     for (size_t c = 0; c < sel_notes.size(); c++)
         for (int j = 0; j < Codes::kNumPositions; j++)
@@ -247,12 +250,14 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
                     changed.push_back({ real_bar, k });
                 }
             }
-    if (!commit || changed.empty()) return false;
+    if (!commit || changed.empty()) {
+        if (edit) edit->Cancel();
+        return false;
+    }
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (const auto& [b, k] : changed)
         codes.ComputeCodeExtents(
             bars[b].notes[static_cast<size_t>(k)], doc_settings.blend_factor, doc_settings.duration_factor);
-    CommitEdit(EditScope::Notes, "paste notes");
     return true;
 }

@@ -163,9 +163,8 @@ void CommitPreferencesPage(int page)
 void CommitNotationKey()
 {
     if (std::memcmp(doc_settings.notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) == 0) return;
-    BeginEdit(EditScope::PageFormatting);
+    ScopedEdit e(EditScope::PageFormatting, "change notation key");
     UpdateTracksFromNotationKey(true);
-    CommitEdit(EditScope::PageFormatting, "change notation key");
     std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
 }
 
@@ -184,23 +183,21 @@ void CommitSongInfoEdit()
     };
     for (const auto& f : fields)
         if (std::strcmp(f.now, f.then) != 0) {
-            MarkUnsavedChanges(f.label); // one entry, whatever else changed with it
+            RecordEdit(f.label); // one entry, whatever else changed with it
             return;
         }
 }
 
 void UpdateAudioEditBoxes()
 {
-    if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0) {
-        sound.LoadSong(doc_settings.song_file_name);
-        MarkSettingsChanged();
-    }
+    if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0)
+        sound.LoadSong(doc_settings.song_file_name); // the name went in as it was typed
     const long long typed = std::strtoll(prefs_song_start_offset_str, nullptr, 10);
     const int offset = static_cast<int>(std::clamp(typed, -1000000LL, 1000000LL));
     std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", offset);
     if (offset != doc_settings.song_start_offset) {
+        ScopedEdit e(EditScope::Settings);
         doc_settings.song_start_offset = offset;
-        MarkSettingsChanged();
     }
 }
 
@@ -220,6 +217,7 @@ void UpdatePageFormattingEditBoxes()
         { prefs_blend_factor_str, &doc_settings.blend_factor, 0, 1 },
         { prefs_duration_factor_str, &doc_settings.duration_factor, 0, 1 },
     };
+    ScopedEdit e(EditScope::PageFormatting, "change page formatting");
     bool changed = false;
     for (const Field& f : fields) {
         const float v = std::clamp(static_cast<float>(std::strtod(f.text, nullptr)), f.lo, f.hi);
@@ -231,11 +229,13 @@ void UpdatePageFormattingEditBoxes()
     ideal_staff_spacing_slider_val = static_cast<int>(doc_settings.ideal_staff_spacing / 20 * 10000);
     blend_slider_val = static_cast<int>(doc_settings.blend_factor * 10000);
     duration_slider_val = static_cast<int>(doc_settings.duration_factor * 10000);
-    if (!changed) return;
+    if (!changed) {
+        e.Cancel();
+        return;
+    }
     page_width = PageWidthFor(doc_settings.strip_width, doc_settings.horz_margin);
     page_height = page_width * 1.4142857f;
     staves_height = page_height - 2 * doc_settings.vert_margin * doc_settings.strip_width / 200;
-    CommitEdit(EditScope::PageFormatting, "change page formatting");
 }
 
 bool BrowseForFolder(char* folder, const char* prompt)
@@ -287,6 +287,35 @@ bool VolumeSlider(int id, int x, int y, int& value)
     return changed;
 }
 
+// The widgets over a document setting: they work on a copy, and a change goes in as an edit.
+bool SettingCheckBox(int id, int x, int y, bool& setting)
+{
+    bool value = setting;
+    if (!CheckBox(id, x, y, value)) return false;
+    ScopedEdit e(EditScope::Settings);
+    setting = value;
+    return true;
+}
+
+bool SettingVolumeSlider(int id, int x, int y, int32_t& setting)
+{
+    int value = setting;
+    if (!VolumeSlider(id, x, y, value)) return false;
+    ScopedEdit e(EditScope::Settings);
+    setting = value;
+    return true;
+}
+
+template <size_t N> bool SettingEditBox(int id, int x, int y, int w, char (&setting)[N])
+{
+    char text[N];
+    std::memcpy(text, setting, N);
+    if (!ui().DoEditBox(id, x, y, w, 27, text, static_cast<int>(N) - 1)) return false;
+    ScopedEdit e(EditScope::Settings);
+    std::memcpy(setting, text, N);
+    return true;
+}
+
 void TrackEditBoxFocus(void (*commit)())
 {
     if (ui().focus_id == prefs_editbox_id && ui().committed_id == 0) return; // Enter commits too
@@ -294,11 +323,17 @@ void TrackEditBoxFocus(void (*commit)())
     prefs_editbox_id = ui().focus_id;
 }
 
-void SongInfoChanged(Annotation::Flags kind, const char* text)
+// A song-information box: the field and its text block change together (typing is recorded as one entry
+// when the box loses the focus).
+void SongInfoBox(int id, int x, int y, char (&field)[64], Annotation::Flags kind)
 {
-    UpdateSongInfoAnnotation(kind, text, false);
+    char text[64];
+    std::memcpy(text, field, sizeof text);
+    if (!ui().DoEditBox(id, x, y, 340, 27, text, 63)) return;
+    ScopedEdit e(EditScope::Annotations);
+    std::memcpy(field, text, sizeof text);
+    UpdateSongInfoAnnotation(kind, field, false);
     if (kind == Annotation::Tempo) ComputeSecsPerNote();
-    CommitEdit(EditScope::Annotations, nullptr);
 }
 
 } // namespace
@@ -311,7 +346,7 @@ static void DoGeneralPrefs(int x, int y)
     struct Field {
         const char* label;
         int label_y, box_y;
-        char* text;
+        char (&text)[64];
         Annotation::Flags kind;
     };
     const Field fields[] = {
@@ -324,13 +359,13 @@ static void DoGeneralPrefs(int x, int y)
     int id = kSongInfoBoxIds;
     for (const Field& f : fields) {
         Label(x + 105, y + f.label_y, f.label);
-        if (ui().DoEditBox(id++, x + 110, y + f.box_y, 340, 27, f.text, 63)) SongInfoChanged(f.kind, f.text);
+        SongInfoBox(id++, x + 110, y + f.box_y, f.text, f.kind);
     }
     if (ui().DoButton(kReformatAnnotationsId, x + 110, y - 183, 175, 27, "Reformat Annotations")) {
         FinishAnnotationEdit();
         dragging_mode = DragMode::None;
+        ScopedEdit e(EditScope::Annotations, "reformat annotations");
         UpdateAllSongInfoAnnotations();
-        CommitEdit(EditScope::Annotations, "reformat annotations");
     }
 
     // Preferences, not the open song's: what the next new song starts with.
@@ -352,12 +387,10 @@ static void DoGeneralPrefs(int x, int y)
 
     Heading(x, y - 390, "Display");
     Label(x + 320, y - 412, "Show grid lines in editor pane:");
-    if (CheckBox(kDrawGridLinesId, x + 325, y - 395, doc_settings.draw_grid_lines)) MarkSettingsChanged();
+    SettingCheckBox(kDrawGridLinesId, x + 325, y - 395, doc_settings.draw_grid_lines);
     Label(x + 320, y - 437, "Number bars in editor pane:");
-    if (CheckBox(kNumberEditorBarsId, x + 325, y - 420, doc_settings.number_editor_bars)) {
+    if (SettingCheckBox(kNumberEditorBarsId, x + 325, y - 420, doc_settings.number_editor_bars))
         RequestRedraw(kEditorPane);
-        MarkSettingsChanged();
-    }
     Label(x + 320, y - 462, "Show drum names in the editor:");
     if (CheckBox(kShowDrumNamesId, x + 325, y - 445, show_drum_names)) ClampEditorPanTarget(); // the strip's width
     Label(x + 320, y - 487, "Sticking letters in the editor:");
@@ -375,36 +408,32 @@ static void DoAudioPrefs(int x, int y)
         std::string path;
         if (MacOpenFileDialog("Open", "Choose a song file (*.mp3, *.mp4, *.m4a, *.aac, *.aiff, *.ogg)",
                 { "mp3", "mp4", "m4a", "aac", "aiff", "ogg" }, true, path)) {
+            ScopedEdit e(EditScope::Settings);
             std::snprintf(doc_settings.song_file_name, sizeof doc_settings.song_file_name, "%s", path.c_str());
-            if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0) {
+            if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0)
                 sound.LoadSong(doc_settings.song_file_name);
-                MarkSettingsChanged();
-            }
         }
     }
-    ui().DoEditBox(kSongFileBoxId, x + 110, y - 12, 340, 27, doc_settings.song_file_name, 1023);
+    SettingEditBox(kSongFileBoxId, x + 110, y - 12, 340, doc_settings.song_file_name);
     Label(x + 105, y - 64, "Start offset (ms):");
     ui().DoEditBox(kSongStartOffsetBoxId, x + 110, y - 46, 340, 27, prefs_song_start_offset_str, 15);
     Label(x + 105, y - 90, "Volume:");
-    if (VolumeSlider(kSongVolumeId, x + 110, y - 80, doc_settings.song_volume)) {
+    if (SettingVolumeSlider(kSongVolumeId, x + 110, y - 80, doc_settings.song_volume)) {
         sound.song_volume.store(static_cast<float>(doc_settings.song_volume) * 0.001f);
-        MarkSettingsChanged();
     }
 
     Heading(x, y - 135, "Drum Samples");
     Label(x + 105, y - 163, "Volume:");
-    if (VolumeSlider(kSamplesVolumeId, x + 110, y - 153, doc_settings.samples_volume)) {
+    if (SettingVolumeSlider(kSamplesVolumeId, x + 110, y - 153, doc_settings.samples_volume)) {
         sound.samples_volume.store(static_cast<float>(doc_settings.samples_volume) * 0.001f);
-        MarkSettingsChanged();
     }
 
     Heading(x, y - 205, "Click Track");
     Label(x + 105, y - 233, "Enabled:");
-    if (CheckBox(kClickEnabledId, x + 110, y - 216, doc_settings.click_enabled)) MarkSettingsChanged();
+    SettingCheckBox(kClickEnabledId, x + 110, y - 216, doc_settings.click_enabled);
     Label(x + 105, y - 259, "Volume:");
-    if (VolumeSlider(kClickVolumeId, x + 110, y - 249, doc_settings.click_volume)) {
+    if (SettingVolumeSlider(kClickVolumeId, x + 110, y - 249, doc_settings.click_volume)) {
         sound.click_volume.store(static_cast<float>(doc_settings.click_volume) * 0.001f);
-        MarkSettingsChanged();
     }
 
     Heading(x, y - 300, "MIDI Export");
@@ -527,13 +556,16 @@ void ClickNotationKeyCell(int row, int column)
         MacMessageBox(msg::kHiHatRowsFollowClosed);
         return;
     }
-    if (old) {
-        cell = 0;
-    } else {
-        const int from = column <= 10 ? 0 : 11, to = column <= 10 ? 10 : 21;
-        for (int c = from; c <= to; c++)
-            doc_settings.notation_key_grid[row * kNotationKeyColumns + c] = 0;
-        cell = 1;
+    {
+        ScopedEdit e(EditScope::Settings); // the page records the key's entry when it is left
+        if (old) {
+            cell = 0;
+        } else {
+            const int from = column <= 10 ? 0 : 11, to = column <= 10 ? 10 : 21;
+            for (int c = from; c <= to; c++)
+                doc_settings.notation_key_grid[row * kNotationKeyColumns + c] = 0;
+            cell = 1;
+        }
     }
     if (!valid || IsTrackRowValid(row)) return;
     // The row no longer writes its track: its notes would vanish from the page.
@@ -548,10 +580,11 @@ void ClickNotationKeyCell(int row, int column)
     char question[256];
     std::snprintf(question, sizeof question, msg::kTrackNotEmpty, notation_key_track_names[row]);
     if (MacMessageBoxYesNoCancel(question) != kAnswerYes) {
+        ScopedEdit e(EditScope::Settings);
         cell = old;
         return;
     }
-    BeginEdit(EditScope::PageFormatting);
+    ScopedEdit e(EditScope::PageFormatting, "clear notation key row");
     for (Bar& bar : bars)
         if (bar.simile == 0)
             for (Codes::QuarterNote& q : bar.notes) {
@@ -563,7 +596,6 @@ void ClickNotationKeyCell(int row, int column)
             }
     // One step of the history: the key as it now stands and the notes it took with it.
     UpdateTracksFromNotationKey(true);
-    CommitEdit(EditScope::PageFormatting, "clear notation key row");
     std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
 }
 
@@ -641,10 +673,7 @@ static void DoPageFormattingPrefs(int x, int y)
     int id = kPageFormattingIds;
     for (const Check& c : checks) {
         Label(x + 320, y + c.label_y, c.label);
-        if (CheckBox(id++, x + 325, y + c.box_y, *c.value)) {
-            MarkSettingsChanged();
-            RequestRedraw(kLayoutPane);
-        }
+        if (SettingCheckBox(id++, x + 325, y + c.box_y, *c.value)) RequestRedraw(kLayoutPane);
     }
     struct Field {
         const char* heading;
@@ -698,11 +727,10 @@ void DrawPreferences(int w, int h)
     // Restoring reaches the open document's settings (pages, key, audio): one edit.
     const auto restore = [](bool defaults, const char* label) {
         CommitPreferencesPage(prefs_page);
-        BeginEdit(EditScope::PageFormatting);
+        ScopedEdit e(EditScope::PageFormatting, label);
         RestorePrefs(defaults, true);
         FillPreferenceEditStrings();
         std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
-        CommitEdit(EditScope::PageFormatting, label);
     };
     if (g.DoButton(kPrefsRestoreSavedId, cx - 357, cy - 171, 126, 27, "Restore Saved")) {
         if (FILE* f = std::fopen(MacGetLudraPath("prefs.ini", false).c_str(), "rb")) {

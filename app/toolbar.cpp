@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 int scrollbars_locked = 1;
@@ -65,6 +66,9 @@ static bool FollowingPlayback()
 
 void ApplyLayoutSlider(int id)
 {
+    // The note spacing changes the cells' widths: every cell is measured again (the page formatting scope).
+    const bool staff = id == kStaffWidthSliderId || id == kStaffSpacingSliderId;
+    std::optional<ScopedEdit> e(std::in_place, staff ? EditScope::StaffLayout : EditScope::PageFormatting);
     const float old_page_width = page_width;
     if (id == kStaffWidthSliderId) camera.lock_lpan_x = false;
     if (id == kStaffWidthSliderId || id == kStaffSpacingSliderId) {
@@ -90,9 +94,7 @@ void ApplyLayoutSlider(int id)
             a.height_in_pnts *= r;
         }
     }
-    // The note spacing changes the cells' widths: every cell is measured again (the page formatting scope).
-    const bool staff = id == kStaffWidthSliderId || id == kStaffSpacingSliderId;
-    CommitEdit(staff ? EditScope::StaffLayout : EditScope::PageFormatting, nullptr);
+    e.reset(); // committed: the strips below are the new ones
     if (FollowingPlayback() && !playback_bar_seq.empty()) {
         const int seq = std::clamp(playback_seq_idx.load(), 0, static_cast<int>(playback_bar_seq.size()) - 1);
         CenterLayoutStripOnBar(playback_bar_seq[static_cast<size_t>(seq)]);
@@ -105,7 +107,7 @@ void FinishLayoutSliderDrag(int active_id)
         "change blend factor", "change duration factor" };
     if (active_slider_id >= kStaffWidthSliderId && active_slider_id <= kDurationSliderId
         && active_id != active_slider_id) {
-        MarkUnsavedChanges(kLabels[active_slider_id]);
+        RecordEdit(kLabels[active_slider_id]);
         active_slider_id = -1;
     }
     if (active_id >= kStaffWidthSliderId && active_id <= kDurationSliderId) active_slider_id = active_id;

@@ -14,6 +14,50 @@ std::vector<Annotation> annotations;
 DocumentSettings doc_settings;
 float secs_per_note = 0.6f;
 
+namespace {
+
+struct Fnv {
+    uint64_t h = 14695981039346656037ull;
+    void Bytes(const void* p, size_t n)
+    {
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    }
+    template <typename T> void Value(T v) { Bytes(&v, sizeof v); }
+    void Text(const char* s) { Bytes(s, std::strlen(s) + 1); }
+};
+
+} // namespace
+
+uint64_t ScoreFingerprint()
+{
+    Fnv f;
+    for (const Bar& bar : bars) {
+        for (const Cells::QuarterNote& cell : bar.notes)
+            f.Bytes(static_cast<const Cells::BaseQuarterNote*>(&cell), sizeof(Cells::BaseQuarterNote));
+        f.Value(bar.notes.size()), f.Value(bar.repeat_quarters), f.Value(bar.width), f.Value(bar.simile);
+        f.Value(bar.begin_repeat), f.Value(bar.end_repeat), f.Value(bar.line_break);
+    }
+    for (const Annotation& a : annotations) {
+        f.Value(a.x), f.Value(a.y), f.Value(a.height_in_pnts), f.Value(a.flags);
+        for (const std::vector<char>& line : a.lines)
+            f.Bytes(line.data(), line.size()), f.Value(line.size());
+    }
+    const DocumentSettings& s = doc_settings;
+    for (const char* text : { s.title, s.subtitle, s.composer, s.transcriber, s.tempo, s.song_file_name })
+        f.Text(text);
+    for (bool b : { s.draw_grid_lines, s.number_editor_bars, s.click_enabled, s.number_pages, s.number_layout_bars,
+             s.number_once_per_strip })
+        f.Value(b);
+    for (int32_t v : { s.song_start_offset, s.song_volume, s.samples_volume, s.click_volume })
+        f.Value(v);
+    f.Bytes(s.notation_key_grid, sizeof s.notation_key_grid);
+    for (float v : { s.horz_margin, s.vert_margin, s.strip_width, s.min_staff_spacing, s.ideal_staff_spacing,
+             s.blend_factor, s.duration_factor })
+        f.Value(v);
+    return f.h;
+}
+
 const int subdivs[Cells::kNumPositions] = { 0, 6, 8, 12, 16, 18, 24, 30, 32, 36, 40, 42 };
 
 const int subdiv_indices[48] = {

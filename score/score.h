@@ -158,6 +158,9 @@ extern std::vector<Bar> bars;
 extern std::vector<Annotation> annotations;
 extern DocumentSettings doc_settings;
 extern float secs_per_note; // derived from doc_settings.tempo by ComputeSecsPerNote
+// A hash of everything above that a document stores (cells, bar marks, text blocks, settings), for the
+// debug check that every change went through an edit.
+uint64_t ScoreFingerprint();
 
 // A new song's title, subtitle and composer show these until the user types the song's own: they are
 // placeholders, not data, and no export gives them out.

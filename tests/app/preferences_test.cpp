@@ -292,10 +292,9 @@ namespace {
 // One note added through the edit protocol.
 void AddNote()
 {
-    BeginEdit(EditScope::Notes);
+    ScopedEdit e(EditScope::Notes, "add note");
     bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
     bars[0].notes[0].note_volumes[Codes::Kick][0] = kNormalVolume;
-    CommitEdit(EditScope::Notes, "add note");
 }
 
 bool HasNote()

@@ -31,10 +31,9 @@ bool Exists(const std::string& path)
 
 void AddNote(int position)
 {
-    BeginEdit(EditScope::Notes);
+    ScopedEdit e(EditScope::Notes, "add note");
     bars[0].notes[0].note_flags[Codes::Snare][position] = NOTE_PRESENT;
     bars[0].notes[0].note_volumes[Codes::Snare][position] = kNormalVolume;
-    CommitEdit(EditScope::Notes, "add note");
 }
 
 // A process id no program runs under.
