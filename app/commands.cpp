@@ -8,9 +8,7 @@
 #include "platform/messages.h"
 #include "app/shell.h"
 #include "app/status_line.h"
-#include "audio/audio_export.h"
-#include "audio/midi_export.h"
-#include "engrave/musicxml_export.h"
+#include "app/file_formats.h"
 #include "engrave/layout_pane.h"
 #include "app/views.h"
 #include "audio/playback.h"
@@ -21,7 +19,6 @@
 #include "app/settings.h"
 #include "score/undo.h"
 #include "tabimport/tab_parser.h"
-#include "tabimport/midi_import.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -62,16 +59,6 @@ bool DoSaveAsFile()
     }
     return true;
 }
-
-namespace {
-
-std::string FileName(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 std::string SuggestedPath(const char* extension)
 {
@@ -144,38 +131,33 @@ void ShowImportSummary(std::string text, const std::string& remap_report, const 
 
 } // namespace
 
-bool IsMidiPath(const std::string& path)
-{
-    return FileTypeOfPath(path, { { "MIDI", { "mid", "midi" } } }) == 0;
-}
-
 void ImportFile(const std::string& path)
 {
-    char summary[1200];
-    if (IsMidiPath(path)) {
-        MidiImportResult result = ImportMidi(path.c_str());
-        if (!result.read) {
-            std::snprintf(summary, sizeof summary, msg::kMidiImportFailed, path.c_str(), result.error.c_str());
-            MacMessageBox(summary);
-            return;
-        }
-        OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
-        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-        ShowFirstEditorBar(PaneWidth(window_width), window_height);
-        std::snprintf(summary, sizeof summary, msg::kMidiImported, FileName(path).c_str(), result.bars, result.notes,
-            result.moved, result.dropped);
-        ShowStatusMessage("%s", summary);
-        ShowImportSummary(summary, result.remap_report, result.annotated_lines, path, ".import.txt");
+    ReadResult result = ImportFormatOfPath(path).read(path.c_str());
+    if (!result.read) {
+        char message[1200];
+        std::snprintf(message, sizeof message, msg::kMidiImportFailed, path.c_str(), result.error.c_str());
+        MacMessageBox(message);
         return;
     }
-    ImportResult result = ImportTab(path.c_str());
     OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
     ResetLayoutCamera(false, PaneWidth(window_width), window_height);
     ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    std::snprintf(summary, sizeof summary, msg::kTabImported, FileName(path).c_str(), result.bars,
-        result.bars == 1 ? "" : "s", result.messages, result.messages == 1 ? "" : "s");
-    ShowStatusMessage("%s", summary);
-    ShowImportSummary(summary, result.remap_report, result.annotated_lines, path, ".annotated.txt");
+    ShowStatusMessage("%s", result.summary.c_str());
+    ShowImportSummary(result.summary, result.remap_report, result.report_lines, path, result.report_suffix);
+}
+
+void OpenOrImportFile(const std::string& path)
+{
+    const FileFormat* format = FormatOfPath(path);
+    if (format && format->read && format->reading_name) {
+        ImportFile(path);
+        return;
+    }
+    if (OpenDrxFile(path.c_str())) {
+        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
+        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+    }
 }
 
 void DoImportTab()
@@ -183,12 +165,49 @@ void DoImportTab()
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return;
     std::string path;
-    if (!MacOpenFileDialogWithTypes("Open", msg::kChooseTab,
-            { { "All supported files", { "txt", "tab", "mid", "midi" } }, { "Drum tabs", { "txt", "tab" } },
-                { "MIDI files", { "mid", "midi" } } },
-            path))
-        return;
+    if (!MacOpenFileDialogWithTypes("Open", msg::kChooseTab, ImportChooserTypes(), path)) return;
     ImportFile(path);
+}
+
+namespace {
+
+// Asks for a file of one of the group's formats (the suggested one first) and writes the open document to
+// it: the format its name's extension says, else the type chosen. A failure is shown; false then and when
+// the chooser was cancelled.
+bool Export(WriteGroup group, const char* title, const char* message, const std::string& suggested,
+    const WriteOptions& options, std::string* path, WriteResult* result)
+{
+    std::vector<const FileFormat*> formats = FormatsOfGroup(group);
+    const FileFormat* suggested_format = FormatOfPath(suggested);
+    std::stable_partition(formats.begin(), formats.end(), [&](const FileFormat* f) { return f == suggested_format; });
+    *path = suggested;
+    int chosen = 0;
+    if (formats.size() == 1) {
+        if (!MacSaveFileDialog(title, message, formats[0]->extensions, false, *path)) return false;
+    } else if (!MacSaveFileDialogWithTypes(title, message, ChooserTypes(formats), *path, chosen)) {
+        return false;
+    }
+    const FileFormat* format = FormatOfPath(*path);
+    if (!format || format->group != group)
+        format = formats[static_cast<size_t>(std::clamp(chosen, 0, static_cast<int>(formats.size()) - 1))];
+    std::string error;
+    if (!format->write(path->c_str(), options, result, &error)) {
+        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DoExportPdf(std::string* written, int* pages, const std::string& suggested)
+{
+    std::string path;
+    WriteResult result;
+    if (!Export(WriteGroup::Pdf, "Save", msg::kChoosePdf, suggested, {}, &path, &result)) return false;
+    if (written) *written = path;
+    if (pages) *pages = result.pages;
+    return true;
 }
 
 void DoExportPdfCommand()
@@ -201,36 +220,26 @@ void DoExportPdfCommand()
 
 void DoExportAudioCommand()
 {
+    if (playing.load()) StopPlaying();
     std::string path;
-    double seconds = 0;
-    if (!DoExportAudio(&path, &seconds, SuggestedPath("wav"))) return;
-    const int s = static_cast<int>(seconds + 0.5);
+    WriteResult result;
+    if (!Export(WriteGroup::Audio, "Export audio", msg::kChooseAudioExport, SuggestedPath("wav"), {}, &path, &result))
+        return;
+    const int s = static_cast<int>(result.seconds + 0.5);
     ShowStatusMessage(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
 }
 
 void DoExportScoreCommand()
 {
     if (playing.load()) StopPlaying();
-    const std::vector<FileType> types = { { "MusicXML", { "musicxml", "mxl" } }, { "MIDI", { "mid" } } };
-    std::string path = SuggestedPath("musicxml");
-    int type = 0;
-    if (!MacSaveFileDialogWithTypes("Export score", msg::kChooseScoreExport, types, path, type)) return;
-    std::string error;
-    if (type == 0) {
-        if (!ExportMusicXml(path.c_str(), &error)) {
-            MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
-            return;
-        }
-        ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());
+    WriteOptions options;
+    options.midi.humanise = humanise_exported_midi;
+    options.midi.seed = std::random_device()(); // a new variation for every export
+    std::string path;
+    WriteResult result;
+    if (!Export(WriteGroup::Score, "Export score", msg::kChooseScoreExport, SuggestedPath("musicxml"), options, &path,
+            &result))
         return;
-    }
-    MidiExportOptions options;
-    options.humanise = humanise_exported_midi;
-    options.seed = std::random_device()(); // a new variation for every export
-    if (!ExportMidi(path.c_str(), options, &error)) {
-        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
-        return;
-    }
     ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());
 }
 

@@ -276,14 +276,7 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
     if (count < 1) return;
     if (playing.load()) StopPlaying();
     if (HandleUnsavedChanges()) return;
-    if (IsMidiPath(paths[0])) {
-        ImportFile(paths[0]); // a dropped MIDI file is imported
-        return;
-    }
-    if (OpenDrxFile(paths[0])) {
-        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-        ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    }
+    OpenOrImportFile(paths[0]);
 }
 
 void scroll_callback(GLFWwindow*, double dx, double dy)

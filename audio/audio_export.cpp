@@ -28,24 +28,6 @@ bool export_wav_cancelled;
 const AudioFileTypeName kAudioFileTypes[4]
     = { { "WAV", "wav" }, { "FLAC", "flac" }, { "Ogg Vorbis", "ogg" }, { "MP3", "mp3" } };
 
-// The types as choosers and FileTypeOfPath take them, in the order of AudioFileType.
-static std::vector<FileType> AudioChooserTypes()
-{
-    std::vector<FileType> types;
-    for (const AudioFileTypeName& t : kAudioFileTypes)
-        types.push_back({ t.name, { t.extension } });
-    types[static_cast<int>(AudioFileType::Ogg)].extensions.push_back("oga");
-    return types;
-}
-
-bool AudioFileTypeOf(const std::string& path, AudioFileType* type)
-{
-    const int found = FileTypeOfPath(path, AudioChooserTypes());
-    if (found < 0) return false;
-    *type = static_cast<AudioFileType>(found);
-    return true;
-}
-
 namespace {
 
 void PutU32(uint8_t* p, uint32_t v)
@@ -313,22 +295,4 @@ bool ExportWav(const char* path, void (*progress)(int percent), bool (*should_ab
     callbacks.progress = progress;
     callbacks.should_abort = should_abort;
     return ExportAudio(path, AudioFileType::Wav, callbacks, seconds);
-}
-
-bool DoExportAudio(std::string* written, double* seconds, const std::string& suggested)
-{
-    if (playing.load()) StopPlaying();
-    std::string path = suggested;
-    int chosen = 0;
-    if (!MacSaveFileDialogWithTypes("Export audio", msg::kChooseAudioExport, AudioChooserTypes(), path, chosen))
-        return false;
-    AudioFileType type = static_cast<AudioFileType>(std::clamp(chosen, 0, 3));
-    AudioFileTypeOf(path, &type); // the name's extension, when it has one of these
-    std::string error;
-    if (!ExportAudio(path.c_str(), type, {}, seconds, &error)) {
-        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
-        return false;
-    }
-    if (written) *written = path;
-    return true;
 }

@@ -9,8 +9,6 @@
 
 enum class AudioFileType { Wav, Flac, Ogg, Mp3 };
 
-// The type a file name's extension asks for (.wav, .flac, .ogg or .oga, .mp3; any case); false for others.
-bool AudioFileTypeOf(const std::string& path, AudioFileType* type);
 // The types as the export chooser offers them, in the order of AudioFileType.
 struct AudioFileTypeName {
     const char* name; // "FLAC"
@@ -36,9 +34,6 @@ bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks
 // The same as a WAV file, whatever the name says.
 bool ExportWav(const char* path, void (*progress)(int percent) = nullptr, bool (*should_abort)() = nullptr,
     double* seconds = nullptr);
-// The command: asks for the file and its type and says so when the export failed; on success the path
-// written (when asked for) and its length.
-bool DoExportAudio(std::string* written = nullptr, double* seconds = nullptr, const std::string& suggested = "");
 
 // The longest WAV file of 16-bit stereo at 44100 Hz that its 32-bit size fields can describe, in frames.
 constexpr int64_t kMaxWavFrames = (0xffffffffLL - 36) / 4;

@@ -6,20 +6,16 @@
 //   ludra-convert SONG.txt OUT [--log FILE]   tab import; the annotated log goes to FILE
 // Exit status: 0 done (also when a tab had problems: they are in the log), 1 the input cannot be read or
 // the output cannot be written (message on stderr), 2 the command line was wrong.
+#include "app/edit.h"
+#include "app/file_formats.h"
+#include "app/settings.h"
+#include "audio/sound.h"
 #include "engrave/buffer_dump.h"
 #include "engrave/codes.h"
-#include "engrave/layout_pane.h"
-#include "audio/sound.h"
-#include "tabimport/tab_parser.h"
-#include "tabimport/midi_import.h"
-#include "audio/audio_export.h"
-#include "audio/midi_export.h"
-#include "engrave/musicxml_export.h"
 #include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "score/document.h"
-#include "app/edit.h"
-#include "app/settings.h"
+#include "tabimport/tab_parser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,52 +39,41 @@ const char* const kUsage
       "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n"
       "                     [--svg-text]\n";
 
-const char* const kHelp = "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
-                          "\n"
-                          "usage: ludra-convert INPUT OUTPUT [--log FILE] [--humanize SEED]\n"
-                          "\n"
-                          "The formats follow the file extensions:\n"
-                          "  INPUT   .txt or .tab (ASCII drum tab), .mid (MIDI drum part), .drx (Ludra document)\n"
-                          "  OUTPUT  .drx, .pdf, .wav, .flac, .ogg, .mp3 (the score played with the\n"
-                          "          built-in drums), .mid (General MIDI drums, as the score plays),\n"
-                          "          .musicxml, .mxl (MusicXML 4.0, a percussion part as engraved),\n"
-                          "          .png, .svg (the pages as pictures: NAME-1.png, NAME-2.png, ...)\n"
-                          "\n"
-                          "options:\n"
-                          "  --info DOCUMENT.drx   print a JSON summary of a document\n"
-                          "  --dump-editor DOCUMENT.drx\n"
-                          "                        print the editor pane's engraving of the whole song, one\n"
-                          "                        record per line (true line thicknesses, no window needed)\n"
-                          "  --dump-pages DOCUMENT.drx\n"
-                          "                        print the records PDF export writes, page by page\n"
-                          "  --log FILE            with a tab as INPUT: write the annotated copy of the tab\n"
-                          "                        (the importer's remarks beside each line) to FILE; with a\n"
-                          "                        MIDI file: the import report (drums, meter, notes moved)\n"
-                          "  --humanize SEED       with a .mid OUTPUT: vary the velocities as playback does,\n"
-                          "                        from SEED (the same seed gives the same file)\n"
-                          "  --page N              with a .png or .svg OUTPUT: only page N, written as OUTPUT\n"
-                          "  --dpi D               pixels per inch of the page (150 unless given)\n"
-                          "  --width PX            the picture's width in pixels (wins over --dpi)\n"
-                          "  --crop                only the music: the page trimmed to its staves\n"
-                          "  --svg-text            with a .svg OUTPUT: text as editable text in the page\n"
-                          "                        font (by default drawn from the font's outlines)\n"
-                          "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
-                          "                        the first page as a PNG whose larger side is SIZE pixels\n"
-                          "                        (what file managers show)\n"
-                          "  --help                show this text\n"
-                          "  --version             show the version\n"
-                          "\n"
-                          "exit status: 0 done, 1 the conversion failed, 2 wrong command line\n";
-
-std::string Extension(const char* path)
+// The help, with the formats as the table has them.
+std::string Help()
 {
-    const char* slash = std::strrchr(path, '/');
-    const char* dot = std::strrchr(path, '.');
-    if (!dot || (slash && dot < slash)) return "";
-    std::string ext = dot + 1;
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext;
+    return "ludra-convert - convert drum tabs and Ludra documents without opening a window\n"
+           "\n"
+           "usage: ludra-convert INPUT OUTPUT [--log FILE] [--humanize SEED]\n"
+           "\n"
+           "The formats follow the file extensions:\n"
+        + FormatHelp(78)
+        + "\n"
+          "options:\n"
+          "  --info DOCUMENT.drx   print a JSON summary of a document\n"
+          "  --dump-editor DOCUMENT.drx\n"
+          "                        print the editor pane's engraving of the whole song, one\n"
+          "                        record per line (true line thicknesses, no window needed)\n"
+          "  --dump-pages DOCUMENT.drx\n"
+          "                        print the records PDF export writes, page by page\n"
+          "  --log FILE            with a tab as INPUT: write the annotated copy of the tab\n"
+          "                        (the importer's remarks beside each line) to FILE; with a\n"
+          "                        MIDI file: the import report (drums, meter, notes moved)\n"
+          "  --humanize SEED       with a .mid OUTPUT: vary the velocities as playback does,\n"
+          "                        from SEED (the same seed gives the same file)\n"
+          "  --page N              with a .png or .svg OUTPUT: only page N, written as OUTPUT\n"
+          "  --dpi D               pixels per inch of the page (150 unless given)\n"
+          "  --width PX            the picture's width in pixels (wins over --dpi)\n"
+          "  --crop                only the music: the page trimmed to its staves\n"
+          "  --svg-text            with a .svg OUTPUT: text as editable text in the page\n"
+          "                        font (by default drawn from the font's outlines)\n"
+          "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
+          "                        the first page as a PNG whose larger side is SIZE pixels\n"
+          "                        (what file managers show)\n"
+          "  --help                show this text\n"
+          "  --version             show the version\n"
+          "\n"
+          "exit status: 0 done, 1 the conversion failed, 2 wrong command line\n";
 }
 
 int Failure(const char* path, const std::string& why, const char* verb = "cannot open")
@@ -159,21 +144,54 @@ bool NeverAbort()
     return false;
 }
 
-// Renders the open document with the built-in samples, without an output device.
-int RenderAudio(const char* path, AudioFileType type)
+// The built-in samples, the click and the backing song, for a render without an output device.
+void LoadSamples()
 {
     sound.LoadClick();
     sound.LoadAllSamples(DefaultSampleFolders(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     sound.WaitForSamplesToLoad(true);
     sound.WaitForSong();
+}
+
+// Reads an import or a document as the open document; prints what an import did and writes its report to
+// log_path. 0, or the exit status.
+int Read(const FileFormat& format, const char* path, const char* log_path)
+{
+    SetDefaultPrefs();
+    ReadResult result = format.read(path);
+    if (!result.read) return Failure(path, result.error);
+    OpenDocument(std::move(result.document), result.imported ? "" : path);
+    if (!result.imported) return 0;
+    std::printf("%s: %s\n", path, result.counts.c_str());
+    if (!result.remap_report.empty()) std::fputs(result.remap_report.c_str(), stderr);
+    if (result.report_lines.empty()) return 0;
+    if (log_path) {
+        std::string error;
+        if (!WriteAnnotatedLog(log_path, result.report_lines, &error)) return Failure(log_path, error, "cannot write");
+        std::printf("%s: %s\n", result.report_title, log_path);
+    } else if (result.mention_unwritten_report) {
+        std::printf("%s not written (use --log FILE)\n", result.report_title);
+    }
+    return 0;
+}
+
+// Writes the open document; prints the pictures' files.
+int Write(const FileFormat& format, const char* path, WriteOptions options)
+{
+    if ((format.flags & kNeedsPageFont) && !SetPdfFont()) return 1;
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    ExportCallbacks callbacks;
-    callbacks.progress = terminal ? ShowProgress : NoProgress;
-    callbacks.should_abort = NeverAbort;
+    if (format.flags & kNeedsSamples) {
+        LoadSamples();
+        options.audio.progress = terminal ? ShowProgress : NoProgress;
+        options.audio.should_abort = NeverAbort;
+    }
+    WriteResult result;
     std::string error;
-    const bool written = ExportAudio(path, type, callbacks, nullptr, &error);
-    if (terminal) std::fputc('\n', stderr);
+    const bool written = format.write(path, options, &result, &error);
+    if ((format.flags & kNeedsSamples) && terminal) std::fputc('\n', stderr);
     if (!written) return Failure(path, error, "cannot write");
+    for (const std::string& file : result.files)
+        std::printf("%s\n", file.c_str());
     return 0;
 }
 
@@ -189,7 +207,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         return 0;
     }
     for (const char* option : { "--dump-editor", "--dump-pages" }) {
@@ -222,9 +240,10 @@ int main(int argc, char** argv)
     }
     std::vector<const char*> files;
     const char* log_path = nullptr;
-    MidiExportOptions midi;
+    WriteOptions options;
+    MidiExportOptions& midi = options.midi;
     bool humanize_given = false;
-    PagePictureOptions picture;
+    PagePictureOptions& picture = options.picture;
     bool picture_options = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--log") == 0) {
@@ -264,90 +283,32 @@ int main(int argc, char** argv)
     struct stat input_stat;
     if (stat(argv[1], &input_stat) == 0 && S_ISDIR(input_stat.st_mode))
         return Failure(argv[1], "it is a folder, not a document");
-    const std::string in = Extension(argv[1]), out = Extension(argv[2]);
-    if (log_path && in == "drx") return UsageError("--log is for tab and MIDI imports");
-    if (in != "txt" && in != "tab" && in != "drx" && in != "mid" && in != "midi")
+    const FileFormat* in = FormatOfPath(argv[1]);
+    const FileFormat* out = FormatOfPath(argv[2]);
+    if (log_path && in && !in->reading_name) return UsageError("--log is for tab and MIDI imports");
+    if (!in || !in->read)
         return UsageError(
-            ("cannot read \"" + std::string(argv[1]) + "\": use a .txt, .tab, .mid or .drx file").c_str());
-    AudioFileType audio = AudioFileType::Wav;
-    const bool audio_out = AudioFileTypeOf(argv[2], &audio);
-    const bool picture_out = out == "png" || out == "svg";
-    if (out != "drx" && out != "pdf" && !audio_out && out != "mid" && out != "musicxml" && out != "mxl" && !picture_out)
-        return UsageError(("cannot write \"" + std::string(argv[2])
-            + "\": use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml, .mxl, .png or .svg file")
-                              .c_str());
-    if (picture_options && !picture_out)
+            ("cannot read \"" + std::string(argv[1]) + "\": use a " + ReadableExtensionList() + " file").c_str());
+    if (!out || !out->write)
+        return UsageError(
+            ("cannot write \"" + std::string(argv[2]) + "\": use a " + WritableExtensionList() + " file").c_str());
+    if (picture_options && !(out->flags & kTakesPictureOptions))
         return UsageError("--page, --dpi, --width and --crop are for .png and .svg output");
-    if (picture.svg_text && out != "svg") return UsageError("--svg-text is for .svg output");
-    if (humanize_given && out != "mid") return UsageError("--humanize is for MIDI output");
+    if (picture.svg_text && !(out->flags & kTakesSvgText)) return UsageError("--svg-text is for .svg output");
+    if (humanize_given && !(out->flags & kTakesHumanize)) return UsageError("--humanize is for MIDI output");
     if (FILE* f = std::fopen(argv[1], "rb")) {
         std::fclose(f);
     } else {
         return Failure(argv[1], std::strerror(errno));
     }
-    std::string error;
-    if (in == "drx" && out == "drx") {
+    if (in->group == WriteGroup::Document && out->group == WriteGroup::Document) {
         // A copy needs no engraving: the document read is the document written.
         Document doc;
+        std::string error;
         if (!ReadDrxFile(argv[1], doc, &error)) return Failure(argv[1], error);
         if (!WriteDrxFile(doc, argv[2], &error)) return Failure(argv[2], error, "cannot write");
         return 0;
     }
-    if (in == "drx") {
-        if (!OpenFile(argv[1], &error)) return Failure(argv[1], error);
-    } else if (in == "mid" || in == "midi") {
-        SetDefaultPrefs();
-        MidiImportResult result = ImportMidi(argv[1]);
-        if (!result.read) return Failure(argv[1], result.error);
-        OpenDocument(std::move(result.document), "");
-        std::printf("%s: %d bar%s, %d note%s, %d moved, %d dropped\n", argv[1], result.bars,
-            result.bars == 1 ? "" : "s", result.notes, result.notes == 1 ? "" : "s", result.moved, result.dropped);
-        if (log_path) {
-            if (!WriteAnnotatedLog(log_path, result.annotated_lines, &error))
-                return Failure(log_path, error, "cannot write");
-            std::printf("import report: %s\n", log_path);
-        }
-    } else {
-        SetDefaultPrefs();
-        ImportResult result = ImportTab(argv[1]);
-        OpenDocument(std::move(result.document), "");
-        std::printf("%s: %d bar%s, %d message%s\n", argv[1], result.bars, result.bars == 1 ? "" : "s", result.messages,
-            result.messages == 1 ? "" : "s");
-        if (!result.remap_report.empty()) std::fputs(result.remap_report.c_str(), stderr);
-        if (!result.annotated_lines.empty()) {
-            if (log_path) {
-                if (!WriteAnnotatedLog(log_path, result.annotated_lines, &error))
-                    return Failure(log_path, error, "cannot write");
-                std::printf("annotated log: %s\n", log_path);
-            } else {
-                std::printf("annotated log not written (use --log FILE)\n");
-            }
-        }
-    }
-    if (out == "drx") {
-        if (!WriteDrxFile(argv[2], &error)) return Failure(argv[2], error, "cannot write");
-        return 0;
-    }
-    if (out == "musicxml" || out == "mxl") {
-        if (!ExportMusicXml(argv[2], &error)) return Failure(argv[2], error, "cannot write");
-        return 0;
-    }
-    if (out == "mid") {
-        if (!ExportMidi(argv[2], midi, &error)) return Failure(argv[2], error, "cannot write");
-        return 0;
-    }
-    if (picture_out) {
-        if (!SetPdfFont()) return 1;
-        std::vector<std::string> written;
-        if (!ExportPagePictures(argv[2], picture, &written, &error)) return Failure(argv[2], error, "cannot write");
-        for (const std::string& file : written)
-            std::printf("%s\n", file.c_str());
-        return 0;
-    }
-    if (out == "pdf") {
-        if (!SetPdfFont()) return 1;
-        if (!ExportPdf(argv[2], nullptr, &error)) return Failure(argv[2], error, "cannot write");
-        return 0;
-    }
-    return RenderAudio(argv[2], audio);
+    if (const int status = Read(*in, argv[1], log_path)) return status;
+    return Write(*out, argv[2], options);
 }

@@ -363,16 +363,3 @@ bool ExportPdf(const char* path, int* pages, std::string* error)
     if (pages) *pages = done ? count : 0;
     return done;
 }
-
-bool DoExportPdf(std::string* written, int* pages, const std::string& suggested)
-{
-    std::string path = suggested;
-    if (!MacSaveFileDialog("Save", "Choose a PDF file (*.pdf)", { "pdf" }, false, path)) return false;
-    std::string error;
-    if (!ExportPdf(path.c_str(), pages, &error)) {
-        MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
-        return false;
-    }
-    if (written) *written = path;
-    return true;
-}

@@ -16,9 +16,6 @@ void FillLayoutMusicBuffers(const LayoutView& view);
 void FillLayoutPages(const std::function<void()>& emit_page, int only_page = -1);
 // The number of pages the layout has.
 int LayoutPageCount();
-// The PDF export command: asks for the file, writes it, and says so when that failed; on success the
-// path written and the number of pages (when asked for).
-bool DoExportPdf(std::string* written = nullptr, int* pages = nullptr, const std::string& suggested = "");
 // Writes every page (nothing culled) to a PDF file without asking; false (the reason in *error) when the
 // file could not be written. pages (when given) receives the number of pages written.
 bool ExportPdf(const char* path, int* pages = nullptr, std::string* error = nullptr);

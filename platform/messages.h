@@ -23,6 +23,7 @@ constexpr const char* kFileExportFailed
 constexpr const char* kSaveChangesTo = "Do you want to save changes to \"%s\" ?";
 constexpr const char* kSaveChanges = "Do you want to save changes?";
 constexpr const char* kChooseDrx = "Choose a Ludra file (*.drx)";
+constexpr const char* kChoosePdf = "Choose a PDF file (*.pdf)";
 constexpr const char* kChooseTab = "Choose an ASCII drum tab (*.txt, *.tab) or a MIDI file (*.mid, *.midi)";
 constexpr const char* kCouldNotSave = "Could not save \"%s\"";
 // Over the drum names of the editor: for the named line, and for the strip.

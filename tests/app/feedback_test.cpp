@@ -6,11 +6,11 @@
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/toolbar.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
 #include "score/score.h"
 #include "score/undo.h"
-#include "app/commands.h"
 
 #include "windowless_shell.h"
 
@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,21 @@ protected:
 };
 
 } // namespace
+
+TEST_F(Feedback, AFailedExportSaysWhyAndACancelledOneSaysNothing)
+{
+    // A folder that does not exist: nothing is written, and the command says so.
+    scripted::QueueChooserAnswer(scripted::TempHome() + "/no-such-folder/out.pdf");
+    EXPECT_FALSE(DoExportPdf());
+    ASSERT_EQ(scripted::ShownDialogs().size(), 2u);
+    EXPECT_EQ(scripted::ShownDialogs()[0].kind, "save");
+    EXPECT_EQ(scripted::ShownDialogs()[0].text, "Choose a PDF file (*.pdf)");
+    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, std::vector<std::string> { "pdf" });
+    EXPECT_EQ(scripted::ShownDialogs()[1].text, std::string(msg::kFileExportFailed) + "\n\nNo such file or directory")
+        << "the message and the reason";
+    EXPECT_FALSE(DoExportPdf()) << "cancelled";
+    EXPECT_EQ(scripted::ShownDialogs().size(), 3u) << "no message after cancelling";
+}
 
 TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
 {

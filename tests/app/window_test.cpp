@@ -2,6 +2,7 @@
 // colours, a screenshot against the reference picture, and closing.
 #include <gtest/gtest.h> // before X11's macros
 
+#include "app/edit.h"
 #include "app/camera.h"
 #include "app/help_overlays.h"
 #include "app/input.h"
@@ -171,8 +172,7 @@ void PutGroove()
     bars[3].notes[2].hihat_openness[6] = 128;
     put(bars[3].notes[3], Codes::Crash, 0, 230);
     put(bars[3].notes[3], Codes::Kick, 0);
-    ComputeAllCodeExtents();
-    ComputeLayoutStrips();
+    ScoreReplaced(false); // measures, lays out and records the new score
 }
 
 } // namespace

@@ -245,19 +245,9 @@ TEST_F(PdfExport, SharedStaffPositionsLookLikeTheirReference)
 TEST_F(PdfExport, FailuresLeaveAnOlderFileAlone)
 {
     Groove(8);
-    // A folder that does not exist: nothing is written, and the command says so.
+    // A folder that does not exist: nothing is written (the command's message: tests/app/feedback_test.cpp).
     const std::string missing = Path("no-such-folder/out.pdf");
     EXPECT_FALSE(ExportPdf(missing.c_str()));
-    scripted::QueueChooserAnswer(missing);
-    EXPECT_FALSE(DoExportPdf());
-    ASSERT_EQ(scripted::ShownDialogs().size(), 2u);
-    EXPECT_EQ(scripted::ShownDialogs()[0].kind, "save");
-    EXPECT_EQ(scripted::ShownDialogs()[0].text, "Choose a PDF file (*.pdf)");
-    EXPECT_EQ(scripted::ShownDialogs()[0].extensions, std::vector<std::string> { "pdf" });
-    EXPECT_EQ(scripted::ShownDialogs()[1].text, std::string(msg::kFileExportFailed) + "\n\nNo such file or directory")
-        << "the message and the reason";
-    EXPECT_FALSE(DoExportPdf()) << "cancelled";
-    EXPECT_EQ(scripted::ShownDialogs().size(), 3u) << "no message after cancelling";
 
     // A disk that fills up while the file is written (a file size limit stands in for it): the older
     // file of that name stays as it was and no temporary file remains.
