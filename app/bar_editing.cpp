@@ -21,7 +21,7 @@ bool Valid(int i)
 Bar EmptyLike(int quarters, int simile)
 {
     Bar bar = MakeEmptyBar(quarters, simile);
-    for (Codes::QuarterNote& cell : bar.notes)
+    for (Cells::QuarterNote& cell : bar.notes)
         codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
     return bar;
 }
@@ -163,8 +163,8 @@ bool CutBar(int i)
     if (!CopyBar(i)) return false;
     ScopedEdit e(EditScope::Bars, "cut bar");
     Bar& bar = bars[i];
-    for (Codes::QuarterNote& cell : bar.notes) {
-        static_cast<Codes::BaseQuarterNote&>(cell) = Codes::BaseQuarterNote {};
+    for (Cells::QuarterNote& cell : bar.notes) {
+        static_cast<Cells::BaseQuarterNote&>(cell) = Cells::BaseQuarterNote {};
         codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
     }
     bar.width = kEditorUnitsPerQuarterNote * static_cast<float>(bar.notes.size());

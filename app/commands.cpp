@@ -18,7 +18,7 @@
 #include "score/document.h"
 #include "app/settings.h"
 #include "score/undo.h"
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -290,14 +290,14 @@ void DoRandomScore()
     for (int b = 0; b < count; b++) {
         const int quarters = std::rand() % 8 ? 4 : 1 + std::rand() % 5;
         Bar bar = MakeEmptyBar(quarters);
-        for (Codes::QuarterNote& cell : bar.notes) {
+        for (Cells::QuarterNote& cell : bar.notes) {
             const int kinds[] = { 1, 2, 3, 4, 6, 8 };
             int positions[8];
             const int n = SubdivisionPositions(kinds[std::rand() % 6], positions);
             for (int k = 0; k < n; k++) {
                 const int p = positions[k];
                 std::vector<float> lines_used;
-                for (int t = 0; t < Codes::kNumTracks; t++) {
+                for (int t = 0; t < Cells::kNumTracks; t++) {
                     if (!codes.IsTrackWritten(t) || std::rand() % 5) continue;
                     const float line = codes.tracks[t].line;
                     if (std::find(lines_used.begin(), lines_used.end(), line) != lines_used.end()) continue;
@@ -309,7 +309,7 @@ void DoRandomScore()
                     cell.note_volumes[t][p] = std::rand() % 4 ? kNormalVolume
                         : std::rand() % 2                     ? kAccentVolume
                                                               : kGhostVolume;
-                    if (t == Codes::Hihat && std::rand() % 3 == 0)
+                    if (t == Cells::Hihat && std::rand() % 3 == 0)
                         cell.hihat_openness[p] = std::rand() % 2 ? kHihatHalfOpen : kHihatOpen;
                 }
             }

@@ -32,7 +32,7 @@ constexpr int kPad = 6, kMinWidth = 48, kMaxWidth = 120;
 std::vector<int> Rows()
 {
     std::vector<int> rows;
-    for (int t = 0; t < Codes::kNumTracks; t++) {
+    for (int t = 0; t < Cells::kNumTracks; t++) {
         if (!codes.IsTrackWritten(t)) continue;
         bool seen = false;
         for (int r : rows)
@@ -65,7 +65,7 @@ std::string EntryName(int row)
 {
     int t = track_remap[row];
     if (t < 0 || !codes.IsTrackWritten(t)) t = row;
-    if (t == Codes::Hihat) return HihatRowName(editor.half_open_hihat_active, editor.open_hihat_active);
+    if (t == Cells::Hihat) return HihatRowName(editor.half_open_hihat_active, editor.open_hihat_active);
     return codes.tracks[t].name;
 }
 
@@ -74,9 +74,9 @@ int DrumNameStripWidth()
     if (!show_drum_names || editor_pane_collapsed) return 0;
     // Wide enough for every name the key's lines can show, so that choosing a drum never moves the music.
     float widest = 0;
-    for (int t = 0; t < Codes::kNumTracks; t++) {
+    for (int t = 0; t < Cells::kNumTracks; t++) {
         if (!codes.IsTrackWritten(t)) continue;
-        if (t == Codes::Hihat)
+        if (t == Cells::Hihat)
             for (const bool half : { false, true })
                 widest = std::max(widest, KeysFontWidth(HihatRowName(half, !half)));
         widest = std::max(widest, KeysFontWidth(codes.tracks[t].name));
@@ -93,27 +93,27 @@ std::vector<DrumNameLabel> DrumNameLabels(int w, int h)
     const std::vector<int> rows = Rows();
 
     // The strokes of each drum in the visible bars, the hi-hat's by openness.
-    std::vector<int> strokes(Codes::kNumTracks, 0);
+    std::vector<int> strokes(Cells::kNumTracks, 0);
     int hihat[3] = {}; // closed, half open, open
     float x = 0;
     for (int i = 0; i < static_cast<int>(bars.size()) && x <= v.right; i++) {
         const float full = ComputeFullBarWidth(i);
         if (x + full >= v.left && bars[i].simile == 0)
-            for (const Codes::QuarterNote& cell : bars[i].notes)
-                for (int t = 0; t < Codes::kNumTracks; t++)
-                    for (int p = 0; p < Codes::kNumPositions; p++) {
+            for (const Cells::QuarterNote& cell : bars[i].notes)
+                for (int t = 0; t < Cells::kNumTracks; t++)
+                    for (int p = 0; p < Cells::kNumPositions; p++) {
                         if (!(cell.note_flags[t][p] & NOTE_PRESENT)) continue;
                         strokes[t]++;
-                        if (t == Codes::Hihat) hihat[static_cast<int>(ClassifyOpenness(cell.hihat_openness[p]))]++;
+                        if (t == Cells::Hihat) hihat[static_cast<int>(ClassifyOpenness(cell.hihat_openness[p]))]++;
                     }
         x += full;
     }
     // A row with notes is named by the drum they use (the most struck one of its line).
     const auto noted_name = [&](int row) -> std::string {
         int best = -1;
-        for (int t = 0; t < Codes::kNumTracks; t++)
+        for (int t = 0; t < Cells::kNumTracks; t++)
             if (strokes[t] > 0 && SameLine(t, row) && (best < 0 || strokes[t] > strokes[best])) best = t;
-        if (best != Codes::Hihat) return best < 0 ? "" : codes.tracks[best].name;
+        if (best != Cells::Hihat) return best < 0 ? "" : codes.tracks[best].name;
         const int most = std::max_element(hihat, hihat + 3) - hihat;
         return HihatRowName(
             most == static_cast<int>(OpennessClass::HalfOpen), most == static_cast<int>(OpennessClass::Open));

@@ -64,7 +64,7 @@ struct Entry {
 Entry NextEntry(int d, bool backward)
 {
     Entry e { d, editor.half_open_hihat_active, editor.open_hihat_active };
-    if (d == Codes::Hihat) {
+    if (d == Cells::Hihat) {
         if (!backward) {
             if (!e.half_open && !e.open) return { d, true, false };
             if (e.half_open) return { d, false, true };
@@ -74,47 +74,47 @@ Entry NextEntry(int d, bool backward)
             if (e.half_open) return { d, false, false };
         }
     }
-    for (int s = 1; s < Codes::kNumTracks; s++) {
-        const int g = ((backward ? d - s : d + s) % Codes::kNumTracks + Codes::kNumTracks) % Codes::kNumTracks;
+    for (int s = 1; s < Cells::kNumTracks; s++) {
+        const int g = ((backward ? d - s : d + s) % Cells::kNumTracks + Cells::kNumTracks) % Cells::kNumTracks;
         if (g != d && SameRow(g, d)) {
             e.track = g;
-            if (g == Codes::Hihat && backward) e.half_open = false, e.open = true;
+            if (g == Cells::Hihat && backward) e.half_open = false, e.open = true;
             return e;
         }
     }
-    if (d == Codes::Hihat && backward) return { d, false, true }; // alone on its line: round to open
+    if (d == Cells::Hihat && backward) return { d, false, true }; // alone on its line: round to open
     return e;
 }
 
 int Choices(int row)
 {
     int c = 0;
-    for (int t = 0; t < Codes::kNumTracks; t++)
-        if (SameRow(t, row)) c += t == Codes::Hihat ? 3 : 1;
+    for (int t = 0; t < Cells::kNumTracks; t++)
+        if (SameRow(t, row)) c += t == Cells::Hihat ? 3 : 1;
     return c;
 }
 
 // Shows in the preview cell the note of track t that a click would add: the line's other notes go, the
 // volume found on the line in the real cell stays.
-void PreviewAdd(const Codes::BaseQuarterNote& real, Codes::BaseQuarterNote& preview, int t, int p, uint8_t openness)
+void PreviewAdd(const Cells::BaseQuarterNote& real, Cells::BaseQuarterNote& preview, int t, int p, uint8_t openness)
 {
     int volume = -1;
-    for (int u = 0; u < Codes::kNumTracks; u++) {
+    for (int u = 0; u < Cells::kNumTracks; u++) {
         if (!SameRow(u, t)) continue;
         if (real.note_flags[u][p] & NOTE_PRESENT) volume = real.note_volumes[u][p];
         RemoveNote(preview, u, p);
     }
     preview.note_flags[t][p] = NOTE_PRESENT | NOTE_CANDIDATE;
     preview.note_volumes[t][p] = static_cast<uint8_t>(volume >= 0 ? volume : kNormalVolume);
-    if (t == Codes::Hihat) preview.hihat_openness[p] = openness;
+    if (t == Cells::Hihat) preview.hihat_openness[p] = openness;
 }
 
 } // namespace
 
-bool HasNoteForEntry(const Codes::BaseQuarterNote& cell, int track, int p)
+bool HasNoteForEntry(const Cells::BaseQuarterNote& cell, int track, int p)
 {
     if (!(cell.note_flags[track][p] & NOTE_PRESENT)) return false;
-    if (track != Codes::Hihat) return true;
+    if (track != Cells::Hihat) return true;
     const OpennessClass c = ClassifyOpenness(cell.hihat_openness[p]);
     return c
         == (editor.open_hihat_active            ? OpennessClass::Open
@@ -186,7 +186,7 @@ HotCell ComputeHotCell()
     h.position = editor.quant >= 1 && editor.quant <= 8 ? subdiv_remap[editor.quant][h.sub] : -1;
     const float y = MouseEditorWorldY() + 4.5f;
     float best = 1e9f;
-    for (int t = 0; t < Codes::kNumTracks; t++) {
+    for (int t = 0; t < Cells::kNumTracks; t++) {
         if (!codes.IsTrackWritten(t)) continue;
         const float d = std::fabs(codes.tracks[t].line - y);
         if (d < best) best = d, h.row = t;
@@ -307,11 +307,11 @@ void EditorFrameStep()
     }
 
     ScopedEdit edit(EditScope::Notes); // its label says what the click did; none: nothing changed
-    Codes::QuarterNote& real = bars[h.bar].notes[h.quarter];
+    Cells::QuarterNote& real = bars[h.bar].notes[h.quarter];
     const int p = h.position;
     editor.editor_preview.push_back(bars[h.bar]);
     editor.editor_preview_start = h.bar;
-    Codes::QuarterNote& preview = editor.editor_preview[0].notes[h.quarter];
+    Cells::QuarterNote& preview = editor.editor_preview[0].notes[h.quarter];
 
     const char* label = nullptr;
     // Changes of an existing note: the first that applies.
@@ -320,7 +320,7 @@ void EditorFrameStep()
     const bool sticking = latched.key_y || latched.key_u;
     if (volume || grace || sticking) {
         int target = -1;
-        for (int u = 0; u < Codes::kNumTracks && target < 0; u++)
+        for (int u = 0; u < Cells::kNumTracks && target < 0; u++)
             if (SameRow(u, h.row) && (real.note_flags[u][p] & NOTE_PRESENT)) target = u;
         if (target >= 0) {
             uint8_t& flags = real.note_flags[target][p];
@@ -364,7 +364,7 @@ void EditorFrameStep()
         bool advance = false;
         if (latched.commit_remove_note) {
             remove = false;
-            for (int u = 0; u < Codes::kNumTracks; u++)
+            for (int u = 0; u < Cells::kNumTracks; u++)
                 remove |= SameRow(u, h.row) && (real.note_flags[u][p] & NOTE_PRESENT);
             if (!remove) goto done;
         } else {
@@ -385,20 +385,20 @@ void EditorFrameStep()
             remove = !advance && HasNoteForEntry(real, t, p);
         }
         if (remove) {
-            for (int u = 0; u < Codes::kNumTracks; u++)
+            for (int u = 0; u < Cells::kNumTracks; u++)
                 if (SameRow(u, h.row)) RemoveNote(real, u, p);
             label = "remove note";
             erased = true;
         } else {
             // Add t's note, replacing the line's other notes and keeping the volume found there.
             int v = -1;
-            for (int u = 0; u < Codes::kNumTracks; u++)
+            for (int u = 0; u < Cells::kNumTracks; u++)
                 if (SameRow(u, t) && (real.note_flags[u][p] & NOTE_PRESENT)) v = real.note_volumes[u][p];
-            for (int u = 0; u < Codes::kNumTracks; u++)
+            for (int u = 0; u < Cells::kNumTracks; u++)
                 if (SameRow(u, t) && u != t) RemoveNote(real, u, p);
             real.note_flags[t][p] = static_cast<uint8_t>(real.note_flags[t][p] | NOTE_PRESENT);
             real.note_volumes[t][p] = static_cast<uint8_t>(v >= 0 ? v : kNormalVolume);
-            if (t == Codes::Hihat) real.hihat_openness[p] = EntryOpenness();
+            if (t == Cells::Hihat) real.hihat_openness[p] = EntryOpenness();
             label = "add note";
             erased = false;
         }
@@ -428,15 +428,15 @@ std::string HotNoteDescription()
     if (h.bar < 0 || h.bar >= static_cast<int>(bars.size()) || h.track < 0 || h.position < 0) return "N/A";
     const Bar& bar = bars[static_cast<size_t>(h.bar)];
     if (bar.simile != 0 || h.quarter < 0 || h.quarter >= static_cast<int>(bar.notes.size())) return "N/A";
-    const Codes::QuarterNote& cell = bar.notes[static_cast<size_t>(h.quarter)];
-    for (int t = 0; t < Codes::kNumTracks; t++) {
+    const Cells::QuarterNote& cell = bar.notes[static_cast<size_t>(h.quarter)];
+    for (int t = 0; t < Cells::kNumTracks; t++) {
         if (!SameRow(t, h.track)) continue;
         const int volume = cell.note_volumes[t][h.position];
         if (volume == 0) continue;
         const VolumeClass v = ClassifyVolume(volume);
         const char* loudness = v == VolumeClass::Ghost ? "Ghosted " : v == VolumeClass::Accent ? "Accented " : "";
         const OpennessClass o = ClassifyOpenness(cell.hihat_openness[h.position]);
-        const char* name = t != Codes::Hihat ? codes.tracks[t].name
+        const char* name = t != Cells::Hihat ? codes.tracks[t].name
                                              : HihatRowName(o == OpennessClass::HalfOpen, o == OpennessClass::Open);
         std::string text = std::string(loudness) + name;
         // "Accented snare", "Half-open hi-hat": one capital, at the front.
@@ -458,13 +458,13 @@ std::string EditorHoverText()
     const auto name = [](int t) { return std::string(codes.tracks[t].name); };
     const int t = editor.hot_cell.track;
     std::string text
-        = t == Codes::Hihat ? HihatRowName(editor.half_open_hihat_active, editor.open_hihat_active) : name(t);
+        = t == Cells::Hihat ? HihatRowName(editor.half_open_hihat_active, editor.open_hihat_active) : name(t);
     std::vector<std::string> others;
-    if (t == Codes::Hihat && editor.half_open_hihat_active) others.push_back(open);
-    for (int s = 1; s < Codes::kNumTracks; s++) {
-        const int g = (t + s) % Codes::kNumTracks;
+    if (t == Cells::Hihat && editor.half_open_hihat_active) others.push_back(open);
+    for (int s = 1; s < Cells::kNumTracks; s++) {
+        const int g = (t + s) % Cells::kNumTracks;
         if (!SameRow(g, t) || g == t) continue;
-        if (g == Codes::Hihat) {
+        if (g == Cells::Hihat) {
             others.push_back(closed);
             others.push_back(half_open);
             others.push_back(open);
@@ -472,12 +472,12 @@ std::string EditorHoverText()
             others.push_back(name(g));
         }
     }
-    if (t == Codes::Hihat && editor.open_hihat_active) {
+    if (t == Cells::Hihat && editor.open_hihat_active) {
         others.push_back(closed);
         others.push_back(half_open);
-    } else if (t == Codes::Hihat && editor.half_open_hihat_active) {
+    } else if (t == Cells::Hihat && editor.half_open_hihat_active) {
         others.push_back(closed);
-    } else if (t == Codes::Hihat) {
+    } else if (t == Cells::Hihat) {
         others.insert(others.begin(), { half_open, open });
     }
     // An empty score: how to start. (Asked every frame the mouse is over the staff: the score is looked
@@ -488,7 +488,7 @@ std::string EditorHoverText()
         looked_at = document_changes;
         empty = true;
         for (size_t b = 0; b < bars.size() && empty; b++)
-            for (const Codes::QuarterNote& cell : bars[b].notes)
+            for (const Cells::QuarterNote& cell : bars[b].notes)
                 for (const auto& track : cell.note_flags)
                     for (uint8_t f : track)
                         empty = empty && !(f & NOTE_PRESENT);

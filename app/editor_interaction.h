@@ -66,4 +66,4 @@ std::string EditorHoverText();
 // The note at the hot position on the hot staff line ("Accented snare", "Half-open hi-hat"), or "N/A".
 std::string HotNoteDescription();
 // Whether the Hi-hat note at p has the openness of the current Hi-hat mode.
-bool HasNoteForEntry(const Codes::BaseQuarterNote& cell, int track, int position);
+bool HasNoteForEntry(const Cells::BaseQuarterNote& cell, int track, int position);

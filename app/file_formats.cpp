@@ -4,8 +4,8 @@
 #include "engrave/layout_pane.h"
 #include "engrave/musicxml_export.h"
 #include "platform/messages.h"
-#include "tabimport/midi_import.h"
-#include "tabimport/tab_parser.h"
+#include "import/midi_import.h"
+#include "import/tab_parser.h"
 
 #include <cstdio>
 #include <strings.h>

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <optional>
 
-std::vector<Codes::QuarterNote> sel_notes;
+std::vector<Cells::QuarterNote> sel_notes;
 int offset_subdiv;
 float sel_start_x, sel_start_y;
 std::vector<float> paste_markers;
@@ -40,10 +40,10 @@ float WorldYOfFraction(float fy)
 }
 
 // Whether the note of track t at p is set on the other side of the stem (a second above a lower note).
-bool Displaced(const Codes::BaseQuarterNote& cell, int t, int p)
+bool Displaced(const Cells::BaseQuarterNote& cell, int t, int p)
 {
     std::vector<float> lines;
-    for (int r = 0; r < Codes::kNumTracks; r++) {
+    for (int r = 0; r < Cells::kNumTracks; r++) {
         const int u = codes.ordered_tracks[r].track;
         if (codes.IsTrackWritten(u) && (cell.note_flags[u][p] & NOTE_PRESENT)) lines.push_back(codes.tracks[u].line);
     }
@@ -130,18 +130,18 @@ bool ProcessSelection(bool copy, bool remove)
         const int n = static_cast<int>(bar.notes.size());
         const float q = bar.width / static_cast<float>(n);
         for (int k = 0; k < n; k++) {
-            Codes::QuarterNote& cell = bar.notes[k];
+            Cells::QuarterNote& cell = bar.notes[k];
             const float start = bar_x + lead + static_cast<float>(k) * q;
-            if (copying) sel_notes.push_back(Codes::QuarterNote {});
+            if (copying) sel_notes.push_back(Cells::QuarterNote {});
             bool changed = false;
-            for (int p = 0; p < Codes::kNumPositions; p++) {
+            for (int p = 0; p < Cells::kNumPositions; p++) {
                 const float x = start + static_cast<float>(subdivs[p]) * q / 48;
                 if (x > x1) {
                     if (changed)
                         codes.ComputeCodeExtents(cell, doc_settings.blend_factor, doc_settings.duration_factor);
                     return removed;
                 }
-                for (int t = 0; t < Codes::kNumTracks; t++) {
+                for (int t = 0; t < Cells::kNumTracks; t++) {
                     if (!codes.IsTrackWritten(t) || !(cell.note_flags[t][p] & NOTE_PRESENT)) continue;
                     const float nx = x + (Displaced(cell, t, p) ? 1.316f : 0);
                     const float ny = 4.5f - codes.tracks[t].line;
@@ -150,12 +150,12 @@ bool ProcessSelection(bool copy, bool remove)
                         if (!copying) {
                             copying = true;
                             offset_subdiv = p;
-                            sel_notes.push_back(Codes::QuarterNote {});
+                            sel_notes.push_back(Cells::QuarterNote {});
                         }
-                        Codes::QuarterNote& target = sel_notes.back();
+                        Cells::QuarterNote& target = sel_notes.back();
                         target.note_flags[t][p] = cell.note_flags[t][p];
                         target.note_volumes[t][p] = cell.note_volumes[t][p];
-                        if (t == Codes::Hihat) target.hihat_openness[p] = cell.hihat_openness[p];
+                        if (t == Cells::Hihat) target.hihat_openness[p] = cell.hihat_openness[p];
                     }
                     if (remove) {
                         cell.note_flags[t][p] = 0;
@@ -199,9 +199,9 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
     if (commit) edit.emplace(EditScope::Notes, "paste notes");
     std::vector<std::pair<int, int>> changed; // (bar, quarter) of real cells
     for (size_t c = 0; c < sel_notes.size(); c++)
-        for (int j = 0; j < Codes::kNumPositions; j++)
-            for (int u = 0; u < Codes::kNumTracks; u++) {
-                const Codes::QuarterNote& source = sel_notes[c];
+        for (int j = 0; j < Cells::kNumPositions; j++)
+            for (int u = 0; u < Cells::kNumTracks; u++) {
+                const Cells::QuarterNote& source = sel_notes[c];
                 if (!codes.IsTrackWritten(u) || !(source.note_flags[u][j] & NOTE_PRESENT)) continue;
                 int offset
                     = 48 * (quarter + static_cast<int>(c)) + subdivs[j] - subdivs[offset_subdiv] + subdivs[position];
@@ -221,7 +221,7 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
                 if (stop || pb >= preview.size() || offset < 0) continue;
                 const int k = offset / 48, remainder = offset % 48;
                 const int p = subdiv_indices[remainder];
-                Codes::QuarterNote& pcell = preview[pb].notes[static_cast<size_t>(k)];
+                Cells::QuarterNote& pcell = preview[pb].notes[static_cast<size_t>(k)];
                 const int real_bar = bar + static_cast<int>(pb);
                 if (p < 0) {
                     float x = 0;
@@ -232,21 +232,21 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
                         + static_cast<float>(remainder) * q / 48);
                     continue;
                 }
-                Codes::QuarterNote& real = bars[real_bar].notes[static_cast<size_t>(k)];
-                for (int v = 0; v < Codes::kNumTracks; v++) {
+                Cells::QuarterNote& real = bars[real_bar].notes[static_cast<size_t>(k)];
+                for (int v = 0; v < Cells::kNumTracks; v++) {
                     if (!codes.IsTrackWritten(v) || codes.tracks[v].line != codes.tracks[u].line) continue;
                     pcell.note_flags[v][p] = 0, pcell.note_volumes[v][p] = 0;
                     if (commit && v != u) real.note_flags[v][p] = 0, real.note_volumes[v][p] = 0;
                 }
                 const bool present = (real.note_flags[u][p] & NOTE_PRESENT)
-                    && (u != Codes::Hihat || real.hihat_openness[p] == source.hihat_openness[j]);
+                    && (u != Cells::Hihat || real.hihat_openness[p] == source.hihat_openness[j]);
                 pcell.note_flags[u][p] = static_cast<uint8_t>(source.note_flags[u][j] | (present ? 0 : NOTE_CANDIDATE));
                 pcell.note_volumes[u][p] = source.note_volumes[u][j];
-                if (u == Codes::Hihat) pcell.hihat_openness[p] = source.hihat_openness[j];
+                if (u == Cells::Hihat) pcell.hihat_openness[p] = source.hihat_openness[j];
                 if (commit) {
                     real.note_flags[u][p] = source.note_flags[u][j];
                     real.note_volumes[u][p] = source.note_volumes[u][j];
-                    if (u == Codes::Hihat) real.hihat_openness[p] = source.hihat_openness[j];
+                    if (u == Cells::Hihat) real.hihat_openness[p] = source.hihat_openness[j];
                     changed.push_back({ real_bar, k });
                 }
             }

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Globals — main thread. The clipboard (it survives New and Open) and the selection drag.
-extern std::vector<Codes::QuarterNote> sel_notes;
+extern std::vector<Cells::QuarterNote> sel_notes;
 extern int offset_subdiv; // position of the earliest copied note in the first clipboard cell
 extern float sel_start_x, sel_start_y; // drag start, editor world coordinates
 extern std::vector<float> paste_markers; // world x of copied notes that fall between the positions

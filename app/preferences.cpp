@@ -573,8 +573,8 @@ void ClickNotationKeyCell(int row, int column)
     bool has_notes = false;
     for (const Bar& bar : bars)
         if (bar.simile == 0)
-            for (const Codes::QuarterNote& q : bar.notes)
-                for (int p = 0; p < Codes::kNumPositions; p++)
+            for (const Cells::QuarterNote& q : bar.notes)
+                for (int p = 0; p < Cells::kNumPositions; p++)
                     has_notes = has_notes || q.note_volumes[track][p] != 0;
     if (!has_notes) return;
     char question[256];
@@ -587,11 +587,11 @@ void ClickNotationKeyCell(int row, int column)
     ScopedEdit e(EditScope::PageFormatting, "clear notation key row");
     for (Bar& bar : bars)
         if (bar.simile == 0)
-            for (Codes::QuarterNote& q : bar.notes) {
-                for (int p = 0; p < Codes::kNumPositions; p++) {
+            for (Cells::QuarterNote& q : bar.notes) {
+                for (int p = 0; p < Cells::kNumPositions; p++) {
                     q.note_flags[track][p] = 0;
                     q.note_volumes[track][p] = 0;
-                    if (track == Codes::Hihat) q.hihat_openness[p] = 0;
+                    if (track == Cells::Hihat) q.hihat_openness[p] = 0;
                 }
             }
     // One step of the history: the key as it now stands and the notes it took with it.

@@ -1,6 +1,7 @@
 // See audio_encoder.h. The muxer writes through a custom I/O context into the ReplacingFile, seeking back
 // where the format completes its header at the end (FLAC's stream info, MP3's Info frame).
 #include "audio/audio_encoder.h"
+#include "platform/errors.h"
 
 #include "audio/audio.h"
 #include "platform/replacing_file.h"
@@ -79,11 +80,6 @@ Codec CodecFor(AudioFileType type)
         break;
     }
     return { nullptr, nullptr, "WAV files are not encoded" };
-}
-
-void SetError(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
 }
 
 std::string FfmpegError(const char* what, int code)

@@ -2,6 +2,7 @@
 // converted to 16-bit in blocks that a second thread writes (WAV) or encodes (FLAC, Ogg, MP3) while the
 // next block mixes; the WAV header's sizes are completed at the end.
 #include "audio/audio_export.h"
+#include "platform/errors.h"
 
 #include "audio/audio_encoder.h"
 #include "audio/playback.h"
@@ -206,11 +207,6 @@ int64_t Render(BlockPipe& pipe, double expected_seconds, int64_t frame_limit, co
     sound.SetMixCallback(nullptr);
     sound.Mix(nullptr, 0);
     return frames;
-}
-
-void SetError(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
 }
 
 } // namespace

@@ -45,20 +45,20 @@ MidiTrack Conductor(double spn)
 {
     MidiTrack conductor;
     const ExportSongInfo song = ExportedSongInfo();
-    if (!song.title.empty()) conductor.events.push_back(MidiTextEvent(0, 0x03, song.title.c_str()));
-    conductor.events.push_back(MidiMetaEvent(0, 0x51, U24(static_cast<uint32_t>(std::lround(spn * 1e6)))));
+    if (!song.title.empty()) conductor.events.push_back(MidiTextEvent(0, kMidiTrackName, song.title.c_str()));
+    conductor.events.push_back(MidiMetaEvent(0, kMidiTempo, U24(static_cast<uint32_t>(std::lround(spn * 1e6)))));
     uint32_t cell48 = 0;
     int quarters = -1;
     for (const int b : playback_bar_seq) {
         const int n = QuarterCount(bars[static_cast<size_t>(b)]);
         if (n != quarters) {
-            conductor.events.push_back(
-                MidiMetaEvent(cell48 / 48 * kMidiTicksPerQuarter, 0x58, { static_cast<uint8_t>(n), 2, 24, 8 }));
+            conductor.events.push_back(MidiMetaEvent(
+                cell48 / 48 * kMidiTicksPerQuarter, kMidiTimeSignature, { static_cast<uint8_t>(n), 2, 24, 8 }));
             quarters = n;
         }
         cell48 += 48 * static_cast<uint32_t>(n);
     }
-    if (quarters < 0) conductor.events.push_back(MidiMetaEvent(0, 0x58, { 4, 2, 24, 8 }));
+    if (quarters < 0) conductor.events.push_back(MidiMetaEvent(0, kMidiTimeSignature, { 4, 2, 24, 8 }));
     return conductor;
 }
 
@@ -121,11 +121,11 @@ template <typename Emit> void StreamDrumEvents(const MidiExportOptions& options,
     std::mt19937 rng(options.seed);
     StrokeRandom random;
     if (options.humanise) random = { Draw, &rng };
-    std::vector<SongNote> lists[Codes::kNumTracks];
+    std::vector<SongNote> lists[Cells::kNumTracks];
     // Per list, the place of a stroke already made a hit and kept because the next grace looks back at the
     // last stroke (-1 none).
-    int kept_played[Codes::kNumTracks];
-    std::fill(kept_played, kept_played + Codes::kNumTracks, -1);
+    int kept_played[Cells::kNumTracks];
+    std::fill(kept_played, kept_played + Cells::kNumTracks, -1);
     const auto tick_of = [&](const SongNote& s) {
         const long lead = std::lround(s.lead / spn * kMidiTicksPerQuarter);
         return static_cast<long>(s.at48) * (kMidiTicksPerQuarter / 48) - lead;
@@ -136,7 +136,7 @@ template <typename Emit> void StreamDrumEvents(const MidiExportOptions& options,
     std::vector<Hit> batch, merged;
     const auto hits_below = [&](uint64_t limit) {
         batch.clear();
-        for (int k = 0; k < Codes::kNumTracks; k++) {
+        for (int k = 0; k < Cells::kNumTracks; k++) {
             std::vector<SongNote>& list = lists[k];
             const size_t n = list.size();
             size_t keep = 0;
@@ -161,7 +161,7 @@ template <typename Emit> void StreamDrumEvents(const MidiExportOptions& options,
                         = std::clamp(static_cast<int>(std::lround(GmVelocity(s.stored_volume) * factor)), 1, 127);
                     const int key = GmDrumKey(k, s.stored_openness);
                     batch.push_back({ static_cast<uint32_t>(tick), static_cast<uint8_t>(key),
-                        static_cast<uint8_t>(velocity), k == Codes::Hihat ? HihatPedalValue(s.stored_openness) : -1 });
+                        static_cast<uint8_t>(velocity), k == Cells::Hihat ? HihatPedalValue(s.stored_openness) : -1 });
                 }
                 if (last) played_at = static_cast<int>(keep), list[keep++] = s;
             }
@@ -185,7 +185,7 @@ template <typename Emit> void StreamDrumEvents(const MidiExportOptions& options,
     uint32_t cell48 = 0;
     int bars_in_window = 0;
     for (const int b : playback_bar_seq) {
-        for (const Codes::QuarterNote& cell : bars[static_cast<size_t>(b)].notes)
+        for (const Cells::QuarterNote& cell : bars[static_cast<size_t>(b)].notes)
             AddStrokes(cell, t, cell48, 0, static_cast<float>(spn), lists, random);
         if (++bars_in_window == 16) {
             bars_in_window = 0;
@@ -213,7 +213,7 @@ MidiFile BuildMidiExport(const MidiExportOptions& options)
     ComputePlaybackBarSequence();
     const double spn = SecondsPerQuarter();
     MidiTrack drums;
-    drums.events.push_back(MidiTextEvent(0, 0x03, "Drums"));
+    drums.events.push_back(MidiTextEvent(0, kMidiTrackName, "Drums"));
     StreamDrumEvents(options, spn, [&](MidiEvent&& e) { drums.events.push_back(std::move(e)); });
     MidiFile file;
     file.format = 1;
@@ -244,7 +244,7 @@ bool ExportMidi(const char* path, const MidiExportOptions& options, std::string*
     const uint64_t drum_start = out.size();
     uint64_t written = 0;
     tick = 0;
-    AppendMidiEvent(out, tick, MidiTextEvent(0, 0x03, "Drums"));
+    AppendMidiEvent(out, tick, MidiTextEvent(0, kMidiTrackName, "Drums"));
     StreamDrumEvents(options, spn, [&](MidiEvent&& e) {
         AppendMidiEvent(out, tick, e);
         if (out.size() >= (1u << 20)) {

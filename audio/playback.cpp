@@ -21,8 +21,8 @@ std::atomic<bool> autoscroll { false };
 std::atomic<int> playback_seq_idx { 0 }, playback_note_idx { 0 };
 float next_note_time, next_click_time, next_click_vol;
 float playback_secs_per_note = 0.6f;
-std::vector<SongNote> song_notes[Codes::kNumTracks];
-int next_note_index[Codes::kNumTracks];
+std::vector<SongNote> song_notes[Cells::kNumTracks];
+int next_note_index[Cells::kNumTracks];
 uint64_t playback_start_time;
 static uint64_t SteadyNow()
 {
@@ -40,7 +40,7 @@ struct PrevNote {
     int hand; // 3: alternate variants (the sample bank toggles), else the last hand
     float time;
 };
-PrevNote prev_note[Codes::kNumTracks];
+PrevNote prev_note[Cells::kNumTracks];
 
 float GlobalRandom(void*)
 {
@@ -121,21 +121,21 @@ float StrokeLevel(int volume)
     return base;
 }
 
-void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first)
+void AddSongNotes(const Cells::BaseQuarterNote& cell, float& t, int first)
 {
     uint32_t cell48 = 0;
     AddStrokes(cell, t, cell48, first, playback_secs_per_note, song_notes, kPlaybackRandom);
 }
 
-void AddStrokes(const Codes::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
-    std::vector<SongNote> lists[Codes::kNumTracks], const StrokeRandom& random)
+void AddStrokes(const Cells::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
+    std::vector<SongNote> lists[Cells::kNumTracks], const StrokeRandom& random)
 {
     struct Grace {
         float lead, factor, min_gap, fraction;
     };
     static const Grace kFlam { kFlamLead, 0.5f, 0.03f, 0.5f }, kDrag { kDragLead, 0.4f, kDragSpacing, 0.333f };
-    for (int p = std::max(first, 0); p < Codes::kNumPositions; p++) {
-        for (int k = 0; k < Codes::kNumTracks; k++) {
+    for (int p = std::max(first, 0); p < Cells::kNumPositions; p++) {
+        for (int k = 0; k < Cells::kNumTracks; k++) {
             const uint8_t bits = cell.note_flags[k][p];
             if (!codes.IsTrackWritten(k) || !(bits & NOTE_PRESENT)) continue;
             const float time = t + static_cast<float>(subdivs[p]) * seconds_per_cell / 48;
@@ -144,11 +144,11 @@ void AddStrokes(const Codes::BaseQuarterNote& cell, float& t, uint32_t& cell48, 
             LevelOf(v, base, spread);
             const float volume = std::clamp(Humanise(base, spread, random), 0.0f, 1.0f);
             float openness = 0;
-            if (k == Codes::Hihat)
+            if (k == Cells::Hihat)
                 openness = std::clamp(
                     static_cast<float>(cell.hihat_openness[p]) / 255 + Humanise(0, 0.1f, random), 0.0f, 1.0f);
             const uint32_t at48 = cell48 + static_cast<uint32_t>(subdivs[p]);
-            const uint8_t stored_openness = k == Codes::Hihat ? cell.hihat_openness[p] : 0;
+            const uint8_t stored_openness = k == Cells::Hihat ? cell.hihat_openness[p] : 0;
             std::vector<SongNote>& list = lists[k];
             if (bits & (NOTE_FLAM | NOTE_DRAG)) {
                 const Grace& g = (bits & NOTE_FLAM) ? kFlam : kDrag;
@@ -216,7 +216,7 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
             next_click_time = next_note_time;
         }
     }
-    for (int k = 0; k < Codes::kNumTracks; k++) {
+    for (int k = 0; k < Cells::kNumTracks; k++) {
         next_note_index[k] = 0;
         song_notes[k].clear();
     }
@@ -227,12 +227,12 @@ void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow,
     for (int k = quarter + 1; k < static_cast<int>(first.notes.size()); k++)
         AddSongNotes(first.notes[k], t, 0);
     for (size_t s = static_cast<size_t>(seq_start) + 1; s < playback_bar_seq.size(); s++)
-        for (const Codes::QuarterNote& cell : bars[playback_bar_seq[s]].notes)
+        for (const Cells::QuarterNote& cell : bars[playback_bar_seq[s]].notes)
             AddSongNotes(cell, t, 0);
 
-    for (int k = 0; k < Codes::kNumTracks; k++) {
-        const bool variants = k == Codes::Kick || k == Codes::Kick2 || k == Codes::CrossStick || k == Codes::HihatPedal
-            || k == Codes::HihatSplash;
+    for (int k = 0; k < Cells::kNumTracks; k++) {
+        const bool variants = k == Cells::Kick || k == Cells::Kick2 || k == Cells::CrossStick || k == Cells::HihatPedal
+            || k == Cells::HihatSplash;
         prev_note[k] = { variants ? 3 : 1, -1000 };
     }
     if (sound.HasSong()) sound.PlaySong(1.0f, start + static_cast<float>(doc_settings.song_start_offset) * 0.001f);
@@ -319,7 +319,7 @@ bool AudioCallback(float t0, float t1)
     }
 
     // Strokes.
-    for (int k = 0; k < Codes::kNumTracks; k++) {
+    for (int k = 0; k < Cells::kNumTracks; k++) {
         const std::vector<SongNote>& list = song_notes[k];
         int& i = next_note_index[k];
         while (i < static_cast<int>(list.size()) && list[i].time < t1) {
@@ -349,7 +349,7 @@ bool AudioCallback(float t0, float t1)
             if (n.flags & NOTE_LEFT) hand = 0;
             if (n.flags & NOTE_RIGHT) hand = 1;
             const float offset = -(n.time - t0);
-            if (k == Codes::Hihat)
+            if (k == Cells::Hihat)
                 sound.PlayHihatSample(n.volume, hand, n.openness, offset);
             else
                 sound.PlaySample(static_cast<Sound::DrumType>(k), n.volume, hand, offset);

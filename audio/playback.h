@@ -3,7 +3,7 @@
 // callback that plays them, the clicks and the song with frame accuracy.
 #pragma once
 
-#include "engrave/codes.h"
+#include "score/cells.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,8 +40,8 @@ float StrokeLevel(int volume);
 // Appends the strokes of one cell from position `first` on, as playback plays them: the cell starts at t
 // seconds (advanced by seconds_per_cell) and at cell48 48ths (advanced by 48); humanised volumes and
 // openness from random; flams and drags as grace strokes before their main stroke (none before time 0).
-void AddStrokes(const Codes::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
-    std::vector<SongNote> lists[Codes::kNumTracks], const StrokeRandom& random);
+void AddStrokes(const Cells::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
+    std::vector<SongNote> lists[Cells::kNumTracks], const StrokeRandom& random);
 
 // Globals — the playing order, rebuilt by ComputePlaybackBarSequence on the main thread after every
 // change of bars, repeats or simile bars.
@@ -58,8 +58,8 @@ extern float next_note_time, next_click_time, next_click_vol; // audio thread
 // The tempo playback runs at: secs_per_note copied by StartPlaying (main thread, before playing is set);
 // read by the audio thread. A tempo edited while playing takes effect at the next start.
 extern float playback_secs_per_note;
-extern std::vector<SongNote> song_notes[Codes::kNumTracks]; // built by StartPlaying, then read by the audio thread only
-extern int next_note_index[Codes::kNumTracks];
+extern std::vector<SongNote> song_notes[Cells::kNumTracks]; // built by StartPlaying, then read by the audio thread only
+extern int next_note_index[Cells::kNumTracks];
 // When playback started, in nanoseconds of playback_clock (the shell sets it to the program's clock, so the
 // playing time shown follows the same clock as the rest of a frame; by default a monotonic clock).
 extern uint64_t playback_start_time;
@@ -88,4 +88,4 @@ void MixWithoutDevice(uint64_t now_ns);
 bool AudioCallback(float t0, float t1);
 // Appends the strokes of one cell from position `first` on, for the quarter starting at t (seconds after
 // the start point); advances t by a quarter.
-void AddSongNotes(const Codes::BaseQuarterNote& cell, float& t, int first);
+void AddSongNotes(const Cells::BaseQuarterNote& cell, float& t, int first);

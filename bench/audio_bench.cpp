@@ -59,19 +59,19 @@ void Groove1000()
         for (int q = 0; q < 4; q++) {
             auto& cell = bars[b].notes[q];
             for (int p : { 0, 6 }) {
-                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Hihat][p] = p ? 190 : 230;
+                cell.note_flags[Cells::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Hihat][p] = p ? 190 : 230;
             }
-            const int drum = q % 2 ? Codes::Snare : Codes::Kick;
+            const int drum = q % 2 ? Cells::Snare : Cells::Kick;
             cell.note_flags[drum][0] = NOTE_PRESENT;
             cell.note_volumes[drum][0] = 190;
             if (rng() % 4 == 0) {
-                cell.note_flags[Codes::Snare][9] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Snare][9] = 25;
+                cell.note_flags[Cells::Snare][9] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Snare][9] = 25;
             }
             if (q == 0 && b % 8 == 0) {
-                cell.note_flags[Codes::Crash][0] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Crash][0] = 230;
+                cell.note_flags[Cells::Crash][0] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Crash][0] = 230;
             }
         }
     ComputeAllCodeExtents();

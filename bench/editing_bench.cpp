@@ -22,8 +22,8 @@ void HihatGroove()
     for (Bar& bar : bars)
         for (auto& cell : bar.notes)
             for (int p : { 0, 6 }) {
-                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Hihat][p] = 190;
+                cell.note_flags[Cells::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Hihat][p] = 190;
             }
 }
 
@@ -46,7 +46,7 @@ void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
     camera.epan_x = camera.target_epan_x = start / a;
     const float left = (camera.epan_x - camera.ezoom / 2) * a, edge = 50.0f / static_cast<float>(window_width);
     mouse_x = edge + (start + 0.01f - left) / (camera.ezoom * a) * (1 - edge);
-    mouse_y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) / camera.ezoom;
+    mouse_y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Cells::Snare].line - 4.5f)) / camera.ezoom;
     for (auto _ : state) {
         RefreshGuides();
         UpdateGuides(Now());
@@ -70,9 +70,9 @@ void BM_HistoryOfAThousandEditsIn1000Bars(benchmark::State& state)
     for (auto _ : state) {
         ResetUndo();
         for (int i = 0; i < kMaxUndoSteps; i++) {
-            Codes::QuarterNote& cell = bars[static_cast<size_t>(i)].notes[static_cast<size_t>(i % 4)];
-            cell.note_flags[Codes::Snare][0] ^= NOTE_PRESENT;
-            cell.note_volumes[Codes::Snare][0] = kNormalVolume;
+            Cells::QuarterNote& cell = bars[static_cast<size_t>(i)].notes[static_cast<size_t>(i % 4)];
+            cell.note_flags[Cells::Snare][0] ^= NOTE_PRESENT;
+            cell.note_volumes[Cells::Snare][0] = kNormalVolume;
             AddUndoState("add note");
         }
         WaitForSaveUndoDataThread();

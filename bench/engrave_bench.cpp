@@ -24,13 +24,13 @@ void DenseBars(int count)
     bars.assign(static_cast<size_t>(count), MakeEmptyBar(4));
     std::mt19937 rng(3);
     for (Bar& bar : bars)
-        for (Codes::QuarterNote& cell : bar.notes) {
+        for (Cells::QuarterNote& cell : bar.notes) {
             for (int p : { 0, 3, 6, 9 }) {
-                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Hihat][p] = p ? 190 : 230;
+                cell.note_flags[Cells::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Hihat][p] = p ? 190 : 230;
             }
             cell.hihat_openness[9] = rng() % 4 == 0 ? 255 : 0;
-            for (int track : { Codes::Kick, Codes::Snare, Codes::MidTom })
+            for (int track : { Cells::Kick, Cells::Snare, Cells::MidTom })
                 for (int p : { 0, 3, 6, 9 })
                     if (rng() % 3 == 0) {
                         cell.note_flags[track][p] = NOTE_PRESENT;
@@ -45,7 +45,7 @@ void BM_ComputeCodeExtents(benchmark::State& state)
     DenseBars(64);
     size_t i = 0;
     for (auto _ : state) {
-        Codes::QuarterNote& cell = bars[(i / 4) % 64].notes[i % 4];
+        Cells::QuarterNote& cell = bars[(i / 4) % 64].notes[i % 4];
         codes.ComputeCodeExtents(cell, 0.5f, 0.3f);
         benchmark::DoNotOptimize(cell.width);
         i++;
@@ -75,8 +75,8 @@ void BM_ComputeLayoutStrips1000Bars(benchmark::State& state)
     DenseBars(1000);
     UpdateAllSongInfoAnnotations();
     for (Bar& bar : bars)
-        for (Codes::QuarterNote& cell : bar.notes)
-            cell.note_flags[Codes::Hihat][0] |= NOTE_RIGHT;
+        for (Cells::QuarterNote& cell : bar.notes)
+            cell.note_flags[Cells::Hihat][0] |= NOTE_RIGHT;
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputeLayoutStrips());
     state.counters["pages"] = static_cast<double>(strips.back().page + 1);

@@ -19,8 +19,8 @@ void ThirtySecondsOnNineDrums()
     SetDefaultPrefs();
     codes.LoadGlyphs();
     bars.assign(10000, MakeEmptyBar(4));
-    const int drums[] = { Codes::Kick, Codes::Snare, Codes::HighTom, Codes::MidTom, Codes::FloorTom, Codes::Hihat,
-        Codes::Crash, Codes::Ride, Codes::CrossStick };
+    const int drums[] = { Cells::Kick, Cells::Snare, Cells::HighTom, Cells::MidTom, Cells::FloorTom, Cells::Hihat,
+        Cells::Crash, Cells::Ride, Cells::CrossStick };
     for (Bar& bar : bars)
         for (auto& cell : bar.notes)
             for (int t : drums)

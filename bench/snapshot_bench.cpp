@@ -17,12 +17,12 @@ void ThousandBarScore()
     bars.assign(1000, MakeEmptyBar(4));
     for (size_t i = 0; i < bars.size(); i++) {
         for (int q = 0; q < 4; q++) {
-            Codes::QuarterNote& cell = bars[i].notes[static_cast<size_t>(q)];
+            Cells::QuarterNote& cell = bars[i].notes[static_cast<size_t>(q)];
             for (int p : { 0, 6 }) {
-                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Hihat][p] = p ? 190 : 230;
+                cell.note_flags[Cells::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Hihat][p] = p ? 190 : 230;
             }
-            const int drum = q % 2 ? Codes::Snare : Codes::Kick;
+            const int drum = q % 2 ? Cells::Snare : Cells::Kick;
             cell.note_flags[drum][0] = NOTE_PRESENT;
             cell.note_volumes[drum][0] = static_cast<uint8_t>(150 + (i * 7 + static_cast<size_t>(q)) % 80);
         }

@@ -1,8 +1,8 @@
 // Tab import costs: a 1 MB file of ordinary systems (short lines), and one line of 10 MB.
 #include "app/settings.h"
 #include "engrave/page_layout.h"
-#include "tabimport/tab_parser.h"
-#include "tabimport/midi_import.h"
+#include "import/tab_parser.h"
+#include "import/midi_import.h"
 #include "score/midi_file.h"
 
 #include <benchmark/benchmark.h>

@@ -15,7 +15,7 @@
 #include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "score/document.h"
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <algorithm>
 #include <cmath>

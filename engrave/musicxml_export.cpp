@@ -1,5 +1,6 @@
 // The MusicXML writer (pugixml builds the document; libzip packs .mxl).
 #include "engrave/musicxml_export.h"
+#include "platform/errors.h"
 
 #include "engrave/beat_patterns.h"
 #include "engrave/codes.h"
@@ -589,10 +590,7 @@ bool StreamMusicXml(const char* path, std::string* error)
 // deflated) in a second one, and that is copied into the replacing output.
 bool WriteMxl(const char* path, std::string* error)
 {
-    const auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
+    const auto fail = [&](const std::string& why) { return Fail(error, why); };
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
     std::string xml_name = folder + "/ludra-score-XXXXXX", zip_name = folder + "/ludra-mxl-XXXXXX";

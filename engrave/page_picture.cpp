@@ -1,6 +1,7 @@
 // See page_picture.h. Each page's records are collected first (a crop needs their extent, an SVG the glyphs
 // it defines), then drawn by cairo or written as SVG.
 #include "engrave/page_picture.h"
+#include "platform/errors.h"
 
 #include "data/glyph_data.h"
 #include "engrave/codes.h"
@@ -424,8 +425,7 @@ bool ExportPagePictures(
 {
     const int type = FileTypeOfPath(path, { { "PNG", { "png" } }, { "SVG", { "svg" } } });
     if (type < 0) {
-        if (error) *error = "a picture is a .png or .svg file";
-        return false;
+        return Fail(error, "a picture is a .png or .svg file");
     }
     const std::vector<std::vector<Record>> pages = RecordPages(options.page - 1); // only the page asked for
     if (options.page < 0 || options.page > static_cast<int>(pages.size())) {
@@ -457,8 +457,7 @@ bool WriteThumbnail(const std::string& path, int size, std::string* error)
 {
     const std::vector<std::vector<Record>> pages = RecordPages(0); // the first page alone
     if (pages.empty()) {
-        if (error) *error = "the song has no page";
-        return false;
+        return Fail(error, "the song has no page");
     }
     PageFont font(codes.pdf_font_path);
     std::string png;

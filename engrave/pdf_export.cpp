@@ -3,6 +3,7 @@
 // a subset. The document is built in memory and then written through a temporary file that replaces the
 // target only when everything succeeded. Called by the layout pane's PDF walk.
 #include "engrave/codes.h"
+#include "platform/errors.h"
 #include "score/text.h"
 #include "engrave/page_canvas.h"
 
@@ -120,8 +121,9 @@ bool Codes::OpenPdf(const char* path, std::string* error)
         if (!song.composer.empty()) info->SetAuthor(text(song.composer.c_str()));
         info->SetCreator(text("Ludra " LUDRA_VERSION));
     } catch (const PdfError& e) {
-        if (error) *error = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());
-        return false; // the temporary file goes with the state
+        return Fail(error,
+            std::string("the PDF writer failed: ")
+                + PdfError::ErrorMessage(e.GetError())); // the temporary file goes with the state
     }
     pdf_state = state.release();
     pdf_open = true;
@@ -279,7 +281,7 @@ bool Codes::ClosePdf(std::string* error)
         st->reason = std::string("the PDF writer failed: ") + PdfError::ErrorMessage(e.GetError());
     }
     if (st->failed) {
-        if (error) *error = st->reason.empty() ? "the PDF writer failed" : st->reason;
+        SetError(error, st->reason.empty() ? "the PDF writer failed" : st->reason);
         st->file.Abandon();
         return false;
     }

@@ -2,7 +2,7 @@
 // document format writes and reads back.
 #include "app/settings.h"
 #include "score/document.h"
-#include "tabimport/midi_import.h"
+#include "import/midi_import.h"
 
 #include <cstring>
 #include <memory>

@@ -2,7 +2,7 @@
 // song that the rest of the program can take (every bar with 1 to 99 quarter notes).
 #include "app/settings.h"
 #include "engrave/page_layout.h"
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // Per-user folders on Linux (XDG base and user directories) and the settings path. Shared by every
 // implementation of the desktop services.
 #include "platform/platform.h"
+#include "platform/errors.h"
 
 #include <strings.h>
 
@@ -156,10 +157,7 @@ std::string PathFromArgument(const std::string& argument)
 
 bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>& out, std::string* error)
 {
-    const auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
+    const auto fail = [&](const std::string& why) { return Fail(error, why); };
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(std::strerror(errno));
     struct stat st;

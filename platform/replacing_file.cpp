@@ -1,5 +1,6 @@
 // See replacing_file.h. Plain POSIX calls, and Linux's sync_file_range; nothing here shows a message.
 #include "platform/replacing_file.h"
+#include "platform/errors.h"
 
 #include <fcntl.h>
 
@@ -10,9 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static void SetError(std::string* error, int why)
+// The reason of an errno value (EIO when there is none).
+static void SetErrno(std::string* error, int why)
 {
-    if (error) *error = std::strerror(why ? why : EIO);
+    SetError(error, std::strerror(why ? why : EIO));
 }
 
 bool ReplacingFile::Begin(const char* path, std::string* error)
@@ -23,14 +25,14 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
     struct stat st;
     const bool existed = stat(path, &st) == 0; // through links
     if (existed && S_ISDIR(st.st_mode)) {
-        SetError(error, EISDIR);
+        SetErrno(error, EISDIR);
         return false;
     }
     if (existed && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written through: it is not ours to replace.
         fd_ = open(path, O_WRONLY | O_CLOEXEC);
         if (fd_ < 0) {
-            SetError(error, errno);
+            SetErrno(error, errno);
             return false;
         }
         direct_ = true;
@@ -39,8 +41,7 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
         return true;
     }
     if (existed && !S_ISREG(st.st_mode)) {
-        if (error) *error = S_ISSOCK(st.st_mode) ? "it is a socket, not a file" : "it is not a regular file";
-        return false;
+        return Fail(error, S_ISSOCK(st.st_mode) ? "it is a socket, not a file" : "it is not a regular file");
     }
     struct stat link;
     if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -52,7 +53,7 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
             char to[PATH_MAX];
             const ssize_t n = readlink(path, to, sizeof to - 1);
             if (n <= 0) {
-                SetError(error, errno);
+                SetErrno(error, errno);
                 return false;
             }
             to[n] = '\0';
@@ -64,7 +65,7 @@ bool ReplacingFile::Begin(const char* path, std::string* error)
     temp_ = target_ + ".XXXXXX";
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) {
-        SetError(error, errno);
+        SetErrno(error, errno);
         temp_.clear(); // nothing was created: nothing to remove
         return false;
     }
@@ -126,13 +127,13 @@ bool ReplacingFile::WriteAt(uint64_t offset, const void* data, size_t size)
 bool ReplacingFile::Commit(std::string* error)
 {
     if (fd_ < 0) {
-        SetError(error, EBADF);
+        SetErrno(error, EBADF);
         return false;
     }
     if (direct_) {
         if (close(fd_) != 0 && !errno_) errno_ = errno;
         fd_ = -1;
-        if (errno_) SetError(error, errno_);
+        if (errno_) SetErrno(error, errno_);
         return errno_ == 0;
     }
     if (!errno_ && fsync(fd_) != 0) errno_ = errno;
@@ -140,7 +141,7 @@ bool ReplacingFile::Commit(std::string* error)
     fd_ = -1;
     if (!errno_ && rename(temp_.c_str(), target_.c_str()) != 0) errno_ = errno;
     if (errno_) {
-        SetError(error, errno_);
+        SetErrno(error, errno_);
         unlink(temp_.c_str());
         temp_.clear();
         return false;

@@ -1,6 +1,6 @@
 // The cell types the score is made of: the stored drum tracks, the positions inside a quarter note and the
 // quarter-note cell with the values the engraver derives from it. The score stores them; the engraver
-// (`Codes`, which derives from `Cells` so that `Codes::QuarterNote` names the same type) measures them.
+// (`Codes`, which derives from `Cells` so that `Cells::QuarterNote` names the same type) measures them.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Reading and writing .drx documents. A file is read whole and checked completely before anything of the
 // open document changes; a file is written whole to a temporary file that then replaces the old one.
 #include "score/document.h"
+#include "platform/errors.h"
 #include "score/text.h"
 #include "platform/platform.h"
 
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 30;
-
-bool Fail(std::string* error, const std::string& why)
-{
-    if (error) *error = why;
-    return false;
-}
 
 void WriteString(ByteWriter& w, const char* s)
 {

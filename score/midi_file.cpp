@@ -1,6 +1,7 @@
 // The SMF codec. Reading follows the file's own lengths only as far as the buffer goes, and recovers from
 // what real files get wrong in the ways the interchange notes list.
 #include "score/midi_file.h"
+#include "platform/errors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,13 +104,13 @@ bool ReadTrack(const uint8_t* p, size_t n, MidiTrack& track, int& warnings)
         MidiEvent e;
         e.tick = tick;
         e.status = status;
-        if (status == 0xFF) {
+        if (status == kMidiMetaStatus) {
             e.data1 = c.Byte();
             uint32_t len;
             if (!c.Vlq(len)) break;
             if (len > c.Left()) warnings++;
             e.bytes = c.Bytes(len);
-            if (e.data1 == 0x2F) return true; // events after the end of track are ignored
+            if (e.data1 == kMidiEndOfTrack) return true; // events after the end of track are ignored
             track.events.push_back(std::move(e));
         } else if (status == 0xF0 || status == 0xF7) {
             uint32_t len;
@@ -142,7 +143,7 @@ MidiEvent MidiChannelEvent(uint32_t tick, uint8_t status, uint8_t data1, uint8_t
 MidiEvent MidiMetaEvent(uint32_t tick, uint8_t type, std::vector<uint8_t> data)
 {
     MidiEvent e;
-    e.tick = tick, e.status = 0xFF, e.data1 = type, e.bytes = std::move(data);
+    e.tick = tick, e.status = kMidiMetaStatus, e.data1 = type, e.bytes = std::move(data);
     return e;
 }
 
@@ -179,7 +180,7 @@ void AppendMidiEvent(std::vector<uint8_t>& data, uint32_t& tick, const MidiEvent
     AppendMidiVlq(data, e.tick >= tick ? e.tick - tick : 0);
     tick = std::max(tick, e.tick);
     data.push_back(e.status);
-    if (e.status == 0xFF) {
+    if (e.status == kMidiMetaStatus) {
         data.push_back(e.data1);
         AppendMidiVlq(data, static_cast<uint32_t>(e.bytes.size()));
         data.insert(data.end(), e.bytes.begin(), e.bytes.end());
@@ -194,7 +195,7 @@ void AppendMidiEvent(std::vector<uint8_t>& data, uint32_t& tick, const MidiEvent
 
 void AppendMidiTrackEnd(std::vector<uint8_t>& data)
 {
-    const uint8_t end[] = { 0x00, 0xFF, 0x2F, 0x00 };
+    const uint8_t end[] = { 0x00, kMidiMetaStatus, kMidiEndOfTrack, 0x00 };
     data.insert(data.end(), end, end + 4);
 }
 
@@ -240,26 +241,22 @@ bool ReadMidiFile(const uint8_t* data, size_t size, MidiFile& file, std::string*
             i += 8 + static_cast<size_t>(len) + (len & 1);
         }
         if (!found) {
-            if (error) *error = "a RIFF file without MIDI data";
-            return false;
+            return Fail(error, "a RIFF file without MIDI data");
         }
     }
     if (size < 14 || std::memcmp(data, "MThd", 4) != 0) {
-        if (error) *error = "not a MIDI file";
-        return false;
+        return Fail(error, "not a MIDI file");
     }
     const uint32_t header = U32(data + 4);
     if (header < 6) {
-        if (error) *error = "a MIDI header too short";
-        return false;
+        return Fail(error, "a MIDI header too short");
     }
     file.format = U16(data + 8);
     const int declared = U16(data + 10);
     const uint16_t division = U16(data + 12);
     file.division = (division & 0x8000) ? -static_cast<int>((0x10000 - division)) : division;
     if (division == 0) {
-        if (error) *error = "a MIDI file with no time division";
-        return false;
+        return Fail(error, "a MIDI file with no time division");
     }
     size_t i = 8 + std::min<size_t>(header, size - 8);
     while (i + 8 <= size) {
@@ -292,8 +289,7 @@ bool ReadMidiFile(const uint8_t* data, size_t size, MidiFile& file, std::string*
     if (static_cast<int>(file.tracks.size()) != declared) warnings++;
     if (warnings_out) *warnings_out = warnings;
     if (file.tracks.empty()) {
-        if (error) *error = "a MIDI file without tracks";
-        return false;
+        return Fail(error, "a MIDI file without tracks");
     }
     return true;
 }

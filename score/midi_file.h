@@ -27,6 +27,15 @@ struct MidiFile {
     std::vector<MidiTrack> tracks;
 };
 
+// A meta event's status byte and the meta-event types this program reads and writes.
+constexpr uint8_t kMidiMetaStatus = 0xFF;
+enum MidiMetaType : uint8_t {
+    kMidiTrackName = 0x03,
+    kMidiEndOfTrack = 0x2F,
+    kMidiTempo = 0x51, // microseconds per quarter note, 3 bytes
+    kMidiTimeSignature = 0x58, // numerator, log2 denominator, clocks per click, 32nds per quarter
+};
+
 // Events to add to a track.
 MidiEvent MidiChannelEvent(uint32_t tick, uint8_t status, uint8_t data1, uint8_t data2);
 MidiEvent MidiMetaEvent(uint32_t tick, uint8_t type, std::vector<uint8_t> data);

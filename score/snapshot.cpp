@@ -2,6 +2,7 @@
 // pass of memory copies into a buffer sized beforehand, so that it runs on the main thread right after an
 // edit; compression is left to the undo history's worker.
 #include "score/snapshot.h"
+#include "platform/errors.h"
 
 #include "score/bytes.h"
 #include "score/fastlz.h"
@@ -17,12 +18,6 @@ constexpr size_t kAnnotationHeaderBytes = 17;
 constexpr size_t kLayoutBytes = 16;
 // The largest payload a snapshot may claim: far beyond any real score, small enough to allocate.
 constexpr int64_t kMaxPayload = int64_t(1) << 30;
-
-bool Fail(std::string* error, const std::string& why)
-{
-    if (error) *error = why;
-    return false;
-}
 
 void WritePayload(ByteWriter& w, const std::vector<Bar>& score_bars, const std::vector<Annotation>& score_annotations,
     bool no_layout_values)

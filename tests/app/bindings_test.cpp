@@ -152,12 +152,12 @@ TEST(Bindings, BDuplicatesTheBarAsTheDuplicateButtonDoes)
     SetUpWindowlessShell();
     const auto score = [] {
         std::vector<Bar> b { MakeEmptyBar(4), MakeEmptyBar(3), MakeEmptyBar(3, 2), MakeEmptyBar(4) };
-        b[0].notes[1].note_flags[Codes::Snare][0] = NOTE_PRESENT;
-        b[0].notes[1].note_volumes[Codes::Snare][0] = kAccentVolume;
+        b[0].notes[1].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+        b[0].notes[1].note_volumes[Cells::Snare][0] = kAccentVolume;
         b[0].begin_repeat = true;
         b[1].end_repeat = true;
-        b[3].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
-        b[3].notes[0].note_volumes[Codes::Kick][0] = kNormalVolume;
+        b[3].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+        b[3].notes[0].note_volumes[Cells::Kick][0] = kNormalVolume;
         return b;
     };
     const struct {

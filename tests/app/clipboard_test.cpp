@@ -26,9 +26,9 @@ protected:
     {
         SetUpWindowlessShell();
         bars.assign(4, MakeEmptyBar(4));
-        Put(0, 0, Codes::Snare, 0);
-        Put(0, 1, Codes::Kick, 6);
-        Put(0, 3, Codes::Hihat, 3);
+        Put(0, 0, Cells::Snare, 0);
+        Put(0, 1, Cells::Kick, 6);
+        Put(0, 3, Cells::Hihat, 3);
         ComputeAllCodeExtents();
         ResetUndo();
         sel_notes.clear();
@@ -57,13 +57,13 @@ TEST_F(Clipboard, CopyCutAndTheSimileBarEnd)
     EXPECT_FALSE(ProcessSelection(true, false)) << "copying removes nothing";
     ASSERT_GE(sel_notes.size(), 4u);
     EXPECT_EQ(offset_subdiv, 0);
-    EXPECT_TRUE(sel_notes[0].note_flags[Codes::Snare][0] & NOTE_PRESENT);
-    EXPECT_TRUE(sel_notes[3].note_flags[Codes::Hihat][3] & NOTE_PRESENT);
+    EXPECT_TRUE(sel_notes[0].note_flags[Cells::Snare][0] & NOTE_PRESENT);
+    EXPECT_TRUE(sel_notes[3].note_flags[Cells::Hihat][3] & NOTE_PRESENT);
     EXPECT_FALSE(HasSelection()) << "the rectangle is used up";
 
     // Copying over two bars with a simile bar between them stops at the simile bar.
     bars[1] = MakeEmptyBar(4, 1);
-    Put(2, 0, Codes::Snare, 0);
+    Put(2, 0, Cells::Snare, 0);
     codes.SetSelectionBox(0, ComputeEditorTotalWidth(), -1.25f, 5.25f);
     ProcessSelection(true, false);
     EXPECT_LE(sel_notes.size(), 5u);
@@ -74,7 +74,7 @@ TEST_F(Clipboard, CopyCutAndTheSimileBarEnd)
     EXPECT_EQ(undo_tip, 0);
     SelectBar(0);
     CutSelection();
-    EXPECT_FALSE(Has(0, 0, Codes::Snare, 0));
+    EXPECT_FALSE(Has(0, 0, Cells::Snare, 0));
     EXPECT_STREQ(undo_stack[undo_tip].label, "cut");
 }
 
@@ -83,25 +83,25 @@ TEST_F(Clipboard, PasteReplacesTheLineAndMarksNotesBetweenPositions)
     SelectBar(0);
     ProcessSelection(true, false);
     // Paste at bar 2, quarter 1: the snare lands on its first position, over a cross stick (same line).
-    Put(2, 1, Codes::CrossStick, 0);
+    Put(2, 1, Cells::CrossStick, 0);
     std::vector<Bar> preview;
     EXPECT_TRUE(PasteNotes(2, 1, 0, true, preview));
-    EXPECT_TRUE(Has(2, 1, Codes::Snare, 0));
-    EXPECT_FALSE(Has(2, 1, Codes::CrossStick, 0)) << "one note per line and position";
-    EXPECT_TRUE(Has(2, 2, Codes::Kick, 6));
-    EXPECT_TRUE(Has(3, 0, Codes::Hihat, 3)) << "the clipboard runs on into the next bar";
+    EXPECT_TRUE(Has(2, 1, Cells::Snare, 0));
+    EXPECT_FALSE(Has(2, 1, Cells::CrossStick, 0)) << "one note per line and position";
+    EXPECT_TRUE(Has(2, 2, Cells::Kick, 6));
+    EXPECT_TRUE(Has(3, 0, Cells::Hihat, 3)) << "the clipboard runs on into the next bar";
     EXPECT_STREQ(undo_stack[undo_tip].label, "paste notes");
     EXPECT_TRUE(paste_markers.empty());
 
     // Notes from a sextuplet position pasted with the first on a 32nd position fall between positions.
-    sel_notes.assign(1, Codes::QuarterNote {});
-    sel_notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT;
-    sel_notes[0].note_flags[Codes::Snare][2] = NOTE_PRESENT; // offset 8
+    sel_notes.assign(1, Cells::QuarterNote {});
+    sel_notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+    sel_notes[0].note_flags[Cells::Snare][2] = NOTE_PRESENT; // offset 8
     offset_subdiv = 0;
     EXPECT_FALSE(PasteNotes(1, 0, 1, false, preview)) << "a preview commits nothing"; // first at 6, second at 14
     EXPECT_EQ(paste_markers.size(), 1u);
-    EXPECT_TRUE(preview[0].notes[0].note_flags[Codes::Snare][1] & NOTE_CANDIDATE) << "shown, not written";
-    EXPECT_FALSE(Has(1, 0, Codes::Snare, 1));
+    EXPECT_TRUE(preview[0].notes[0].note_flags[Cells::Snare][1] & NOTE_CANDIDATE) << "shown, not written";
+    EXPECT_FALSE(Has(1, 0, Cells::Snare, 1));
 }
 
 TEST_F(Clipboard, TheDragScrollsAtThePaneEdges)

@@ -69,7 +69,7 @@ TEST(ConvertCli, DocumentsAreCheckedRewrittenAndSummarised)
 {
     SetDefaultPrefs();
     bars.assign(2, MakeEmptyBar(4));
-    bars[1].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
+    bars[1].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
     const std::string dir = LUDRA_BINARY_DIR;
     const std::string in = dir + "/cli-in.drx", out = dir + "/cli-out.drx", bad = dir + "/cli-bad.drx";
     ASSERT_TRUE(WriteDrxFile(in.c_str(), nullptr));
@@ -144,8 +144,8 @@ TEST(ConvertCli, DocumentsRenderToWav)
     SetDefaultPrefs();
     annotations.clear();
     bars.assign(2, MakeEmptyBar(4));
-    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
-    bars[0].notes[0].note_volumes[Codes::Kick][0] = 190;
+    bars[0].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Cells::Kick][0] = 190;
     const std::string dir = LUDRA_BINARY_DIR;
     const std::string in = dir + "/cli-sound.drx", wav = dir + "/cli-sound.wav";
     ASSERT_TRUE(WriteDrxFile(in.c_str(), nullptr));

@@ -32,10 +32,10 @@ Font names_font;
 // A stroke of track on the first beat.
 void Put(int track, uint8_t openness = 0)
 {
-    Codes::QuarterNote& cell = bars[0].notes[0];
+    Cells::QuarterNote& cell = bars[0].notes[0];
     cell.note_flags[track][0] = NOTE_PRESENT;
     cell.note_volumes[track][0] = kNormalVolume;
-    if (track == Codes::Hihat) cell.hihat_openness[0] = openness;
+    if (track == Cells::Hihat) cell.hihat_openness[0] = openness;
 }
 
 class DrumNames : public ::testing::Test {
@@ -73,11 +73,11 @@ protected:
 
 TEST_F(DrumNames, CloseRowsNameOnlyTheRowUnderTheMouseAndTheRowsWithNotes)
 {
-    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
-    bars[0].notes[1].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[1].note_flags[Cells::Snare][0] = NOTE_PRESENT;
     mouse_x = mouse_y = 0; // away from the editor
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Snare", "Kick" }));
-    MouseOnRow(Codes::Hihat);
+    MouseOnRow(Cells::Hihat);
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Closed hi-hat", "Snare", "Kick" }));
     const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
     EXPECT_TRUE(labels[0].hot);
@@ -100,35 +100,35 @@ TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
         { "toms in view",
             [] {
                 for (int t :
-                    { Codes::Hihat, Codes::HighTom, Codes::MidTom, Codes::Snare, Codes::FloorTom, Codes::Kick })
+                    { Cells::Hihat, Cells::HighTom, Cells::MidTom, Cells::Snare, Cells::FloorTom, Cells::Kick })
                     Put(t);
                 mouse_x = mouse_y = 0;
             },
             { "Closed hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick" }, nullptr },
         { "the mouse below the staff keeps the kick named",
             [] {
-                Put(Codes::Kick);
-                MouseOnRow(Codes::HihatPedal);
+                Put(Cells::Kick);
+                MouseOnRow(Cells::HihatPedal);
             },
             { "Kick", "Hi-hat pedal" }, "Hi-hat pedal" },
         { "a line of closed hi-hats while half open is chosen",
             [] {
-                Put(Codes::Hihat);
-                MouseOnRow(Codes::Hihat);
+                Put(Cells::Hihat);
+                MouseOnRow(Cells::Hihat);
                 AdvanceTrack(false);
                 mouse_x = mouse_y = 0;
             },
             { "Closed hi-hat" }, nullptr },
         { "the hot row says what a click enters",
             [] {
-                Put(Codes::Hihat);
-                MouseOnRow(Codes::Hihat);
+                Put(Cells::Hihat);
+                MouseOnRow(Cells::Hihat);
                 AdvanceTrack(false);
             },
             { "Half-open hi-hat" }, "Half-open hi-hat" },
         { "a line of open hi-hats",
             [] {
-                Put(Codes::Hihat, kHihatOpen);
+                Put(Cells::Hihat, kHihatOpen);
                 mouse_x = mouse_y = 0;
             },
             { "Open hi-hat" }, nullptr },
@@ -168,14 +168,14 @@ TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
             { "Closed hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "X on the snare line enters the cross stick",
             [] {
-                MouseOnRow(Codes::Snare);
+                MouseOnRow(Cells::Snare);
                 AdvanceTrack(false);
                 mouse_x = mouse_y = 0;
             },
             { "Closed hi-hat", "High tom", "Mid tom", "Cross stick", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "X on the hi-hat line enters it half open",
             [] {
-                MouseOnRow(Codes::Hihat);
+                MouseOnRow(Cells::Hihat);
                 AdvanceTrack(false);
                 mouse_x = mouse_y = 0;
             },
@@ -183,7 +183,7 @@ TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
         { "a key without the high tom: its line enters the ride",
             [] {
                 for (int c = 0; c < kNotationKeyColumns; c++)
-                    doc_settings.notation_key_grid[Codes::HighTom * kNotationKeyColumns + c] = 0;
+                    doc_settings.notation_key_grid[Cells::HighTom * kNotationKeyColumns + c] = 0;
                 UpdateTracksFromNotationKey(false);
             },
             { "Closed hi-hat", "Ride", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },

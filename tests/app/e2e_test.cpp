@@ -218,7 +218,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     CenterEditorVertically(h);
     const float px_per_unit = static_cast<float>(h) / camera.ezoom;
     const float x = music_left + (9 + 1) * px_per_unit; // content of bar 0 starts at 9
-    const float y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Codes::Snare].line - 4.5f)) * px_per_unit;
+    const float y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Cells::Snare].line - 4.5f)) * px_per_unit;
     (void)w;
     const std::string at = "mousemove --window " + window + " " + std::to_string(static_cast<int>(x)) + " "
         + std::to_string(static_cast<int>(y));

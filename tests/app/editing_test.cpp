@@ -93,14 +93,14 @@ TEST_F(Editing, TheMouseFindsBarQuarterSubdivisionAndRow)
         int quarter, position;
     };
     const Case cases[] = {
-        { 4, 0, 0, Codes::Snare, 0, 0 },
-        { 4, 1, 5, Codes::Kick, 1, 3 },
-        { 4, 2, 15, Codes::Hihat, 3, 9 },
-        { 1, 1, 2, Codes::Snare, 2, 0 },
-        { 2, 0, 3, Codes::FloorTom, 1, 6 },
-        { 3, 1, 4, Codes::HighTom, 1, 4 },
-        { 6, 2, 11, Codes::MidTom, 1, 10 },
-        { 8, 0, 7, Codes::Crash, 0, 11 },
+        { 4, 0, 0, Cells::Snare, 0, 0 },
+        { 4, 1, 5, Cells::Kick, 1, 3 },
+        { 4, 2, 15, Cells::Hihat, 3, 9 },
+        { 1, 1, 2, Cells::Snare, 2, 0 },
+        { 2, 0, 3, Cells::FloorTom, 1, 6 },
+        { 3, 1, 4, Cells::HighTom, 1, 4 },
+        { 6, 2, 11, Cells::MidTom, 1, 10 },
+        { 8, 0, 7, Cells::Crash, 0, 11 },
     };
     for (const Case& c : cases) {
         editor.quant = c.quant;
@@ -127,16 +127,16 @@ TEST_F(Editing, ClicksCycleThroughTheTracksOfALine)
     EXPECT_NE(std::string(msg::kClickCycle).find("on a note: remove it"), std::string::npos);
 
     // The snare line holds Snare and Cross stick: Snare, Cross stick, nothing, Snare ...
-    PointAt(0, 0, Codes::Snare);
+    PointAt(0, 0, Cells::Snare);
     const int row = ComputeHotCell().row;
-    track_remap[row] = Codes::Snare;
+    track_remap[row] = Cells::Snare;
     std::vector<std::pair<int, int>> expected;
     for (int drum : ClickCycle(false, 2, 6))
-        expected.push_back(drum < 0 ? std::pair { -1, 0 } : std::pair { drum ? Codes::CrossStick : Codes::Snare, 1 });
+        expected.push_back(drum < 0 ? std::pair { -1, 0 } : std::pair { drum ? Cells::CrossStick : Cells::Snare, 1 });
     for (const auto& [track, notes] : expected) {
         Click();
         int found = -1, count = 0;
-        for (int t : { Codes::Snare, Codes::CrossStick })
+        for (int t : { Cells::Snare, Cells::CrossStick })
             if (Flags(0, 0, t, 0) & NOTE_PRESENT) found = t, count++;
         EXPECT_EQ(found, track);
         EXPECT_EQ(count, notes);
@@ -146,24 +146,24 @@ TEST_F(Editing, ClicksCycleThroughTheTracksOfALine)
     EXPECT_STREQ(undo_stack[undo_tip - 1].label, "add note");
 
     // Clicks on an existing note remove it first, then go on through the line.
-    PointAt(1, 0, Codes::Snare);
+    PointAt(1, 0, Cells::Snare);
     Frame(); // a new cell ends the previous run
-    track_remap[row] = Codes::Snare;
-    bars[1].notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT;
-    bars[1].notes[0].note_volumes[Codes::Snare][0] = 25;
+    track_remap[row] = Cells::Snare;
+    bars[1].notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+    bars[1].notes[0].note_volumes[Cells::Snare][0] = 25;
     Click();
-    EXPECT_EQ(Flags(1, 0, Codes::Snare, 0), 0);
+    EXPECT_EQ(Flags(1, 0, Cells::Snare, 0), 0);
     Click();
-    EXPECT_TRUE(Flags(1, 0, Codes::CrossStick, 0) & NOTE_PRESENT);
+    EXPECT_TRUE(Flags(1, 0, Cells::CrossStick, 0) & NOTE_PRESENT);
 }
 
 // Over an empty score's staff the status line says how to start; once a note is there, only the drum.
 TEST_F(Editing, TheEmptyStaffSaysHowToStart)
 {
-    PointAt(0, 0, Codes::Kick);
+    PointAt(0, 0, Cells::Kick);
     Frame();
     EXPECT_EQ(EditorHoverText(), std::string("Kick") + msg::kEmptyEditorHint);
-    PointAt(0, 0, Codes::Snare);
+    PointAt(0, 0, Cells::Snare);
     Frame();
     EXPECT_EQ(EditorHoverText().rfind(std::string("Snare") + msg::kEmptyEditorHintChoices, 0), 0u) << EditorHoverText();
     Click();
@@ -173,42 +173,42 @@ TEST_F(Editing, TheEmptyStaffSaysHowToStart)
 TEST_F(Editing, TheHihatCountsThreeFormsAndASingleChoiceAlternates)
 {
     // The kick is alone on its line: add, remove, add.
-    PointAt(2, 0, Codes::Snare);
+    PointAt(2, 0, Cells::Snare);
     Frame(); // another cell first, so that no earlier click run goes on here
-    PointAt(0, 4, Codes::Kick);
+    PointAt(0, 4, Cells::Kick);
     for (int i = 0; i < 3; i++) {
         Click();
-        EXPECT_EQ((Flags(0, 1, Codes::Kick, 0) & NOTE_PRESENT) != 0, i % 2 == 0) << i;
+        EXPECT_EQ((Flags(0, 1, Cells::Kick, 0) & NOTE_PRESENT) != 0, i % 2 == 0) << i;
     }
     // Closed, half-open and open hi-hat in turn, then the crash that shares the line, then nothing.
-    PointAt(0, 8, Codes::Hihat);
+    PointAt(0, 8, Cells::Hihat);
     Frame();
-    track_remap[ComputeHotCell().row] = Codes::Hihat;
+    track_remap[ComputeHotCell().row] = Cells::Hihat;
     const int openness[3] = { 0, 128, 255 };
     for (int o : openness) {
         Click();
-        EXPECT_TRUE(Flags(0, 2, Codes::Hihat, 0) & NOTE_PRESENT);
+        EXPECT_TRUE(Flags(0, 2, Cells::Hihat, 0) & NOTE_PRESENT);
         EXPECT_EQ(bars[0].notes[2].hihat_openness[0], o);
     }
     Click();
-    EXPECT_TRUE(Flags(0, 2, Codes::Crash, 0) & NOTE_PRESENT);
-    EXPECT_FALSE(Flags(0, 2, Codes::Hihat, 0) & NOTE_PRESENT) << "one note per line and position";
+    EXPECT_TRUE(Flags(0, 2, Cells::Crash, 0) & NOTE_PRESENT);
+    EXPECT_FALSE(Flags(0, 2, Cells::Hihat, 0) & NOTE_PRESENT) << "one note per line and position";
     Click();
-    EXPECT_FALSE((Flags(0, 2, Codes::Crash, 0) | Flags(0, 2, Codes::Hihat, 0)) & NOTE_PRESENT);
+    EXPECT_FALSE((Flags(0, 2, Cells::Crash, 0) | Flags(0, 2, Cells::Hihat, 0)) & NOTE_PRESENT);
 }
 
 TEST_F(Editing, AddingKeepsTheLinesVolumeAndChangesFollowTheirKeys)
 {
-    PointAt(0, 0, Codes::Snare);
+    PointAt(0, 0, Cells::Snare);
     Frame();
     const int row = ComputeHotCell().row;
-    bars[0].notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT;
-    bars[0].notes[0].note_volumes[Codes::Snare][0] = 25;
-    track_remap[row] = Codes::CrossStick;
+    bars[0].notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Cells::Snare][0] = 25;
+    track_remap[row] = Cells::CrossStick;
     // The run begins on a cell where the entry track has no note: the first click adds it.
     Click();
-    EXPECT_EQ(Flags(0, 0, Codes::Snare, 0), 0);
-    EXPECT_EQ(Volume(0, 0, Codes::CrossStick, 0), 25) << "the replaced note's volume stays";
+    EXPECT_EQ(Flags(0, 0, Cells::Snare, 0), 0);
+    EXPECT_EQ(Volume(0, 0, Cells::CrossStick, 0), 25) << "the replaced note's volume stays";
 
     struct Case {
         uint8_t volume, flags;
@@ -231,26 +231,26 @@ TEST_F(Editing, AddingKeepsTheLinesVolumeAndChangesFollowTheirKeys)
         { 190, NOTE_PRESENT | NOTE_LEFT, &latched.key_u, 190, NOTE_PRESENT | NOTE_RIGHT, "toggle right" },
     };
     for (const Case& c : cases) {
-        bars[0].notes[0].note_flags[Codes::CrossStick][0] = c.flags;
-        bars[0].notes[0].note_volumes[Codes::CrossStick][0] = c.volume;
+        bars[0].notes[0].note_flags[Cells::CrossStick][0] = c.flags;
+        bars[0].notes[0].note_volumes[Cells::CrossStick][0] = c.volume;
         *c.latch = true;
         Frame();
-        EXPECT_EQ(Volume(0, 0, Codes::CrossStick, 0), c.want_volume) << c.label;
-        EXPECT_EQ(Flags(0, 0, Codes::CrossStick, 0), c.want_flags) << c.label;
+        EXPECT_EQ(Volume(0, 0, Cells::CrossStick, 0), c.want_volume) << c.label;
+        EXPECT_EQ(Flags(0, 0, Cells::CrossStick, 0), c.want_flags) << c.label;
         EXPECT_STREQ(undo_stack[undo_tip].label, c.label);
     }
     // Sticking on a foot track is refused and records nothing.
-    PointAt(0, 4, Codes::Kick);
+    PointAt(0, 4, Cells::Kick);
     Click();
     const int tip = undo_tip;
     latched.key_y = true;
     Frame();
-    EXPECT_EQ(Flags(0, 1, Codes::Kick, 0), NOTE_PRESENT);
+    EXPECT_EQ(Flags(0, 1, Cells::Kick, 0), NOTE_PRESENT);
     EXPECT_EQ(undo_tip, tip);
     // Delete removes the note at the hot cell.
     latched.commit_remove_note = true;
     Frame();
-    EXPECT_EQ(Flags(0, 1, Codes::Kick, 0), 0);
+    EXPECT_EQ(Flags(0, 1, Cells::Kick, 0), 0);
     EXPECT_STREQ(undo_stack[undo_tip].label, "remove note");
 }
 
@@ -364,7 +364,7 @@ TEST_F(Editing, BarsAreCopiedCutAndPastedBeforeSimileBars)
 {
     bars.assign(4, MakeEmptyBar(4));
     bars[0] = MakeEmptyBar(3);
-    bars[0].notes[1].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    bars[0].notes[1].note_flags[Cells::Snare][0] = NOTE_PRESENT;
     bars[0].begin_repeat = true;
     bars[2] = MakeEmptyBar(4, 1);
     bars[3] = MakeEmptyBar(4, 1);
@@ -376,12 +376,12 @@ TEST_F(Editing, BarsAreCopiedCutAndPastedBeforeSimileBars)
     ASSERT_TRUE(PasteBar(1));
     ASSERT_EQ(bars.size(), 5u);
     EXPECT_EQ(bars[2].notes.size(), 3u);
-    EXPECT_TRUE(bars[2].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
+    EXPECT_TRUE(bars[2].notes[1].note_flags[Cells::Snare][0] & NOTE_PRESENT);
     EXPECT_EQ(QuarterCount(bars[3]), 3) << "the simile bars after it take its quarter notes";
     EXPECT_EQ(QuarterCount(bars[4]), 3);
     EXPECT_STREQ(undo_stack[undo_tip].label, "paste bar");
     ASSERT_TRUE(CutBar(0));
-    EXPECT_EQ(bars[0].notes[1].note_flags[Codes::Snare][0], 0);
+    EXPECT_EQ(bars[0].notes[1].note_flags[Cells::Snare][0], 0);
     EXPECT_FLOAT_EQ(bars[0].width, 51);
     EXPECT_TRUE(bars[0].begin_repeat) << "the bar itself stays with its repeat sign";
     EXPECT_STREQ(undo_stack[undo_tip].label, "cut bar");

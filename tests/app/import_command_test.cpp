@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "engrave/codes.h"
@@ -113,7 +113,7 @@ TEST(ImportCommand, MidiFilesImportWithTheirReport)
     scripted::QueueQuestionAnswer(kAnswerNo); // the summary: OK
     DoImportTab();
     ASSERT_EQ(bars.size(), 1u);
-    EXPECT_TRUE(bars[0].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
+    EXPECT_TRUE(bars[0].notes[1].note_flags[Cells::Snare][0] & NOTE_PRESENT);
     EXPECT_STREQ(drx_file_name, "") << "a new, unnamed document";
     EXPECT_STREQ(CurrentStatusMessage(Now()), "Imported groove.mid: 1 bars, 3 notes, 0 moved, 1 dropped");
     ASSERT_EQ(scripted::ShownDialogs().size(), 2u) << "the chooser, then one message";
@@ -132,6 +132,6 @@ TEST(ImportCommand, MidiFilesImportWithTheirReport)
     DoImportTab();
     ASSERT_EQ(scripted::ShownDialogs().size(), 3u);
     EXPECT_NE(scripted::ShownDialogs()[2].text.find("could not be imported: not a MIDI file"), std::string::npos);
-    EXPECT_TRUE(bars[0].notes[1].note_flags[Codes::Snare][0] & NOTE_PRESENT);
+    EXPECT_TRUE(bars[0].notes[1].note_flags[Cells::Snare][0] & NOTE_PRESENT);
     save_log_file = false;
 }

@@ -132,7 +132,7 @@ TEST_F(Prefs, NotationKeyRowsFollowTheirRules)
 
 TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
 {
-    bars[1].notes[2].note_volumes[Codes::Snare][0] = 128;
+    bars[1].notes[2].note_volumes[Cells::Snare][0] = 128;
     int line_cell = -1;
     for (int c = 0; c <= 10; c++)
         if (doc_settings.notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
@@ -141,18 +141,18 @@ TEST_F(Prefs, DisablingATrackWithNotesAsksFirst)
     scripted::QueueQuestionAnswer(kAnswerNo);
     ClickNotationKeyCell(2, line_cell);
     EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + line_cell], 1) << "No keeps the grid";
-    EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 128);
+    EXPECT_EQ(bars[1].notes[2].note_volumes[Cells::Snare][0], 128);
     EXPECT_NE(scripted::ShownDialogs().back().text.find("\"Snare\" track is not empty"), std::string::npos);
 
     scripted::QueueQuestionAnswer(kAnswerYes);
     ClickNotationKeyCell(2, line_cell);
     EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + line_cell], 0);
-    EXPECT_EQ(bars[1].notes[2].note_volumes[Codes::Snare][0], 0) << "Yes removes the track's notes";
+    EXPECT_EQ(bars[1].notes[2].note_volumes[Cells::Snare][0], 0) << "Yes removes the track's notes";
     EXPECT_FALSE(IsTrackRowValid(2));
 
     // One edit holds the key and the notes it took: the engraver follows at once, and leaving the page
     // records nothing more.
-    EXPECT_FALSE(codes.IsTrackWritten(Codes::Snare));
+    EXPECT_FALSE(codes.IsTrackWritten(Cells::Snare));
     EXPECT_EQ(UndoLabel(), "Undo clear notation key row");
     CommitPreferencesPage(3);
     EXPECT_EQ(undo_head, 1);
@@ -293,13 +293,13 @@ namespace {
 void AddNote()
 {
     ScopedEdit e(EditScope::Notes, "add note");
-    bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
-    bars[0].notes[0].note_volumes[Codes::Kick][0] = kNormalVolume;
+    bars[0].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Cells::Kick][0] = kNormalVolume;
 }
 
 bool HasNote()
 {
-    return bars[0].notes[0].note_flags[Codes::Kick][0] != 0;
+    return bars[0].notes[0].note_flags[Cells::Kick][0] != 0;
 }
 
 std::string TitleBlock(Annotation::Flags kind)
@@ -362,8 +362,8 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
             "change page formatting" },
         { "a notation-key row that takes the snare's notes",
             [](PrefsDialog&) {
-                bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
-                bars[1].notes[2].note_volumes[Codes::Snare][0] = kNormalVolume;
+                bars[1].notes[2].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+                bars[1].notes[2].note_volumes[Cells::Snare][0] = kNormalVolume;
                 ResetUndo(); // the file as saved
                 scripted::QueueQuestionAnswer(kAnswerYes);
                 int line_cell = 0;
@@ -371,7 +371,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                     if (doc_settings.notation_key_grid[2 * kNotationKeyColumns + c]) line_cell = c;
                 ClickNotationKeyCell(2, line_cell);
             },
-            [] { return !codes.IsTrackWritten(Codes::Snare) && bars[1].notes[2].note_volumes[Codes::Snare][0] == 0; },
+            [] { return !codes.IsTrackWritten(Cells::Snare) && bars[1].notes[2].note_volumes[Cells::Snare][0] == 0; },
             "clear notation key row" },
     };
     for (const Case& c : cases) {

@@ -32,8 +32,8 @@ bool Exists(const std::string& path)
 void AddNote(int position)
 {
     ScopedEdit e(EditScope::Notes, "add note");
-    bars[0].notes[0].note_flags[Codes::Snare][position] = NOTE_PRESENT;
-    bars[0].notes[0].note_volumes[Codes::Snare][position] = kNormalVolume;
+    bars[0].notes[0].note_flags[Cells::Snare][position] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Cells::Snare][position] = kNormalVolume;
 }
 
 // A process id no program runs under.
@@ -78,7 +78,7 @@ TEST_F(Recovery, WrittenAMinuteAfterTheLastChangeAndDeletedOnSave)
     ASSERT_TRUE(Exists(copy));
     Document doc;
     ASSERT_TRUE(ReadDrxFile(copy.c_str(), doc, nullptr));
-    EXPECT_TRUE(doc.score.bars[0].notes[0].note_flags[Codes::Snare][3] & NOTE_PRESENT) << "the work as it stands";
+    EXPECT_TRUE(doc.score.bars[0].notes[0].note_flags[Cells::Snare][3] & NOTE_PRESENT) << "the work as it stands";
     EXPECT_EQ(RecoveryDeadline(), UINT64_MAX) << "written: nothing due until the next change";
 
     const std::string path = scripted::TempHome() + "/recovered-song.drx";
@@ -95,8 +95,8 @@ TEST_F(Recovery, ALeftCopyIsOfferedRestoredDiscardedOrKept)
     const std::string song = scripted::TempHome() + "/my-song.drx";
     const auto leave_copy = [&] {
         MakeDirectories(state, 0700);
-        bars[0].notes[0].note_flags[Codes::Kick][0] = NOTE_PRESENT;
-        bars[0].notes[0].note_volumes[Codes::Kick][0] = kNormalVolume;
+        bars[0].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+        bars[0].notes[0].note_volumes[Cells::Kick][0] = kNormalVolume;
         ASSERT_TRUE(WriteDrxFile(left.c_str(), nullptr));
         std::ofstream(left.substr(0, left.size() - 4) + ".path") << song;
         OpenDocument(NewDocument(), "", DocumentOrigin::New);
@@ -117,7 +117,7 @@ TEST_F(Recovery, ALeftCopyIsOfferedRestoredDiscardedOrKept)
     EXPECT_TRUE(OfferRecovery());
     ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
     EXPECT_NE(scripted::ShownDialogs()[0].text.find("\"" + song + "\""), std::string::npos);
-    EXPECT_TRUE(bars[0].notes[0].note_flags[Codes::Kick][0] & NOTE_PRESENT);
+    EXPECT_TRUE(bars[0].notes[0].note_flags[Cells::Kick][0] & NOTE_PRESENT);
     EXPECT_EQ(std::string(drx_file_name), song) << "under its file's name";
     EXPECT_TRUE(made_unsaved_changes) << "as unsaved work: the file itself is untouched";
     EXPECT_FALSE(Exists(song));

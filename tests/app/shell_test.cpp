@@ -33,7 +33,7 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
     window_title_sink = CaptureTitle;
     ResetUndo(); // whatever an earlier test left
     bars.assign(3, MakeEmptyBar(7));
-    bars[1].notes[2].note_flags[Codes::Snare][0] = NOTE_PRESENT;
+    bars[1].notes[2].note_flags[Cells::Snare][0] = NOTE_PRESENT;
     annotations.resize(2);
     CopyString(drx_file_name, sizeof drx_file_name, "/tmp/song.drx");
     MarkUnsavedChanges(nullptr);

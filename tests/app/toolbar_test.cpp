@@ -55,7 +55,7 @@ TEST_F(Toolbar, StaffWidthSliderScalesPageTextAndView)
 TEST_F(Toolbar, BlendAndDurationSlidersRemeasureTheCells)
 {
     for (int p : { 0, 3, 6, 9 })
-        bars[0].notes[0].note_volumes[Codes::Snare][p] = 128;
+        bars[0].notes[0].note_volumes[Cells::Snare][p] = 128;
     blend_slider_val = 0;
     duration_slider_val = 10000;
     ApplyLayoutSlider(4);
@@ -108,12 +108,12 @@ TEST_F(Toolbar, NoteDescriptionNamesVolumeOpennessAndDrum)
         const char* text;
     };
     const Case cases[] = {
-        { Codes::Snare, 230, 0, "Accented snare" },
-        { Codes::Snare, 40, 0, "Ghosted snare" },
-        { Codes::Snare, 128, 0, "Snare" },
-        { Codes::Hihat, 128, kHihatHalfOpen, "Half-open hi-hat" },
-        { Codes::Hihat, 128, 0, "Closed hi-hat" },
-        { Codes::Hihat, 230, kHihatOpen, "Accented open hi-hat" },
+        { Cells::Snare, 230, 0, "Accented snare" },
+        { Cells::Snare, 40, 0, "Ghosted snare" },
+        { Cells::Snare, 128, 0, "Snare" },
+        { Cells::Hihat, 128, kHihatHalfOpen, "Half-open hi-hat" },
+        { Cells::Hihat, 128, 0, "Closed hi-hat" },
+        { Cells::Hihat, 230, kHihatOpen, "Accented open hi-hat" },
     };
     for (const Case& c : cases) {
         bars[0] = MakeEmptyBar(4);

@@ -140,38 +140,38 @@ void ExpectMatchesReference(const std::vector<unsigned char>& frame, int w, int 
 // Four bars: a groove, a fill, triplets with a split cell, ornaments and hi-hat openness.
 void PutGroove()
 {
-    auto put = [](Codes::QuarterNote& cell, int track, int position, uint8_t volume = 190, uint8_t bits = 0) {
+    auto put = [](Cells::QuarterNote& cell, int track, int position, uint8_t volume = 190, uint8_t bits = 0) {
         cell.note_flags[track][position] = NOTE_PRESENT | bits;
         cell.note_volumes[track][position] = volume;
     };
     bars.assign(4, MakeEmptyBar(4));
     for (int q = 0; q < 4; q++) {
         for (int p : { 0, 6 })
-            put(bars[0].notes[q], Codes::Hihat, p);
-        put(bars[0].notes[q], q % 2 ? Codes::Snare : Codes::Kick, 0, q == 3 ? 230 : 190);
+            put(bars[0].notes[q], Cells::Hihat, p);
+        put(bars[0].notes[q], q % 2 ? Cells::Snare : Cells::Kick, 0, q == 3 ? 230 : 190);
         for (int p : { 0, 3, 6, 9 })
-            put(bars[1].notes[q], q < 2 ? Codes::Snare : Codes::FloorTom, p, p == 0 ? 230 : 190);
+            put(bars[1].notes[q], q < 2 ? Cells::Snare : Cells::FloorTom, p, p == 0 ? 230 : 190);
     }
     bars[0].begin_repeat = true;
     bars[1].end_repeat = true;
     for (int p : { 0, 4, 8 })
-        put(bars[2].notes[0], Codes::Ride, p);
+        put(bars[2].notes[0], Cells::Ride, p);
     for (int p : { 0, 2, 4, 6, 8, 10 })
-        put(bars[2].notes[1], Codes::Snare, p, p == 0 ? 230 : 25);
-    put(bars[2].notes[2], Codes::Hihat, 0);
-    put(bars[2].notes[2], Codes::Hihat, 3);
-    put(bars[2].notes[2], Codes::Snare, 2);
-    put(bars[2].notes[2], Codes::Kick, 6);
-    put(bars[2].notes[3], Codes::Snare, 0);
-    put(bars[2].notes[3], Codes::MidTom, 0);
-    put(bars[3].notes[0], Codes::Snare, 0, 25, NOTE_FLAM);
-    put(bars[3].notes[1], Codes::Snare, 0, 190, NOTE_DRAG);
-    put(bars[3].notes[2], Codes::Hihat, 0);
+        put(bars[2].notes[1], Cells::Snare, p, p == 0 ? 230 : 25);
+    put(bars[2].notes[2], Cells::Hihat, 0);
+    put(bars[2].notes[2], Cells::Hihat, 3);
+    put(bars[2].notes[2], Cells::Snare, 2);
+    put(bars[2].notes[2], Cells::Kick, 6);
+    put(bars[2].notes[3], Cells::Snare, 0);
+    put(bars[2].notes[3], Cells::MidTom, 0);
+    put(bars[3].notes[0], Cells::Snare, 0, 25, NOTE_FLAM);
+    put(bars[3].notes[1], Cells::Snare, 0, 190, NOTE_DRAG);
+    put(bars[3].notes[2], Cells::Hihat, 0);
     bars[3].notes[2].hihat_openness[0] = 255;
-    put(bars[3].notes[2], Codes::Hihat, 6);
+    put(bars[3].notes[2], Cells::Hihat, 6);
     bars[3].notes[2].hihat_openness[6] = 128;
-    put(bars[3].notes[3], Codes::Crash, 0, 230);
-    put(bars[3].notes[3], Codes::Kick, 0);
+    put(bars[3].notes[3], Cells::Crash, 0, 230);
+    put(bars[3].notes[3], Cells::Kick, 0);
     ScoreReplaced(false); // measures, lays out and records the new score
 }
 

@@ -177,13 +177,13 @@ TEST(MidiExport, GeneralMidiKeysOfEveryTrack)
         int track;
         uint8_t openness;
         int key;
-    } keys[] = { { Codes::Kick, 0, 36 }, { Codes::Kick2, 0, 35 }, { Codes::Snare, 0, 38 }, { Codes::Rimshot, 0, 40 },
-        { Codes::CrossStick, 0, 37 }, { Codes::VeryHighTom, 0, 50 }, { Codes::HighTom, 0, 48 },
-        { Codes::MidTom, 0, 45 }, { Codes::FloorTom, 0, 43 }, { Codes::FloorTom2, 0, 41 }, { Codes::HihatPedal, 0, 44 },
-        { Codes::HihatSplash, 0, 46 }, { Codes::Crash, 0, 49 }, { Codes::Crash2, 0, 57 }, { Codes::Crash3, 0, 57 },
-        { Codes::Splash, 0, 55 }, { Codes::Splash2, 0, 55 }, { Codes::Ride, 0, 51 }, { Codes::RideBell, 0, 53 },
-        { Codes::China, 0, 52 }, { Codes::Cowbell, 0, 56 }, { Codes::Tambourine, 0, 54 }, { Codes::Hihat, 84, 42 },
-        { Codes::Hihat, 85, 46 }, { Codes::Hihat, 255, 46 } };
+    } keys[] = { { Cells::Kick, 0, 36 }, { Cells::Kick2, 0, 35 }, { Cells::Snare, 0, 38 }, { Cells::Rimshot, 0, 40 },
+        { Cells::CrossStick, 0, 37 }, { Cells::VeryHighTom, 0, 50 }, { Cells::HighTom, 0, 48 },
+        { Cells::MidTom, 0, 45 }, { Cells::FloorTom, 0, 43 }, { Cells::FloorTom2, 0, 41 }, { Cells::HihatPedal, 0, 44 },
+        { Cells::HihatSplash, 0, 46 }, { Cells::Crash, 0, 49 }, { Cells::Crash2, 0, 57 }, { Cells::Crash3, 0, 57 },
+        { Cells::Splash, 0, 55 }, { Cells::Splash2, 0, 55 }, { Cells::Ride, 0, 51 }, { Cells::RideBell, 0, 53 },
+        { Cells::China, 0, 52 }, { Cells::Cowbell, 0, 56 }, { Cells::Tambourine, 0, 54 }, { Cells::Hihat, 84, 42 },
+        { Cells::Hihat, 85, 46 }, { Cells::Hihat, 255, 46 } };
     for (const auto& k : keys)
         EXPECT_EQ(GmDrumKey(k.track, k.openness), k.key) << k.track << " " << int(k.openness);
     EXPECT_EQ(GmVelocity(25), 12);
@@ -217,11 +217,11 @@ TEST(MidiExport, GraceNotesCrossTheWindowsInOrder)
     for (Bar& bar : bars) {
         for (auto& cell : bar.notes)
             for (int p : { 0, 1, 3, 5, 6, 7, 9, 11 }) {
-                cell.note_flags[Codes::Hihat][p] = NOTE_PRESENT;
-                cell.note_volumes[Codes::Hihat][p] = kNormalVolume;
+                cell.note_flags[Cells::Hihat][p] = NOTE_PRESENT;
+                cell.note_volumes[Cells::Hihat][p] = kNormalVolume;
             }
-        bar.notes[0].note_flags[Codes::Snare][0] = NOTE_PRESENT | NOTE_DRAG;
-        bar.notes[0].note_volumes[Codes::Snare][0] = kAccentVolume;
+        bar.notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT | NOTE_DRAG;
+        bar.notes[0].note_volumes[Cells::Snare][0] = kAccentVolume;
     }
     const MidiFile file = ReadBack({});
     const std::vector<Note> notes = Notes(file);

@@ -148,29 +148,29 @@ TEST_F(Playback, TheFirstClickDependsOnWhereInTheBeatPlaybackStarts)
 TEST_F(Playback, GraceNotesAreDroppedBeforeTheStartAndSqueezedBetweenStrokes)
 {
     MakeBars({ { 0, false, false } });
-    Put(0, 1, Codes::Snare, 0, NOTE_FLAM);
+    Put(0, 1, Cells::Snare, 0, NOTE_FLAM);
     ComputePlaybackBarSequence();
     secs_per_note = 0.08f;
     StartPlaying(0, 0, 3, 4, false, false); // the flam comes 0.02 s after the start point
-    ASSERT_EQ(song_notes[Codes::Snare].size(), 1u);
-    EXPECT_FLOAT_EQ(song_notes[Codes::Snare][0].time, 0.02f);
+    ASSERT_EQ(song_notes[Cells::Snare].size(), 1u);
+    EXPECT_FLOAT_EQ(song_notes[Cells::Snare][0].time, 0.02f);
     StopPlaying();
     secs_per_note = 0.16f;
     StartPlaying(0, 0, 3, 4, false, false); // 0.04 s: the grace stroke fits at 0.01 s
-    ASSERT_EQ(song_notes[Codes::Snare].size(), 2u);
-    EXPECT_NEAR(song_notes[Codes::Snare][0].time, 0.01f, 1e-6);
-    EXPECT_EQ(song_notes[Codes::Snare][0].is_grace, 1);
-    EXPECT_NEAR(song_notes[Codes::Snare][0].volume, 0.5f * song_notes[Codes::Snare][1].volume, 1e-6);
+    ASSERT_EQ(song_notes[Cells::Snare].size(), 2u);
+    EXPECT_NEAR(song_notes[Cells::Snare][0].time, 0.01f, 1e-6);
+    EXPECT_EQ(song_notes[Cells::Snare][0].is_grace, 1);
+    EXPECT_NEAR(song_notes[Cells::Snare][0].volume, 0.5f * song_notes[Cells::Snare][1].volume, 1e-6);
     StopPlaying();
 
     // Two drags a sixteenth apart at 120 per minute, the first at 1.0 s.
     MakeBars({ { 0, false, false } });
-    Put(0, 2, Codes::Snare, 0, NOTE_DRAG);
-    Put(0, 2, Codes::Snare, 3, NOTE_DRAG);
+    Put(0, 2, Cells::Snare, 0, NOTE_DRAG);
+    Put(0, 2, Cells::Snare, 3, NOTE_DRAG);
     ComputePlaybackBarSequence();
     secs_per_note = 0.5f;
     StartPlaying(0, 0, 0, 4, false, false);
-    const std::vector<SongNote>& n = song_notes[Codes::Snare];
+    const std::vector<SongNote>& n = song_notes[Cells::Snare];
     ASSERT_EQ(n.size(), 6u);
     const float expected[6] = { 0.88f, 0.94f, 1.0f, 1.0f + 0.125f * 0.333f, 1.0f + 2 * 0.125f * 0.333f, 1.125f };
     for (int i = 0; i < 6; i++) {
@@ -198,7 +198,7 @@ TEST_F(Playback, HandsAlternateWhenFastAndStickingWins)
         SetUp();
         MakeBars({ { 0, false, false } });
         for (size_t i = 0; i < c.notes.size(); i++)
-            Put(0, c.notes[i].first, Codes::Snare, c.notes[i].second, i == 0 ? c.first_bits : 0);
+            Put(0, c.notes[i].first, Cells::Snare, c.notes[i].second, i == 0 ? c.first_bits : 0);
         ComputePlaybackBarSequence();
         StartPlaying(0, 0, 0, 4, false, false);
         EXPECT_EQ(SnareHands(44100), c.hands);
@@ -212,8 +212,8 @@ TEST_F(Playback, MixingAllocatesNothing)
     MakeBars({ { 0, false, false }, { 0, false, false } });
     for (int q = 0; q < 4; q++)
         for (int p : { 0, 3, 6, 9 }) {
-            Put(0, q, Codes::Hihat, p);
-            Put(1, q, Codes::Snare, p, p == 0 ? NOTE_FLAM : 0);
+            Put(0, q, Cells::Hihat, p);
+            Put(1, q, Cells::Snare, p, p == 0 ? NOTE_FLAM : 0);
         }
     ComputePlaybackBarSequence();
     doc_settings.click_enabled = true;
@@ -232,7 +232,7 @@ TEST_F(Playback, MixingAllocatesNothing)
 TEST_F(Playback, ATempoEditedWhilePlayingTakesEffectAtTheNextStart)
 {
     MakeBars({ { 0, false, false }, { 0, false, false } });
-    Put(0, 0, Codes::Kick, 0);
+    Put(0, 0, Cells::Kick, 0);
     ComputePlaybackBarSequence();
     CopyString(doc_settings.tempo, sizeof doc_settings.tempo, "120");
     ComputeSecsPerNote();
@@ -264,7 +264,7 @@ TEST_F(Playback, ATempoEditedWhilePlayingTakesEffectAtTheNextStart)
 TEST_F(Playback, ExportedStrokesStartOnTheirFrames)
 {
     MakeBars({ { 0, false, false } });
-    Put(0, 1, Codes::Snare, 0); // 0.5 s: frame 22050
+    Put(0, 1, Cells::Snare, 0); // 0.5 s: frame 22050
     ComputePlaybackBarSequence();
     const std::string path = scripted::TempHome() + "/snare.wav";
     ASSERT_TRUE(ExportWav(
@@ -320,7 +320,7 @@ TEST_F(Playback, AWavTooLongForItsSizeFieldsIsRefusedBeforeRendering)
 TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)
 {
     MakeBars({ { 0, false, false }, { 0, false, false } });
-    Put(0, 0, Codes::Kick, 0);
+    Put(0, 0, Cells::Kick, 0);
     ComputePlaybackBarSequence();
     const std::string path = scripted::TempHome() + "/aborted.wav";
     static int polls;

@@ -85,7 +85,7 @@ TEST_F(Documents, SaveAndOpenKeepEveryField)
     EXPECT_FLOAT_EQ(page_width, 150 + 2 * 12.5f * 150 / 200);
     ASSERT_EQ(bars.size(), 4u);
     EXPECT_TRUE(bars[1].line_break);
-    EXPECT_EQ(bars[1].notes[2].note_flags[Codes::Kick][11], NOTE_PRESENT | NOTE_DRAG);
+    EXPECT_EQ(bars[1].notes[2].note_flags[Cells::Kick][11], NOTE_PRESENT | NOTE_DRAG);
     EXPECT_EQ(bars[0].notes[1].hihat_openness[0], 128);
     EXPECT_EQ(annotations.size(), 2u);
     EXPECT_STREQ(drx_file_name, path.c_str());
@@ -343,12 +343,12 @@ TEST_F(Documents, TheTracksAreRebuiltOnlyForADifferentNotationKey)
 {
     const std::string path = Path("key.drx");
     ASSERT_TRUE(SaveDrxFile(path.c_str()));
-    codes.InvalidateTrack(Codes::Kick); // a marker: survives only when the key is not applied again
+    codes.InvalidateTrack(Cells::Kick); // a marker: survives only when the key is not applied again
     ASSERT_TRUE(OpenDrxFile(path.c_str()));
-    EXPECT_FALSE(codes.IsTrackWritten(Codes::Kick)) << "same key: not rebuilt";
+    EXPECT_FALSE(codes.IsTrackWritten(Cells::Kick)) << "same key: not rebuilt";
 
     doc_settings.notation_key_grid[22 * kNotationKeyColumns + 5] = 1; // one byte differs from the file's key
     ASSERT_TRUE(OpenDrxFile(path.c_str()));
-    EXPECT_TRUE(codes.IsTrackWritten(Codes::Kick)) << "a different key: rebuilt";
+    EXPECT_TRUE(codes.IsTrackWritten(Cells::Kick)) << "a different key: rebuilt";
     EXPECT_EQ(doc_settings.notation_key_grid[22 * kNotationKeyColumns + 5], 0);
 }

@@ -63,38 +63,38 @@ TEST(Bars, DefaultWidthsByKind)
 
 TEST(Notes, RemovingClearsOpennessOnlyOnTheHihatTrack)
 {
-    Codes::BaseQuarterNote cell {};
+    Cells::BaseQuarterNote cell {};
     cell.hihat_openness[3] = 255;
-    cell.note_flags[Codes::Snare][3] = NOTE_PRESENT | NOTE_FLAM;
-    cell.note_volumes[Codes::Snare][3] = 190;
-    RemoveNote(cell, Codes::Snare, 3);
-    EXPECT_EQ(cell.note_flags[Codes::Snare][3], 0);
-    EXPECT_EQ(cell.note_volumes[Codes::Snare][3], 0);
+    cell.note_flags[Cells::Snare][3] = NOTE_PRESENT | NOTE_FLAM;
+    cell.note_volumes[Cells::Snare][3] = 190;
+    RemoveNote(cell, Cells::Snare, 3);
+    EXPECT_EQ(cell.note_flags[Cells::Snare][3], 0);
+    EXPECT_EQ(cell.note_volumes[Cells::Snare][3], 0);
     EXPECT_EQ(cell.hihat_openness[3], 255);
 
-    cell.note_flags[Codes::Hihat][3] = NOTE_PRESENT;
-    cell.note_volumes[Codes::Hihat][3] = 230;
-    RemoveNote(cell, Codes::Hihat, 3);
-    EXPECT_EQ(cell.note_flags[Codes::Hihat][3], 0);
-    EXPECT_EQ(cell.note_volumes[Codes::Hihat][3], 0);
+    cell.note_flags[Cells::Hihat][3] = NOTE_PRESENT;
+    cell.note_volumes[Cells::Hihat][3] = 230;
+    RemoveNote(cell, Cells::Hihat, 3);
+    EXPECT_EQ(cell.note_flags[Cells::Hihat][3], 0);
+    EXPECT_EQ(cell.note_volumes[Cells::Hihat][3], 0);
     EXPECT_EQ(cell.hihat_openness[3], 0);
 }
 
 TEST(Notes, GraceNotesAndStickingReplaceTheirCounterpart)
 {
-    Codes::BaseQuarterNote cell {};
-    uint8_t& f = cell.note_flags[Codes::Snare][0];
+    Cells::BaseQuarterNote cell {};
+    uint8_t& f = cell.note_flags[Cells::Snare][0];
     f = NOTE_PRESENT | NOTE_DRAG | NOTE_RIGHT;
-    ToggleGraceNote(cell, Codes::Snare, 0, NOTE_FLAM);
+    ToggleGraceNote(cell, Cells::Snare, 0, NOTE_FLAM);
     EXPECT_EQ(f, NOTE_PRESENT | NOTE_FLAM | NOTE_RIGHT);
-    ToggleGraceNote(cell, Codes::Snare, 0, NOTE_FLAM);
+    ToggleGraceNote(cell, Cells::Snare, 0, NOTE_FLAM);
     EXPECT_EQ(f, NOTE_PRESENT | NOTE_RIGHT);
-    EXPECT_TRUE(ToggleSticking(cell, Codes::Snare, 0, NOTE_LEFT));
+    EXPECT_TRUE(ToggleSticking(cell, Cells::Snare, 0, NOTE_LEFT));
     EXPECT_EQ(f, NOTE_PRESENT | NOTE_LEFT);
-    EXPECT_TRUE(ToggleSticking(cell, Codes::Snare, 0, NOTE_LEFT));
+    EXPECT_TRUE(ToggleSticking(cell, Cells::Snare, 0, NOTE_LEFT));
     EXPECT_EQ(f, NOTE_PRESENT);
 
-    for (int track : { Codes::Kick, Codes::Kick2, Codes::HihatPedal, Codes::HihatSplash }) {
+    for (int track : { Cells::Kick, Cells::Kick2, Cells::HihatPedal, Cells::HihatSplash }) {
         cell.note_flags[track][0] = NOTE_PRESENT;
         EXPECT_FALSE(ToggleSticking(cell, track, 0, NOTE_RIGHT)) << track_names[track];
         EXPECT_EQ(cell.note_flags[track][0], NOTE_PRESENT);
@@ -126,7 +126,7 @@ TEST(Positions, TablesAreInversesAndSubdivisionsUseTheirGrids)
             EXPECT_EQ(subdivs[p], offset);
         }
     }
-    for (int p = 0; p < Codes::kNumPositions; p++)
+    for (int p = 0; p < Cells::kNumPositions; p++)
         EXPECT_EQ(subdiv_indices[subdivs[p]], p);
 
     int out[8];

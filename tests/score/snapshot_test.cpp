@@ -27,7 +27,7 @@ void ExpectSameScore(const std::vector<Bar>& a, const std::vector<Bar>& b)
         ASSERT_EQ(a[i].notes.size(), b[i].notes.size()) << i;
         if (a[i].simile) continue;
         for (size_t k = 0; k < a[i].notes.size(); k++)
-            EXPECT_EQ(std::memcmp(&a[i].notes[k], &b[i].notes[k], sizeof(Codes::BaseQuarterNote)), 0) << i << " " << k;
+            EXPECT_EQ(std::memcmp(&a[i].notes[k], &b[i].notes[k], sizeof(Cells::BaseQuarterNote)), 0) << i << " " << k;
     }
 }
 

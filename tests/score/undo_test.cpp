@@ -17,7 +17,7 @@ void CaptureTitle(const char* t)
 // One edit: the first cell's Snare note at position `n` of the first bar, recorded as an undo state.
 void Edit(int n)
 {
-    bars[0].notes[0].note_flags[Codes::Snare][n % 12] ^= NOTE_PRESENT;
+    bars[0].notes[0].note_flags[Cells::Snare][n % 12] ^= NOTE_PRESENT;
     bars[0].width = 68.0f + static_cast<float>(n);
     MarkUnsavedChanges(("edit " + std::to_string(n)).c_str());
 }

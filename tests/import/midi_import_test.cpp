@@ -1,7 +1,7 @@
 // MIDI import: the export's fixture comes back as it went out (humanised or not), a humanised groove of
 // sixteenths and triplets stays on its grid, a triplet fill among sixteenths becomes triplets, and a table
 // of small files for the reading rules.
-#include "tabimport/midi_import.h"
+#include "import/midi_import.h"
 
 #include "audio/midi_export.h"
 #include "engrave/codes.h"
@@ -31,13 +31,13 @@ std::vector<std::string> Notes(const std::vector<Bar>& song)
     std::vector<std::string> out;
     for (size_t b = 0; b < song.size(); b++)
         for (size_t q = 0; q < song[b].notes.size(); q++)
-            for (int t = 0; t < Codes::kNumTracks; t++)
+            for (int t = 0; t < Cells::kNumTracks; t++)
                 for (int p = 0; p < Cells::kNumPositions; p++) {
                     const Cells::QuarterNote& c = song[b].notes[q];
                     if (!(c.note_flags[t][p] & NOTE_PRESENT)) continue;
                     char line[96];
                     std::snprintf(line, sizeof line, "%zu.%zu.%d %s %d %d %d", b, q, p, track_names[t],
-                        c.note_volumes[t][p], t == Codes::Hihat ? c.hihat_openness[p] : 0,
+                        c.note_volumes[t][p], t == Cells::Hihat ? c.hihat_openness[p] : 0,
                         c.note_flags[t][p] & (NOTE_FLAM | NOTE_DRAG));
                     out.push_back(line);
                 }
@@ -140,10 +140,10 @@ TEST(MidiImport, ATripletFillAmongSixteenthsBecomesTriplets)
         const Cells::QuarterNote& cell = song[0].notes[static_cast<size_t>(q)];
         if (q == 3) {
             for (int p : { 0, 4, 8 }) // 0, 16, 32 in 48ths
-                EXPECT_TRUE(cell.note_flags[Codes::Snare][p] & NOTE_PRESENT) << p;
+                EXPECT_TRUE(cell.note_flags[Cells::Snare][p] & NOTE_PRESENT) << p;
         } else {
             for (int p : { 0, 3, 6, 9 }) // 0, 12, 24, 36
-                EXPECT_TRUE(cell.note_flags[Codes::Hihat][p] & NOTE_PRESENT) << q << " " << p;
+                EXPECT_TRUE(cell.note_flags[Cells::Hihat][p] & NOTE_PRESENT) << q << " " << p;
         }
     }
 }
@@ -267,7 +267,7 @@ TEST(MidiImport, EveryStrokeIsPlacedOrCounted)
     groove.push_back(Hit(3840 - 5, 49, 115)); // the final crash, 5 ticks early
     MidiImportResult r = Import(OneTrack(groove));
     ASSERT_EQ(r.document.score.bars.size(), 3u);
-    EXPECT_TRUE(r.document.score.bars[2].notes[0].note_flags[Codes::Crash][0] & NOTE_PRESENT);
+    EXPECT_TRUE(r.document.score.bars[2].notes[0].note_flags[Cells::Crash][0] & NOTE_PRESENT);
     EXPECT_EQ(r.dropped, 0);
 
     // Exactly the most bars a song may have: nothing is cut, and nothing said about it; one stroke more is.
@@ -324,12 +324,12 @@ TEST(MidiImport, VolumesAreReadAgainstTheFile)
         ASSERT_EQ(r.document.score.bars.size(), 2u);
         const Cells::QuarterNote& q0 = r.document.score.bars[0].notes[0];
         const Cells::QuarterNote& q1 = r.document.score.bars[0].notes[1];
-        EXPECT_EQ(q0.note_volumes[Codes::Hihat][0], c.hihat);
-        EXPECT_EQ(q0.note_volumes[Codes::Snare][0], c.snare_normal);
-        EXPECT_EQ(q1.note_volumes[Codes::Snare][0], c.snare_accent);
-        EXPECT_EQ(q0.note_volumes[Codes::Snare][9], c.snare_ghost);
+        EXPECT_EQ(q0.note_volumes[Cells::Hihat][0], c.hihat);
+        EXPECT_EQ(q0.note_volumes[Cells::Snare][0], c.snare_normal);
+        EXPECT_EQ(q1.note_volumes[Cells::Snare][0], c.snare_accent);
+        EXPECT_EQ(q0.note_volumes[Cells::Snare][9], c.snare_ghost);
         EXPECT_TRUE(ReportHas(r, c.rule)) << c.rule;
-        EXPECT_EQ(q0.note_flags[Codes::Snare][9] & (NOTE_FLAM | NOTE_DRAG), 0) << "a ghost note is not a grace";
+        EXPECT_EQ(q0.note_flags[Cells::Snare][9] & (NOTE_FLAM | NOTE_DRAG), 0) << "a ghost note is not a grace";
     }
 }
 
@@ -345,11 +345,11 @@ TEST(MidiImport, OurExportComesBackAtAnyTempo)
         bars.push_back(runs);
         const int run[] = { 0, 1, 3, 5, 6, 7, 9, 11 };
         for (int p : run) {
-            PutMark(7, 0, Codes::Snare, p); // normal 32nds
-            PutMark(7, 2, Codes::HighTom, p, 0, kGhostVolume); // ghost 32nds
+            PutMark(7, 0, Cells::Snare, p); // normal 32nds
+            PutMark(7, 2, Cells::HighTom, p, 0, kGhostVolume); // ghost 32nds
         }
-        PutMark(7, 1, Codes::Snare, 0, 0, kAccentVolume);
-        PutMark(7, 3, Codes::HighTom, 0, 0, kAccentVolume);
+        PutMark(7, 1, Cells::Snare, 0, 0, kAccentVolume);
+        PutMark(7, 3, Cells::HighTom, 0, 0, kAccentVolume);
         played.push_back(bars[7]);
         CopyString(doc_settings.tempo, sizeof doc_settings.tempo, bpm);
         ComputeSecsPerNote();

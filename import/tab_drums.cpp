@@ -1,8 +1,8 @@
 // Song information from labelled lines, the toms a file uses, which score track each drum of the tab goes
 // to (generic toms spread over the free tom tracks), and what every hit symbol writes.
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 #include "score/text.h"
-#include "engrave/codes.h"
+#include "score/cells.h"
 
 #include <cctype>
 
@@ -70,37 +70,37 @@ Token TabParser::WhichGenericTom(int n)
 void TabParser::TabTrackToDrxInit()
 {
     drum_tracks = {
-        { Snare1, Codes::Snare },
-        { Snare2, Codes::Snare },
-        { VeryHighTom, Codes::VeryHighTom },
-        { HighTom, Codes::HighTom },
-        { MidTom, Codes::MidTom },
-        { FloorTom1, Codes::FloorTom },
-        { FloorTom2, Codes::FloorTom2 },
-        { BassDrum1, Codes::Kick },
-        { BassDrum2, Codes::Kick2 },
-        { HiHat, Codes::Hihat },
-        { HiHatFoot, Codes::HihatPedal },
-        { HiHatSplash, Codes::HihatSplash },
-        { Crash1, Codes::Crash },
-        { Crash2, Codes::Crash2 },
-        { Crash3, Codes::Crash3 },
-        { Ride, Codes::Ride },
-        { RideBell, Codes::RideBell },
-        { Splash1, Codes::Splash },
-        { Splash2, Codes::Splash2 },
-        { China, Codes::China },
-        { Percussion1, Codes::CrossStick },
-        { Percussion2, Codes::CrossStick },
-        { Tambourine, Codes::Tambourine },
-        { CowBell, Codes::Cowbell },
-        { WoodBlock, Codes::Cowbell },
+        { Snare1, Cells::Snare },
+        { Snare2, Cells::Snare },
+        { VeryHighTom, Cells::VeryHighTom },
+        { HighTom, Cells::HighTom },
+        { MidTom, Cells::MidTom },
+        { FloorTom1, Cells::FloorTom },
+        { FloorTom2, Cells::FloorTom2 },
+        { BassDrum1, Cells::Kick },
+        { BassDrum2, Cells::Kick2 },
+        { HiHat, Cells::Hihat },
+        { HiHatFoot, Cells::HihatPedal },
+        { HiHatSplash, Cells::HihatSplash },
+        { Crash1, Cells::Crash },
+        { Crash2, Cells::Crash2 },
+        { Crash3, Cells::Crash3 },
+        { Ride, Cells::Ride },
+        { RideBell, Cells::RideBell },
+        { Splash1, Cells::Splash },
+        { Splash2, Cells::Splash2 },
+        { China, Cells::China },
+        { Percussion1, Cells::CrossStick },
+        { Percussion2, Cells::CrossStick },
+        { Tambourine, Cells::Tambourine },
+        { CowBell, Cells::Cowbell },
+        { WoodBlock, Cells::Cowbell },
     };
 
     // Generic toms take the tom tracks the file does not name explicitly.
     if (tom_count == 5) {
         for (int n = 1; n <= 5; n++)
-            drum_tracks[WhichGenericTom(n)] = Codes::VeryHighTom + n - 1;
+            drum_tracks[WhichGenericTom(n)] = Cells::VeryHighTom + n - 1;
     } else if (tom_count >= 1) {
         const Token few[5] = { HighTom, FloorTom1, MidTom, FloorTom2, VeryHighTom };
         const Token more[5] = { HighTom, MidTom, FloorTom1, FloorTom2, VeryHighTom };
@@ -119,7 +119,7 @@ void TabParser::TabTrackToDrxInit()
 
     const auto track_of = [&](Token t) {
         const auto it = drum_tracks.find(t);
-        return it == drum_tracks.end() ? static_cast<int>(Codes::Kick) : it->second;
+        return it == drum_tracks.end() ? static_cast<int>(Cells::Kick) : it->second;
     };
     const auto put = [&](Token kind, char symbol, int track, int flags, int volume, int openness = 0) {
         symbol_table[{ kind, symbol }] = { track, flags, volume, openness };
@@ -142,24 +142,24 @@ void TabParser::TabTrackToDrxInit()
     for (Token t : { HiHat, HiHatFoot, HiHatSplash, Crash1, Crash2, Crash3, Splash1, Splash2, China, Ride }) {
         put(t, 'x', track_of(t), 1, 190);
         put(t, 'X', track_of(t), 1, 230);
-        put(t, 'S', Codes::Splash, 1, 230);
-        put(t, 'C', Codes::China, 1, 230);
-        put(t, 's', Codes::Splash, 1, 190);
-        put(t, 'c', Codes::China, 1, 190);
+        put(t, 'S', Cells::Splash, 1, 230);
+        put(t, 'C', Cells::China, 1, 230);
+        put(t, 's', Cells::Splash, 1, 190);
+        put(t, 'c', Cells::China, 1, 190);
     }
-    put(Ride, 'B', Codes::RideBell, 1, 190);
-    put(HiHat, 'O', Codes::Hihat, 1, 230, 255);
-    put(HiHat, 'o', Codes::Hihat, 1, 190, 255);
+    put(Ride, 'B', Cells::RideBell, 1, 190);
+    put(HiHat, 'O', Cells::Hihat, 1, 230, 255);
+    put(HiHat, 'o', Cells::Hihat, 1, 190, 255);
     for (Token t : { Percussion1, Percussion2, Tambourine, CowBell, WoodBlock }) {
         put(t, 'o', track_of(t), 1, 190);
         put(t, 'O', track_of(t), 1, 230);
         put(t, 'x', track_of(t), 1, 190);
         put(t, 'X', track_of(t), 1, 230);
-        put(t, 'C', Codes::Cowbell, 1, 230);
-        put(t, 'c', Codes::Cowbell, 1, 190);
-        put(t, 'T', Codes::Tambourine, 1, 230);
-        put(t, 't', Codes::Tambourine, 1, 190);
-        put(t, 'W', Codes::Cowbell, 1, 230);
-        put(t, 'w', Codes::Cowbell, 1, 190);
+        put(t, 'C', Cells::Cowbell, 1, 230);
+        put(t, 'c', Cells::Cowbell, 1, 190);
+        put(t, 'T', Cells::Tambourine, 1, 230);
+        put(t, 't', Cells::Tambourine, 1, 190);
+        put(t, 'W', Cells::Cowbell, 1, 230);
+        put(t, 'w', Cells::Cowbell, 1, 190);
     }
 }

@@ -10,7 +10,7 @@
 //   tab_import.cpp       reading the file, the messages, the log, the track remapping and the command
 #pragma once
 
-#include "engrave/codes.h"
+#include "score/cells.h"
 #include "score/document.h"
 #include "score/score.h"
 
@@ -117,7 +117,7 @@ class TabParser {
 public:
     // What one hit symbol writes into a cell.
     struct TabSymbolToDrx {
-        int track; // Codes::TrackType
+        int track; // Cells::TrackType
         int flags; // 1 plain note, 2 flam, 4 drag
         int volume;
         int openness; // Hi-hat only
@@ -191,10 +191,10 @@ public:
     bool too_many_bars = false;
 
 private:
-    void PlaceHit(const Bar& tab_bar, int line, Token drum, char ch, Codes::QuarterNote& cell, int position);
+    void PlaceHit(const Bar& tab_bar, int line, Token drum, char ch, Cells::QuarterNote& cell, int position);
 };
 
-void AddNote(Codes::QuarterNote& cell, const TabParser::TabSymbolToDrx& symbol, int position);
+void AddNote(Cells::QuarterNote& cell, const TabParser::TabSymbolToDrx& symbol, int position);
 void AddEmptyFourFourBar(std::vector<::Bar>& song, bool begin_repeat, bool end_repeat);
 void AddBar(std::vector<::Bar>& song, const ::Bar& bar);
 void AddBar(std::vector<::Bar>& song, ::Bar&& bar);

@@ -1,5 +1,5 @@
 // The dictionary query: separators, numbers of repeat and ending tokens, and the overlap rule.
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The import: reading and preparing the lines, running the stages in order, collecting the messages for
 // the annotated log, moving notes of tracks the notation key does not show, and making the result the
 // open document. The command with its chooser and message boxes is in the shell (app/commands.cpp).
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 #include "platform/platform.h"
 #include "engrave/codes.h"
 
@@ -84,23 +84,23 @@ int TabParser::Process(const char* path, SongInfo& info, std::vector<::Bar>& son
 
 std::string RemapInvalidTracks(std::vector<::Bar>& song)
 {
-    static const int alternate_track_map[Codes::kNumTracks]
+    static const int alternate_track_map[Cells::kNumTracks]
         = { 1, 0, 3, 2, 2, 6, 7, 6, 7, 8, -1, -1, 13, 12, 13, 12, 15, 22, 17, 12, 18, -1, 17 };
 
-    bool used[Codes::kNumTracks] = {};
+    bool used[Cells::kNumTracks] = {};
     for (const ::Bar& bar : song) {
         if (bar.simile != 0) continue;
-        for (const Codes::QuarterNote& cell : bar.notes)
-            for (int t = 0; t < Codes::kNumTracks; t++)
-                for (int p = 0; p < Codes::kNumPositions; p++)
+        for (const Cells::QuarterNote& cell : bar.notes)
+            for (int t = 0; t < Cells::kNumTracks; t++)
+                for (int p = 0; p < Cells::kNumPositions; p++)
                     used[t] |= (cell.note_flags[t][p] & NOTE_PRESENT) != 0;
     }
     std::string report;
-    for (int a = 0; a < Codes::kNumTracks; a++) {
+    for (int a = 0; a < Cells::kNumTracks; a++) {
         if (!used[a] || codes.IsTrackWritten(a)) continue;
         // Follow the alternates to a track on the grid; a chain that ends or runs in a circle discards.
         int b = alternate_track_map[a];
-        bool visited[Codes::kNumTracks] = {};
+        bool visited[Cells::kNumTracks] = {};
         visited[a] = true;
         while (b >= 0 && !codes.IsTrackWritten(b)) {
             if (visited[b]) {
@@ -112,8 +112,8 @@ std::string RemapInvalidTracks(std::vector<::Bar>& song)
         }
         for (::Bar& bar : song) {
             if (bar.simile != 0) continue;
-            for (Codes::QuarterNote& cell : bar.notes)
-                for (int p = 0; p < Codes::kNumPositions; p++) {
+            for (Cells::QuarterNote& cell : bar.notes)
+                for (int p = 0; p < Cells::kNumPositions; p++) {
                     if (b >= 0 && (cell.note_flags[a][p] & NOTE_PRESENT)) {
                         if (cell.note_flags[b][p] & NOTE_PRESENT) {
                             cell.note_flags[b][p] |= cell.note_flags[a][p];

@@ -1,6 +1,6 @@
 // Reading stroke loudness against the file it comes from. Called by the MIDI importer (and every import
 // that carries velocities or dynamics); the result maps each stroke to the editor's three volumes.
-#include "tabimport/import_volumes.h"
+#include "import/import_volumes.h"
 
 #include "score/gm_drums.h"
 #include "score/score.h"

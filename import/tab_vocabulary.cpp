@@ -3,7 +3,7 @@
 // line's length: one pass finds every keyword occurrence (by first character), the numbers after a
 // position come from a table of where the next digit is, and the overlap test uses a prefix maximum of
 // the token ends.
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // Line analysis: which lines are staff, repeat and timing lines; systems (line blocks) with their
 // optional repeat and timing lines, checked for aligned bar lines; bars cut at the bar lines; and runs of
 // bars that share a repeat instruction (bar blocks).
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <algorithm>
 

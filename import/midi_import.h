@@ -3,7 +3,7 @@
 // made, collisions, dropped keys). The import keeps the open document's settings, as the tab import does.
 #pragma once
 
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The MIDI importer: our own reader, the drum channel, bars from the meter, per half beat the grid that
 // fits best, grace notes from the strokes playback would make, and the report.
-#include "tabimport/midi_import.h"
+#include "import/midi_import.h"
 
 #include "audio/playback.h"
 #include "engrave/annotations.h"
@@ -9,7 +9,7 @@
 #include "score/score.h"
 #include "platform/platform.h"
 #include "score/text.h"
-#include "tabimport/import_volumes.h"
+#include "import/import_volumes.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -168,12 +168,12 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         std::string name;
         int count = 0;
         for (const MidiEvent& e : tracks[ti]->events) {
-            if (e.status == 0xFF) {
-                if (e.data1 == 0x03 && name.empty()) name.assign(e.bytes.begin(), e.bytes.end());
-                if (e.data1 == 0x51 && e.bytes.size() >= 3)
+            if (e.status == kMidiMetaStatus) {
+                if (e.data1 == kMidiTrackName && name.empty()) name.assign(e.bytes.begin(), e.bytes.end());
+                if (e.data1 == kMidiTempo && e.bytes.size() >= 3)
                     tempos.push_back(
                         { e.tick, static_cast<uint32_t>(e.bytes[0] << 16 | e.bytes[1] << 8 | e.bytes[2]) });
-                if (e.data1 == 0x58 && e.bytes.size() >= 2 && e.bytes[0] > 0 && e.bytes[1] < 8)
+                if (e.data1 == kMidiTimeSignature && e.bytes.size() >= 2 && e.bytes[0] > 0 && e.bytes[1] < 8)
                     meters.push_back({ e.tick, { e.bytes[0], 1 << e.bytes[1] } });
                 continue;
             }
@@ -254,7 +254,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             continue;
         }
         uint8_t openness = 0;
-        if (track == Codes::Hihat)
+        if (track == Cells::Hihat)
             openness = h.pedal >= 0 ? OpennessOfPedal(h.pedal) : GmKeyIsOpenHihat(h.key) ? kHihatOpen : kHihatClosed;
         strokes.push_back({ h.tick / tpq, track, std::clamp(h.velocity, 1, 127), 0, openness });
     }
@@ -367,7 +367,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     // The look-back sees the last few strokes of the same drum only: a drag needs two, and a file of
     // thousands of strokes on one tick stays linear.
     constexpr size_t kLookBack = 4;
-    std::vector<std::vector<size_t>> of_track(Codes::kNumTracks);
+    std::vector<std::vector<size_t>> of_track(Cells::kNumTracks);
     for (size_t i = 0; i < strokes.size(); i++) {
         std::vector<size_t>& same = of_track[static_cast<size_t>(strokes[i].track)];
         std::vector<size_t> before; // nearest first
@@ -444,7 +444,7 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             }
             cell.note_flags[s.track][p] = static_cast<uint8_t>(NOTE_PRESENT | s.grace);
             cell.note_volumes[s.track][p] = static_cast<uint8_t>(s.volume);
-            if (s.track == Codes::Hihat) cell.hihat_openness[p] = s.openness;
+            if (s.track == Cells::Hihat) cell.hihat_openness[p] = s.openness;
         }
     }
 

@@ -6,7 +6,7 @@
 #include "app/edit.h"
 #include "app/settings.h"
 #include "score/undo.h"
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
         int n = 0;
         for (const ::Bar& bar : bars)
             for (const auto& cell : bar.notes)
-                for (int p = 0; p < Codes::kNumPositions; p++)
+                for (int p = 0; p < Cells::kNumPositions; p++)
                     n += (cell.note_flags[track][p] & NOTE_PRESENT) != 0;
         return n;
     }
@@ -69,9 +69,9 @@ TEST_F(Import, TracksOffTheGridMoveToTheirAlternates)
 {
     // The default notation key has a Crash row but no China row.
     ImportResult r = ImportAndOpen("CC|x-------|\nCh|x---x---|\n");
-    EXPECT_EQ(Notes(Codes::China), 0);
-    EXPECT_EQ(Notes(Codes::Crash), 2) << "where both had a note, one note with both flags";
-    EXPECT_EQ(bars[0].notes[0].note_volumes[Codes::Crash][0], 190);
+    EXPECT_EQ(Notes(Cells::China), 0);
+    EXPECT_EQ(Notes(Cells::Crash), 2) << "where both had a note, one note with both flags";
+    EXPECT_EQ(bars[0].notes[0].note_volumes[Cells::Crash][0], 190);
     EXPECT_NE(r.remap_report.find("Remapped track \"China\" to \"Crash\".\n"), std::string::npos) << r.remap_report;
     EXPECT_EQ(r.remap_report.rfind("Some tracks are not defined on the notation grid", 0), 0u);
 
@@ -80,8 +80,8 @@ TEST_F(Import, TracksOffTheGridMoveToTheirAlternates)
     std::memset(doc_settings.notation_key_grid + 15 * kNotationKeyColumns, 0, kNotationKeyColumns); // Crash
     UpdateTracksFromNotationKey(false);
     r = ImportAndOpen("HF|x-x-|\nCh|x---|\n");
-    EXPECT_EQ(Notes(Codes::HihatPedal), 0);
-    EXPECT_EQ(Notes(Codes::China) + Notes(Codes::Crash) + Notes(Codes::Crash2), 0);
+    EXPECT_EQ(Notes(Cells::HihatPedal), 0);
+    EXPECT_EQ(Notes(Cells::China) + Notes(Cells::Crash) + Notes(Cells::Crash2), 0);
     EXPECT_NE(r.remap_report.find("Discarded track \"Hi-hat Pedal\".\n"), std::string::npos) << r.remap_report;
     EXPECT_NE(r.remap_report.find("Discarded track \"China\".\n"), std::string::npos) << r.remap_report;
 }
@@ -164,8 +164,8 @@ TEST_F(Import, TabsAsTabbersWriteThem)
     EXPECT_STREQ(doc_settings.composer, "The Band");
     EXPECT_STREQ(doc_settings.transcriber, "me");
     EXPECT_STREQ(doc_settings.tempo, "120");
-    EXPECT_EQ(Notes(Codes::Crash), 1);
-    EXPECT_EQ(Notes(Codes::Hihat), 15);
+    EXPECT_EQ(Notes(Cells::Crash), 1);
+    EXPECT_EQ(Notes(Cells::Hihat), 15);
 }
 
 TEST_F(Import, AnyInputFinishes)
@@ -192,5 +192,5 @@ TEST_F(Import, AnyInputFinishes)
     // Line ends of every kind split lines: three systems of one line each.
     const ImportResult r = ImportAndOpen("HH|x-x-|\rSD|--o-|\rBD|o---|\r");
     EXPECT_EQ(r.bars, 1);
-    EXPECT_EQ(Notes(Codes::Hihat) + Notes(Codes::Snare) + Notes(Codes::Kick), 4);
+    EXPECT_EQ(Notes(Cells::Hihat) + Notes(Cells::Snare) + Notes(Cells::Kick), 4);
 }

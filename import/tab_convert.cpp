@@ -1,8 +1,8 @@
 // Tab bars to score bars: time from the written count (simple or compound time) or from the bar's width,
 // hit symbols to notes, and the bar blocks' repeat instructions to repeat signs, simile bars, written-out
 // copies or first and second endings. A bar that cannot be read becomes an empty 4/4 bar.
-#include "tabimport/tab_parser.h"
-#include "engrave/codes.h"
+#include "import/tab_parser.h"
+#include "score/cells.h"
 
 #include <algorithm>
 #include <string>
@@ -65,22 +65,22 @@ int QuartersForWidth(size_t width)
     }
 }
 
-Codes::QuarterNote EmptyCell()
+Cells::QuarterNote EmptyCell()
 {
-    Codes::QuarterNote cell {};
+    Cells::QuarterNote cell {};
     return cell;
 }
 
 } // namespace
 
-void AddNote(Codes::QuarterNote& cell, const TabParser::TabSymbolToDrx& symbol, int position)
+void AddNote(Cells::QuarterNote& cell, const TabParser::TabSymbolToDrx& symbol, int position)
 {
     if (symbol.flags != 1 && symbol.flags != 2 && symbol.flags != 4) return;
-    if (symbol.track < 0 || symbol.track >= Codes::kNumTracks || position < 0 || position >= Codes::kNumPositions)
+    if (symbol.track < 0 || symbol.track >= Cells::kNumTracks || position < 0 || position >= Cells::kNumPositions)
         return;
     cell.note_flags[symbol.track][position] = static_cast<uint8_t>(symbol.flags | NOTE_PRESENT);
     cell.note_volumes[symbol.track][position] = static_cast<uint8_t>(std::clamp(symbol.volume, 0, 255));
-    if (symbol.track == Codes::Hihat)
+    if (symbol.track == Cells::Hihat)
         cell.hihat_openness[position] = static_cast<uint8_t>(std::clamp(symbol.openness, 0, 255));
 }
 
@@ -103,7 +103,7 @@ void AddBar(std::vector<::Bar>& song, ::Bar&& bar)
     song.push_back(std::move(bar));
 }
 
-void TabParser::PlaceHit(const Bar& tab_bar, int line, Token drum, char ch, Codes::QuarterNote& cell, int position)
+void TabParser::PlaceHit(const Bar& tab_bar, int line, Token drum, char ch, Cells::QuarterNote& cell, int position)
 {
     (void)tab_bar;
     const auto it = symbol_table.find({ drum, ch });
@@ -163,7 +163,7 @@ bool TabParser::BarToSongBar(const Bar& tab_bar, ::Bar& bar, bool begin_repeat, 
         }
         if (interpretable) {
             last_timing = count;
-            std::vector<Codes::QuarterNote> cells;
+            std::vector<Cells::QuarterNote> cells;
             cells.reserve(4); // most bars have four beats: no reallocation on the way
             cells.push_back(EmptyCell());
             int t = 0, k = 0;
@@ -232,7 +232,7 @@ bool TabParser::BarToSongBar(const Bar& tab_bar, ::Bar& bar, bool begin_repeat, 
                 + "), discarding the bar. Was there badly formed time couting information?");
         return false;
     }
-    std::vector<Codes::QuarterNote> cells(static_cast<size_t>(quarters), EmptyCell());
+    std::vector<Cells::QuarterNote> cells(static_cast<size_t>(quarters), EmptyCell());
     const int k = quarters * 48 / static_cast<int>(width);
     for (const auto& [key, text] : tab_bar.staff_text) {
         int t = 0;

@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
-#include "tabimport/tab_parser.h"
+#include "import/tab_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct Parsed {
     std::string Hits(size_t bar, size_t cell, int track) const
     {
         std::string s;
-        for (int p = 0; p < Codes::kNumPositions; p++)
+        for (int p = 0; p < Cells::kNumPositions; p++)
             if (song.at(bar).notes.at(cell).note_flags[track][p] & NOTE_PRESENT) s += "0123456789ab"[p];
         return s;
     }
@@ -104,18 +104,18 @@ TEST(TabConvert, TimeCountsAndWidths)
         ASSERT_EQ(t.song[0].notes.size(), 4u);
         EXPECT_FLOAT_EQ(t.song[0].width, 68);
         for (size_t c = 0; c < 4; c++)
-            EXPECT_EQ(t.Hits(0, c, Codes::Hihat), "06");
+            EXPECT_EQ(t.Hits(0, c, Cells::Hihat), "06");
     }
     {
         Parsed t("  |1 e + a 2 e + a 3 e + a 4 e + a |\nHH|x-x-x-x-x-x-x-x-x-x-x-x-x-x-x-x-|\n");
         ASSERT_EQ(t.song[0].notes.size(), 4u);
-        EXPECT_EQ(t.Hits(0, 0, Codes::Hihat), "0369") << "hits in every other column are sixteenths";
+        EXPECT_EQ(t.Hits(0, 0, Cells::Hihat), "0369") << "hits in every other column are sixteenths";
     }
     {
         Parsed t("  |1 + a 2 + a |\nHH|x-x-x-x-x-x-|\n"); // compound: six eighths in 3 cells
         ASSERT_EQ(t.song[0].notes.size(), 3u);
         for (size_t c = 0; c < 3; c++)
-            EXPECT_EQ(t.Hits(0, c, Codes::Hihat), "06");
+            EXPECT_EQ(t.Hits(0, c, Cells::Hihat), "06");
     }
     {
         Parsed t("  |1 + a 2 e + a   |\nHH|x-x-x-x-x-x-x-x-|\n");
@@ -128,14 +128,14 @@ TEST(TabConvert, TimeCountsAndWidths)
             "Bar #1: No time count and unexpected length (10), discarding the bar. Was there badly formed time couting "
             "information?");
         ASSERT_EQ(t.song.size(), 1u);
-        EXPECT_EQ(t.Hits(0, 0, Codes::Hihat), "") << "an empty 4/4 bar in its place";
+        EXPECT_EQ(t.Hits(0, 0, Cells::Hihat), "") << "an empty 4/4 bar in its place";
     }
     {
         Parsed t("Hi-Hat|xx x x x|\n"); // 8 columns: every space is a hit without a symbol
         EXPECT_NE(t.Messages(0).find("Unknown tab symbol ' ' for Hi-Hat, placing a default note for that drum"),
             std::string::npos);
         for (size_t c = 0; c < 4; c++)
-            EXPECT_EQ(t.Hits(0, c, Codes::Hihat), "06");
+            EXPECT_EQ(t.Hits(0, c, Cells::Hihat), "06");
     }
     {
         // Six widths from the table, and the beats they give.
@@ -155,19 +155,19 @@ TEST(TabConvert, SymbolsDrumsAndSongInformation)
     EXPECT_EQ(t.info.title, "Intro: Part 2");
     EXPECT_EQ(t.info.tempo, 96);
     ASSERT_EQ(t.song.size(), 1u);
-    EXPECT_EQ(t.song[0].notes[0].note_volumes[Codes::Snare][0], 230) << "O: accent";
-    EXPECT_EQ(t.song[0].notes[0].note_volumes[Codes::Snare][6], 25) << "g: ghost";
-    EXPECT_EQ(t.song[0].notes[1].note_flags[Codes::Snare][0], NOTE_PRESENT | NOTE_FLAM);
-    EXPECT_EQ(t.song[0].notes[1].note_flags[Codes::Snare][6], NOTE_PRESENT | NOTE_DRAG);
-    EXPECT_EQ(t.song[0].notes[2].note_flags[Codes::Snare][0], NOTE_PRESENT | NOTE_DRAG);
-    EXPECT_EQ(t.song[0].notes[2].note_flags[Codes::Snare][6], NOTE_PRESENT | NOTE_DRAG);
+    EXPECT_EQ(t.song[0].notes[0].note_volumes[Cells::Snare][0], 230) << "O: accent";
+    EXPECT_EQ(t.song[0].notes[0].note_volumes[Cells::Snare][6], 25) << "g: ghost";
+    EXPECT_EQ(t.song[0].notes[1].note_flags[Cells::Snare][0], NOTE_PRESENT | NOTE_FLAM);
+    EXPECT_EQ(t.song[0].notes[1].note_flags[Cells::Snare][6], NOTE_PRESENT | NOTE_DRAG);
+    EXPECT_EQ(t.song[0].notes[2].note_flags[Cells::Snare][0], NOTE_PRESENT | NOTE_DRAG);
+    EXPECT_EQ(t.song[0].notes[2].note_flags[Cells::Snare][6], NOTE_PRESENT | NOTE_DRAG);
     EXPECT_EQ(t.song[0].notes[0].hihat_openness[0], 255) << "o on the hi-hat is open";
     EXPECT_EQ(t.song[0].notes[0].hihat_openness[6], 0);
-    EXPECT_EQ(t.song[0].notes[1].note_volumes[Codes::Hihat][6], 230);
+    EXPECT_EQ(t.song[0].notes[1].note_volumes[Cells::Hihat][6], 230);
     EXPECT_EQ(t.Messages(5), "Unknown tab symbol 'o' for Crash Cymbal, placing a default note for that drum");
-    EXPECT_EQ(t.song[0].notes[1].note_volumes[Codes::Splash][0], 230) << "S on a crash line";
-    EXPECT_TRUE(t.song[0].notes[0].note_flags[Codes::China][0] & NOTE_PRESENT) << "c on the ride";
-    EXPECT_TRUE(t.song[0].notes[1].note_flags[Codes::RideBell][0] & NOTE_PRESENT);
+    EXPECT_EQ(t.song[0].notes[1].note_volumes[Cells::Splash][0], 230) << "S on a crash line";
+    EXPECT_TRUE(t.song[0].notes[0].note_flags[Cells::China][0] & NOTE_PRESENT) << "c on the ride";
+    EXPECT_TRUE(t.song[0].notes[1].note_flags[Cells::RideBell][0] & NOTE_PRESENT);
 }
 
 TEST(TabConvert, GenericTomsTakeTheFreeTomTracks)
@@ -177,13 +177,13 @@ TEST(TabConvert, GenericTomsTakeTheFreeTomTracks)
         std::vector<std::pair<Token, int>> tracks;
     };
     const Case cases[] = {
-        { "T1 T2 FT", { { Tom1, Codes::HighTom }, { Tom2, Codes::MidTom } } },
-        { "T1 T2 T3", { { Tom1, Codes::HighTom }, { Tom2, Codes::MidTom }, { Tom3, Codes::FloorTom } } },
+        { "T1 T2 FT", { { Tom1, Cells::HighTom }, { Tom2, Cells::MidTom } } },
+        { "T1 T2 T3", { { Tom1, Cells::HighTom }, { Tom2, Cells::MidTom }, { Tom3, Cells::FloorTom } } },
         { "T4",
-            { { Tom1, Codes::HighTom }, { Tom2, Codes::MidTom }, { Tom3, Codes::FloorTom },
-                { Tom4, Codes::FloorTom2 } } },
-        { "HT MT FT FT2 VHT T1", { { Tom1, Codes::HighTom } } },
-        { "T1 T5", { { Tom1, Codes::VeryHighTom }, { Tom5, Codes::FloorTom2 } } },
+            { { Tom1, Cells::HighTom }, { Tom2, Cells::MidTom }, { Tom3, Cells::FloorTom },
+                { Tom4, Cells::FloorTom2 } } },
+        { "HT MT FT FT2 VHT T1", { { Tom1, Cells::HighTom } } },
+        { "T1 T5", { { Tom1, Cells::VeryHighTom }, { Tom5, Cells::FloorTom2 } } },
     };
     for (const Case& c : cases) {
         std::string text;
@@ -228,7 +228,7 @@ TEST(TabConvert, RepeatsEndingsAndPlayCounts)
     {
         Parsed t("  |-x0-|\nHH|x-x-|\n\nSD|o---|\n");
         EXPECT_EQ(t.song.size(), 1u) << "a block played 0 times gives nothing; the other system one bar";
-        EXPECT_EQ(t.Hits(0, 0, Codes::Snare), "0");
+        EXPECT_EQ(t.Hits(0, 0, Cells::Snare), "0");
         Parsed zero("  |-x0-|\nHH|x-x-|\n");
         EXPECT_EQ(zero.song.size(), 1u) << "nothing at all to play still gives a song of one empty bar";
     }
@@ -237,10 +237,10 @@ TEST(TabConvert, RepeatsEndingsAndPlayCounts)
         Parsed t("  |                |1.              |2.              |\n"
                  "HH|x---------------|-x--------------|--x-------------|\n");
         ASSERT_EQ(t.song.size(), 4u);
-        EXPECT_EQ(t.Hits(0, 0, Codes::Hihat), "0");
-        EXPECT_EQ(t.Hits(1, 0, Codes::Hihat), "3");
-        EXPECT_EQ(t.Hits(2, 0, Codes::Hihat), "0");
-        EXPECT_EQ(t.Hits(3, 0, Codes::Hihat), "6");
+        EXPECT_EQ(t.Hits(0, 0, Cells::Hihat), "0");
+        EXPECT_EQ(t.Hits(1, 0, Cells::Hihat), "3");
+        EXPECT_EQ(t.Hits(2, 0, Cells::Hihat), "0");
+        EXPECT_EQ(t.Hits(3, 0, Cells::Hihat), "6");
     }
     {
         Parsed t("Just some words\nno drums here\n");
