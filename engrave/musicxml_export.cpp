@@ -111,6 +111,17 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
+// How a note or rest is written: its length in divisions and as a type, its voice, its triplet and beams.
+struct NoteShape {
+    int duration;
+    int voice;
+    const char* type; // "quarter", "16th"
+    bool dot = false;
+    bool triplet = false; // three in the time of two
+    const char* tuplet = nullptr; // "start" or "stop" on a triplet's first and last member
+    std::vector<std::pair<int, const char*>> beams; // level, "begin" / "continue" / "end" / "forward hook"
+};
+
 class Writer {
 public:
     // Writes the whole score to out, the measures one at a time (memory does not grow with the song).
@@ -127,11 +138,9 @@ private:
     void UpperVoice(pugi::xml_node measure, const Bar& bar);
     // The second voice: the split cells' lower notes, the time between them skipped (nothing printed).
     void LowerVoice(pugi::xml_node measure, const Bar& bar);
-    void Rest(pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet,
-        const char* tuplet = nullptr);
-    void Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, int duration, int voice,
-        const char* type, bool dot, bool triplet, const char* tuplet,
-        const std::vector<std::pair<int, const char*>>& beams);
+    // A rest, or the strokes of cell at position p, in the shape given.
+    void Rest(pugi::xml_node measure, const NoteShape& shape);
+    void Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, const NoteShape& shape);
 
     std::map<std::string, std::pair<std::string, int>> instruments_; // id -> name, key
     int quarters_ = -1; // the time signature in force
@@ -153,22 +162,21 @@ void AddTuplet(pugi::xml_node notations, const char* type)
     t.append_attribute("bracket") = "yes"; // the pages always draw it
 }
 
-void Writer::Rest(
-    pugi::xml_node measure, int duration, int voice, const char* type, bool dot, bool triplet, const char* tuplet)
+void Writer::Rest(pugi::xml_node measure, const NoteShape& shape)
 {
     pugi::xml_node n = measure.append_child("note");
     n.append_child("rest");
-    n.append_child("duration").text().set(duration);
-    n.append_child("voice").text().set(voice);
-    n.append_child("type").text().set(type);
-    if (dot) n.append_child("dot");
-    if (triplet) AddTimeModification(n);
-    if (tuplet) AddTuplet(n.append_child("notations"), tuplet);
+    n.append_child("duration").text().set(shape.duration);
+    n.append_child("voice").text().set(shape.voice);
+    n.append_child("type").text().set(shape.type);
+    if (shape.dot) n.append_child("dot");
+    if (shape.triplet) AddTimeModification(n);
+    if (shape.tuplet) AddTuplet(n.append_child("notations"), shape.tuplet);
 }
 
-void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, int duration, int voice,
-    const char* type, bool dot, bool triplet, const char* tuplet, const std::vector<std::pair<int, const char*>>& beams)
+void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, const NoteShape& shape)
 {
+    const int voice = shape.voice;
     // The strokes at p, top line first; graces of flams and drags before the chord.
     std::vector<int> tracks;
     for (int k = Codes::kNumTracks - 1; k >= 0; k--) {
@@ -218,12 +226,12 @@ void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
         n.append_attribute("dynamics") = dynamics;
         if (!first) n.append_child("chord");
         unpitched(n, t);
-        n.append_child("duration").text().set(duration);
+        n.append_child("duration").text().set(shape.duration);
         n.append_child("instrument").append_attribute("id") = InstrumentId(t, key).c_str();
         n.append_child("voice").text().set(voice);
-        n.append_child("type").text().set(type);
-        if (dot) n.append_child("dot");
-        if (triplet) AddTimeModification(n);
+        n.append_child("type").text().set(shape.type);
+        if (shape.dot) n.append_child("dot");
+        if (shape.triplet) AddTimeModification(n);
         n.append_child("stem").text().set(voice == 1 ? "up" : "down");
         const Head head = HeadOf(codes.HeadGlyph(cell, t, p));
         const bool ghost = ClassifyVolume(volume) == VolumeClass::Ghost;
@@ -234,16 +242,16 @@ void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
             if (ghost) h.append_attribute("parentheses") = "yes";
         }
         if (first)
-            for (const auto& [level, kind] : beams) {
+            for (const auto& [level, kind] : shape.beams) {
                 pugi::xml_node b = n.append_child("beam");
                 b.append_attribute("number") = level;
                 b.text().set(kind);
             }
         const bool accent = ClassifyVolume(volume) == VolumeClass::Accent;
         const int mark = t == Codes::Hihat ? static_cast<int>(ClassifyOpenness(cell.hihat_openness[p])) : 0;
-        if (accent || mark || (first && tuplet)) {
+        if (accent || mark || (first && shape.tuplet)) {
             pugi::xml_node notations = n.append_child("notations");
-            if (first && tuplet) AddTuplet(notations, tuplet);
+            if (first && shape.tuplet) AddTuplet(notations, shape.tuplet);
             if (accent) // where the pages draw it: over the upper voice, under the lower
                 notations.append_child("articulations").append_child("accent").append_attribute("placement")
                     = voice == 1 ? "above" : "below";
@@ -260,7 +268,7 @@ void Writer::Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
 void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int mask, int voice)
 {
     if (mask == 0) {
-        Rest(measure, kDivisions, voice, "quarter", false, false);
+        Rest(measure, { kDivisions, voice, "quarter" });
         return;
     }
     BeatPattern pattern;
@@ -305,17 +313,17 @@ void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
         const int end = i + 1 < events.size() ? events[i + 1].tick : kDivisions;
         const int duration = end - e.tick;
         const Group* g = group_of(e.tick);
-        const char* type;
-        bool dot;
-        TypeOf(g ? duration * 3 / 2 : duration, type, dot);
+        NoteShape shape { duration, voice, nullptr };
+        TypeOf(g ? duration * 3 / 2 : duration, shape.type, shape.dot);
         if (has_pattern && std::find(pattern.dots.begin(), pattern.dots.end(), e.tick) != pattern.dots.end())
-            dot = true;
-        const char* tuplet = tuplets[i];
+            shape.dot = true;
+        shape.triplet = g != nullptr;
+        shape.tuplet = tuplets[i];
         if (e.position < 0) {
-            Rest(measure, duration, voice, type, dot, g != nullptr, tuplet);
+            Rest(measure, shape);
             continue;
         }
-        std::vector<std::pair<int, const char*>> beams;
+        std::vector<std::pair<int, const char*>>& beams = shape.beams;
         for (const BeatPattern::Beam& b : pattern.beams) {
             bool note_at_end = false;
             for (const Event& o : events)
@@ -329,7 +337,7 @@ void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
                 beams.push_back({ number, "continue" });
         }
         std::sort(beams.begin(), beams.end());
-        Strokes(measure, cell, e.position, duration, voice, type, dot, g != nullptr, tuplet, beams);
+        Strokes(measure, cell, e.position, shape);
     }
 }
 
@@ -423,10 +431,10 @@ void Writer::UpperVoice(pugi::xml_node measure, const Bar& bar)
     }
     for (int k = 0; k < n;) {
         if (k % 4 == 0 && k + 3 < n && empty(k, 4)) {
-            Rest(measure, 4 * kDivisions, 1, "whole", false, false);
+            Rest(measure, { 4 * kDivisions, 1, "whole" });
             k += 4;
         } else if (k % 2 == 0 && k + 1 < n && empty(k, 2)) {
-            Rest(measure, 2 * kDivisions, 1, "half", false, false);
+            Rest(measure, { 2 * kDivisions, 1, "half" });
             k += 2;
         } else {
             int masks[2];

@@ -117,329 +117,409 @@ int ChooseHalfBeatGrid(const float* offsets, int n, int half)
     return best;
 }
 
-MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
-{
-    MidiImportResult result;
-    std::vector<std::string>& report = result.annotated_lines;
-    MidiFile file;
-    int warnings = 0;
-    if (size > kMaxFileSize) {
-        result.error = "the file is too large for a drum part";
-        return result;
-    }
-    if (!ReadMidiFile(data, size, file, &result.error, &warnings)) return result;
-    if (file.division <= 0) {
-        result.error
-            = "SMPTE time division (frames per second) is not supported: save the file with ticks per quarter note";
-        return result;
-    }
-    result.read = true;
-    const double tpq = file.division;
-    report.push_back("MIDI import report");
-    report.push_back(Format("format %d, %zu track%s, %d ticks per quarter note", file.format, file.tracks.size(),
-        file.tracks.size() == 1 ? "" : "s", file.division));
-    if (warnings)
-        report.push_back(
-            Format("the file has %d damaged place%s; what could be read is used", warnings, warnings == 1 ? "" : "s"));
-    std::vector<const MidiTrack*> tracks;
-    if (file.format == 2 && !file.tracks.empty()) {
-        tracks.push_back(&file.tracks[0]);
-        if (file.tracks.size() > 1)
-            report.push_back(Format("format 2: the first of %zu songs is imported", file.tracks.size()));
-    } else {
-        for (const MidiTrack& t : file.tracks)
-            tracks.push_back(&t);
+namespace {
+
+struct Stroke {
+    double quarter; // in quarter notes from the start
+    int track, velocity, volume = 0;
+    uint8_t openness;
+    uint8_t grace = 0; // NOTE_FLAM or NOTE_DRAG once graces are merged into it
+    bool removed = false; // a grace, merged into its main stroke
+};
+
+// One import, as passes over the file that run in order; each fills in what the next reads and adds its
+// lines to the report.
+class MidiImporter {
+public:
+    explicit MidiImporter(MidiImportResult& result)
+        : result_(result)
+        , report_(result.annotated_lines)
+    {
     }
 
+    // The file, its format and the tracks that make the song; false (result.error says why) when it is no
+    // MIDI file this import reads.
+    bool Read(const uint8_t* data, size_t size);
     // Notes, foot controllers, tempo and meter from every track.
-    std::vector<Hit> hits;
+    void CollectEvents();
+    // The drums: channel 10, or else the channel whose notes look most like drums.
+    void ChooseDrumChannel();
+    // The tempo: the first; later changes are reported.
+    void ReadTempo();
+    // The drum hits as strokes of tracks; keys no drum plays are counted.
+    void MakeStrokes();
+    // Bars from the meter (n/d as n x 4 / d quarter notes, rounded up), until the last stroke.
+    void MakeBars();
+    // The half beat whose span holds each stroke.
+    void FindHalfBeats();
+    // Graces: softer strokes of the same drum just before a louder one.
+    void MergeGraces();
+    // Loudness, read against the file.
+    void ReadLoudness();
+    // Each half beat's strokes on the grid it takes, written into the cells.
+    std::vector<Bar> Quantise();
+    // The song from its first bar with a note to its last, as the result's document, with the report's end.
+    void Finish(std::vector<Bar> song);
+
+private:
+    // A stroke that is not placed is counted and named in the report.
+    void Unplaced(const Stroke& s, int bar, const char* why);
+    float OffsetInHalf(size_t i, size_t h) const;
+    const HalfBeatGrid& ChooseGrid(size_t h) const;
+    bool OnGrid(size_t j);
+    bool ReadsAsGrace(size_t j, size_t main, float factor);
+
+    MidiImportResult& result_;
+    std::vector<std::string>& report_;
+    MidiFile file_;
+    double tpq_ = 0; // ticks per quarter note
+    std::vector<const MidiTrack*> tracks_;
+    std::vector<Hit> hits_;
+    std::vector<TempoChange> tempos_;
+    std::vector<std::pair<uint32_t, std::pair<int, int>>> meters_; // tick, n/d
+    int channel_notes_[16] = {}, channel_drumlike_[16] = {};
+    std::string song_name_;
+    int drums_ = 9; // the drum channel, -1 none
+    int bpm_ = 120;
+    double spq_ = 0.5; // seconds per quarter note
+    std::vector<Stroke> strokes_;
+    std::map<int, int> dropped_keys_;
+    std::vector<std::pair<double, int>> bar_starts_; // in quarters, quarter count
+    std::vector<double> quarter_start_; // each quarter's start, in quarters
+    std::vector<std::pair<int, int>> quarter_cell_; // bar, quarter
+    std::vector<std::vector<size_t>> in_half_; // the strokes of each half beat
+    std::vector<size_t> half_of_; // each stroke's half beat, SIZE_MAX past a cut song
+    std::vector<const HalfBeatGrid*> grid_with_all_; // a half beat's grid with its graces, once asked for
+    int flams_ = 0, drags_ = 0, collisions_ = 0;
+    Remarks unplaced_lines_ { "strokes dropped" };
+    Remarks moved_lines_ { "strokes moved" };
+};
+
+// A stroke played a little early (up to half a 64th) still belongs to the beat after it.
+constexpr double kEarly = 3.0 / 48;
+
+bool MidiImporter::Read(const uint8_t* data, size_t size)
+{
+    int warnings = 0;
+    if (size > kMaxFileSize) {
+        result_.error = "the file is too large for a drum part";
+        return false;
+    }
+    if (!ReadMidiFile(data, size, file_, &result_.error, &warnings)) return false;
+    if (file_.division <= 0) {
+        result_.error
+            = "SMPTE time division (frames per second) is not supported: save the file with ticks per quarter note";
+        return false;
+    }
+    result_.read = true;
+    tpq_ = file_.division;
+    report_.push_back("MIDI import report");
+    report_.push_back(Format("format %d, %zu track%s, %d ticks per quarter note", file_.format, file_.tracks.size(),
+        file_.tracks.size() == 1 ? "" : "s", file_.division));
+    if (warnings)
+        report_.push_back(
+            Format("the file has %d damaged place%s; what could be read is used", warnings, warnings == 1 ? "" : "s"));
+    if (file_.format == 2 && !file_.tracks.empty()) {
+        tracks_.push_back(&file_.tracks[0]);
+        if (file_.tracks.size() > 1)
+            report_.push_back(Format("format 2: the first of %zu songs is imported", file_.tracks.size()));
+    } else {
+        for (const MidiTrack& t : file_.tracks)
+            tracks_.push_back(&t);
+    }
+    return true;
+}
+
+void MidiImporter::CollectEvents()
+{
     size_t events = 0;
-    for (const MidiTrack* t : tracks)
+    for (const MidiTrack* t : tracks_)
         events += t->events.size();
-    hits.reserve(events / 2);
-    std::vector<TempoChange> tempos;
+    hits_.reserve(events / 2);
     Remarks track_lines("tracks");
-    std::vector<std::pair<uint32_t, std::pair<int, int>>> meters; // tick, n/d
-    int channel_notes[16] = {}, channel_drumlike[16] = {};
-    std::string song_name;
-    for (size_t ti = 0; ti < tracks.size(); ti++) {
+    for (size_t ti = 0; ti < tracks_.size(); ti++) {
         int pedal[16];
         std::fill(pedal, pedal + 16, -1);
         std::string name;
         int count = 0;
-        for (const MidiEvent& e : tracks[ti]->events) {
+        for (const MidiEvent& e : tracks_[ti]->events) {
             if (e.status == kMidiMetaStatus) {
                 if (e.data1 == kMidiTrackName && name.empty()) name.assign(e.bytes.begin(), e.bytes.end());
                 if (e.data1 == kMidiTempo && e.bytes.size() >= 3)
-                    tempos.push_back(
+                    tempos_.push_back(
                         { e.tick, static_cast<uint32_t>(e.bytes[0] << 16 | e.bytes[1] << 8 | e.bytes[2]) });
                 if (e.data1 == kMidiTimeSignature && e.bytes.size() >= 2 && e.bytes[0] > 0 && e.bytes[1] < 8)
-                    meters.push_back({ e.tick, { e.bytes[0], 1 << e.bytes[1] } });
+                    meters_.push_back({ e.tick, { e.bytes[0], 1 << e.bytes[1] } });
                 continue;
             }
             const int channel = e.status & 0x0F, kind = e.status & 0xF0;
             if (kind == 0xB0 && e.data1 == 4) pedal[channel] = e.data2;
             if (kind != 0x90 || e.data2 == 0) continue;
-            hits.push_back({ static_cast<double>(e.tick), channel, e.data1, e.data2, pedal[channel] });
-            channel_notes[channel]++;
-            channel_drumlike[channel] += e.data1 >= 35 && e.data1 <= 81;
+            hits_.push_back({ static_cast<double>(e.tick), channel, e.data1, e.data2, pedal[channel] });
+            channel_notes_[channel]++;
+            channel_drumlike_[channel] += e.data1 >= 35 && e.data1 <= 81;
             count++;
         }
         name = TextFromOutside(name); // names in other encodings read as Windows-1252
-        if (ti == 0) song_name = name;
-        if (hits.size() > 20000000) break;
+        if (ti == 0) song_name_ = name;
+        if (hits_.size() > 20000000) break;
         track_lines.Add(
             "track %zu%s%s: %d note%s", ti + 1, name.empty() ? "" : " ", name.c_str(), count, count == 1 ? "" : "s");
     }
-    track_lines.AppendTo(report);
-    // The drums: channel 10, or else the channel whose notes look most like drums.
-    int drums = 9;
-    if (channel_notes[9] == 0) {
-        int best = -1;
-        for (int c = 0; c < 16; c++)
-            if (channel_notes[c] > 0 && channel_drumlike[c] * 5 >= channel_notes[c] * 4
-                && (best < 0 || channel_drumlike[c] > channel_drumlike[best]))
-                best = c;
-        if (best < 0) {
-            report.push_back("no drum notes: nothing on channel 10, and no channel with notes in the drum range");
-            drums = -1;
-        } else {
-            drums = best;
-            report.push_back(Format("no notes on channel 10: channel %d was taken as the drums", best + 1));
-        }
-    } else {
-        report.push_back("drums: channel 10");
-    }
+    track_lines.AppendTo(report_);
+}
 
-    // Tempo: the first; later changes are reported.
+void MidiImporter::ChooseDrumChannel()
+{
+    if (channel_notes_[9] != 0) {
+        report_.push_back("drums: channel 10");
+        return;
+    }
+    int best = -1;
+    for (int c = 0; c < 16; c++)
+        if (channel_notes_[c] > 0 && channel_drumlike_[c] * 5 >= channel_notes_[c] * 4
+            && (best < 0 || channel_drumlike_[c] > channel_drumlike_[best]))
+            best = c;
+    drums_ = best;
+    if (best < 0)
+        report_.push_back("no drum notes: nothing on channel 10, and no channel with notes in the drum range");
+    else
+        report_.push_back(Format("no notes on channel 10: channel %d was taken as the drums", best + 1));
+}
+
+void MidiImporter::ReadTempo()
+{
     std::stable_sort(
-        tempos.begin(), tempos.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        tempos_.begin(), tempos_.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
     // The tempo is clamped to what a document plays (10..999 a minute) before anything uses it: the grace
     // notes' window too.
-    const uint32_t us = tempos.empty() ? 500000 : std::max<uint32_t>(tempos[0].us_per_quarter, 1);
+    const uint32_t us = tempos_.empty() ? 500000 : std::max<uint32_t>(tempos_[0].us_per_quarter, 1);
     const int file_bpm = static_cast<int>(std::min(std::lround(60e6 / us), 1000000L));
-    const int bpm = std::clamp(file_bpm, 10, 999);
-    const double spq = 60.0 / bpm; // seconds per quarter note
-    report.push_back(Format("tempo %d quarter notes a minute%s", bpm, tempos.empty() ? " (none in the file)" : ""));
-    if (bpm != file_bpm) report.push_back(Format("the file's tempo %d is outside 10..999: %d is used", file_bpm, bpm));
+    bpm_ = std::clamp(file_bpm, 10, 999);
+    spq_ = 60.0 / bpm_;
+    report_.push_back(Format("tempo %d quarter notes a minute%s", bpm_, tempos_.empty() ? " (none in the file)" : ""));
+    if (bpm_ != file_bpm)
+        report_.push_back(Format("the file's tempo %d is outside 10..999: %d is used", file_bpm, bpm_));
     Remarks tempo_changes("tempo changes");
-    for (size_t i = 1; i < tempos.size(); i++)
-        if (tempos[i].us_per_quarter != tempos[0].us_per_quarter)
+    for (size_t i = 1; i < tempos_.size(); i++)
+        if (tempos_[i].us_per_quarter != tempos_[0].us_per_quarter)
             tempo_changes.Add("a tempo change to %.0f at quarter note %.0f is not followed (one tempo per document)",
-                60e6 / std::max<uint32_t>(tempos[i].us_per_quarter, 1), tempos[i].tick / tpq + 1);
-    tempo_changes.AppendTo(report);
+                60e6 / std::max<uint32_t>(tempos_[i].us_per_quarter, 1), tempos_[i].tick / tpq_ + 1);
+    tempo_changes.AppendTo(report_);
+}
 
-    // The drum hits on tracks.
+void MidiImporter::MakeStrokes()
+{
     bool used[128] = {};
     std::vector<Hit> drum_hits;
-    for (const Hit& h : hits)
-        if (h.channel == drums) {
+    for (const Hit& h : hits_)
+        if (h.channel == drums_) {
             used[h.key & 127] = true;
             drum_hits.push_back(h);
         }
     std::stable_sort(drum_hits.begin(), drum_hits.end(), [](const Hit& a, const Hit& b) { return a.tick < b.tick; });
-    std::map<int, int> dropped_keys;
-    struct Stroke {
-        double quarter; // in quarter notes from the start
-        int track, velocity, volume = 0;
-        uint8_t openness;
-        uint8_t grace = 0; // NOTE_FLAM or NOTE_DRAG once graces are merged into it
-        bool removed = false; // a grace, merged into its main stroke
-    };
-    std::vector<Stroke> strokes;
     for (const Hit& h : drum_hits) {
         const int track = GmKeyTrack(h.key, used);
         if (track < 0) {
-            dropped_keys[h.key]++;
+            dropped_keys_[h.key]++;
             continue;
         }
         uint8_t openness = 0;
         if (track == Cells::Hihat)
             openness = h.pedal >= 0 ? OpennessOfPedal(h.pedal) : GmKeyIsOpenHihat(h.key) ? kHihatOpen : kHihatClosed;
-        strokes.push_back({ h.tick / tpq, track, std::clamp(h.velocity, 1, 127), 0, openness });
+        strokes_.push_back({ h.tick / tpq_, track, std::clamp(h.velocity, 1, 127), 0, openness });
     }
+}
 
-    // Bars from the meter (n/d as n x 4 / d quarter notes, rounded up), until the last stroke. A stroke a
-    // little before the end of the last bar (played early) belongs to the beat after it: one bar more.
-    std::stable_sort(meters.begin(), meters.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const double early = 3.0 / 48; // half a 64th, as the half beats below take it
+void MidiImporter::MakeBars()
+{
+    // A stroke a little before the end of the last bar (played early) belongs to the beat after it: one bar
+    // more.
+    std::stable_sort(meters_.begin(), meters_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     double last = 0;
-    for (const Stroke& s : strokes)
+    for (const Stroke& s : strokes_)
         last = std::max(last, s.quarter);
-    std::vector<std::pair<double, int>> bar_starts; // in quarters, quarter count
-    {
-        double at = 0;
-        int total = 0;
-        size_t m = 0;
-        int n = 4, d = 4;
-        bool reported_rounding = false;
-        while (at <= last + early + 1e-9 && bar_starts.size() < static_cast<size_t>(kMaxBars) && total < kMaxQuarters) {
-            const double bar_start = at;
-            while (m < meters.size() && meters[m].first / tpq <= at + 1e-9) {
-                n = meters[m].second.first, d = meters[m].second.second;
-                m++;
-            }
-            const double exact = n * 4.0 / d;
-            int quarters = static_cast<int>(std::ceil(exact - 1e-9));
-            if (quarters != exact && !reported_rounding) {
-                report.push_back(
-                    Format("%d/%d has no whole number of quarter notes: its bars get %d, the rest stays empty", n, d,
-                        quarters));
-                reported_rounding = true;
-            }
-            while (quarters > 0) {
-                const int q = std::min(quarters, kMaxQuarterNotesPerBar);
-                bar_starts.push_back({ at, q });
-                at += q;
-                quarters -= q;
-                total += q;
-            }
-            at = bar_start + exact; // a rounded-up bar ends early: the next starts at the MIDI bar line
+    double at = 0;
+    int total = 0;
+    size_t m = 0;
+    int n = 4, d = 4;
+    bool reported_rounding = false;
+    while (at <= last + kEarly + 1e-9 && bar_starts_.size() < static_cast<size_t>(kMaxBars) && total < kMaxQuarters) {
+        const double bar_start = at;
+        while (m < meters_.size() && meters_[m].first / tpq_ <= at + 1e-9) {
+            n = meters_[m].second.first, d = meters_[m].second.second;
+            m++;
         }
-        if (at <= last + early + 1e-9) report.push_back(Format("the song is cut after %zu bars", bar_starts.size()));
+        const double exact = n * 4.0 / d;
+        int quarters = static_cast<int>(std::ceil(exact - 1e-9));
+        if (quarters != exact && !reported_rounding) {
+            report_.push_back(Format(
+                "%d/%d has no whole number of quarter notes: its bars get %d, the rest stays empty", n, d, quarters));
+            reported_rounding = true;
+        }
+        while (quarters > 0) {
+            const int q = std::min(quarters, kMaxQuarterNotesPerBar);
+            bar_starts_.push_back({ at, q });
+            at += q;
+            quarters -= q;
+            total += q;
+        }
+        at = bar_start + exact; // a rounded-up bar ends early: the next starts at the MIDI bar line
     }
-    std::vector<double> quarter_start; // each quarter's start, in quarters
-    std::vector<std::pair<int, int>> quarter_cell; // bar, quarter
-    for (size_t b = 0; b < bar_starts.size(); b++)
-        for (int q = 0; q < bar_starts[b].second; q++) {
-            quarter_start.push_back(bar_starts[b].first + q);
-            quarter_cell.push_back({ static_cast<int>(b), q });
+    if (at <= last + kEarly + 1e-9) report_.push_back(Format("the song is cut after %zu bars", bar_starts_.size()));
+    for (size_t b = 0; b < bar_starts_.size(); b++)
+        for (int q = 0; q < bar_starts_[b].second; q++) {
+            quarter_start_.push_back(bar_starts_[b].first + q);
+            quarter_cell_.push_back({ static_cast<int>(b), q });
         }
+}
 
-    // Every stroke that is not placed is counted and named in the report.
-    Remarks unplaced_lines("strokes dropped");
-    const auto unplaced = [&](const Stroke& s, int bar, const char* why) {
-        result.dropped++;
-        if (bar >= 0)
-            unplaced_lines.Add("bar %d: a %s stroke dropped (%s)", bar + 1, track_names[s.track], why);
-        else
-            unplaced_lines.Add("quarter note %.0f: a %s stroke dropped (%s)", s.quarter + 1, track_names[s.track], why);
-    };
+void MidiImporter::Unplaced(const Stroke& s, int bar, const char* why)
+{
+    result_.dropped++;
+    if (bar >= 0)
+        unplaced_lines_.Add("bar %d: a %s stroke dropped (%s)", bar + 1, track_names[s.track], why);
+    else
+        unplaced_lines_.Add("quarter note %.0f: a %s stroke dropped (%s)", s.quarter + 1, track_names[s.track], why);
+}
 
-    // The half beat whose span holds each stroke: from half a 64th before its start (a stroke played a
-    // little early still belongs to it) to half a 64th before the next half beat.
-    std::vector<std::vector<size_t>> in_half(quarter_start.size() * 2);
-    std::vector<size_t> half_of(strokes.size(), SIZE_MAX);
-    for (size_t i = 0; i < strokes.size(); i++) {
-        const double u = strokes[i].quarter;
+void MidiImporter::FindHalfBeats()
+{
+    // From half a 64th before its start (a stroke played a little early still belongs to it) to half a 64th
+    // before the next half beat.
+    in_half_.assign(quarter_start_.size() * 2, {});
+    half_of_.assign(strokes_.size(), SIZE_MAX);
+    for (size_t i = 0; i < strokes_.size(); i++) {
+        const double u = strokes_[i].quarter;
         size_t qi = static_cast<size_t>(
-            std::upper_bound(quarter_start.begin(), quarter_start.end(), u + early) - quarter_start.begin());
+            std::upper_bound(quarter_start_.begin(), quarter_start_.end(), u + kEarly) - quarter_start_.begin());
         if (qi == 0) qi = 1;
         qi--;
-        if (qi >= quarter_start.size() || u + early < quarter_start[qi]) continue; // past a cut song
-        const double f = (u - quarter_start[qi]) * 48;
-        half_of[i] = qi * 2 + (f >= 21 ? 1 : 0);
-        in_half[half_of[i]].push_back(i);
+        if (qi >= quarter_start_.size() || u + kEarly < quarter_start_[qi]) continue; // past a cut song
+        const double f = (u - quarter_start_[qi]) * 48;
+        half_of_[i] = qi * 2 + (f >= 21 ? 1 : 0);
+        in_half_[half_of_[i]].push_back(i);
     }
-    const auto offset_in_half = [&](size_t i, size_t h) {
-        return static_cast<float>((strokes[i].quarter - quarter_start[h / 2]) * 48 - static_cast<double>(h % 2) * 24);
-    };
-    // The grid each half beat takes for its strokes that are not graces.
-    const auto choose_grid = [&](size_t h) -> const HalfBeatGrid& {
-        std::vector<float> offsets;
-        for (size_t i : in_half[h])
-            if (!strokes[i].removed) offsets.push_back(offset_in_half(i, h));
-        const int half = static_cast<int>(h % 2);
-        return HalfBeatGridOf(ChooseHalfBeatGrid(offsets.data(), static_cast<int>(offsets.size()), half), half);
-    };
+    grid_with_all_.assign(in_half_.size(), nullptr);
+}
 
-    // Graces: softer strokes of the same drum just before a louder one, as close as playback puts them. A
-    // stroke on the grid its half beat takes stays a note, unless its loudness is a grace's (our flams are
-    // half and our drags 0.4 of their main stroke): a 32nd at 125 a minute is a drag's spacing, at 250 a
-    // flam's.
-    const double flam_lead = kFlamLead / spq, drag_lead = kDragLead / spq;
-    std::vector<const HalfBeatGrid*> grid_with_all(in_half.size(), nullptr);
-    const auto on_grid = [&](size_t j) {
-        const size_t h = half_of[j];
-        if (h == SIZE_MAX) return false;
-        if (!grid_with_all[h]) grid_with_all[h] = &choose_grid(h);
-        float error;
-        Nearest(*grid_with_all[h], offset_in_half(j, h), &error);
-        return error <= 1.0f; // within a 192nd note
-    };
-    const auto reads_as_grace = [&](size_t j, size_t main, float factor) {
-        const double expected = factor * strokes[main].velocity;
-        const bool graces_loudness
-            = std::fabs(strokes[j].velocity - expected) <= std::max(1.5, 0.06 * strokes[main].velocity);
-        return graces_loudness || (!on_grid(j) && strokes[j].velocity * 4 <= strokes[main].velocity * 3);
-    };
-    int flams = 0, drags = 0;
+float MidiImporter::OffsetInHalf(size_t i, size_t h) const
+{
+    return static_cast<float>((strokes_[i].quarter - quarter_start_[h / 2]) * 48 - static_cast<double>(h % 2) * 24);
+}
+
+// The grid a half beat takes for its strokes that are not graces.
+const HalfBeatGrid& MidiImporter::ChooseGrid(size_t h) const
+{
+    std::vector<float> offsets;
+    for (size_t i : in_half_[h])
+        if (!strokes_[i].removed) offsets.push_back(OffsetInHalf(i, h));
+    const int half = static_cast<int>(h % 2);
+    return HalfBeatGridOf(ChooseHalfBeatGrid(offsets.data(), static_cast<int>(offsets.size()), half), half);
+}
+
+bool MidiImporter::OnGrid(size_t j)
+{
+    const size_t h = half_of_[j];
+    if (h == SIZE_MAX) return false;
+    if (!grid_with_all_[h]) grid_with_all_[h] = &ChooseGrid(h);
+    float error;
+    Nearest(*grid_with_all_[h], OffsetInHalf(j, h), &error);
+    return error <= 1.0f; // within a 192nd note
+}
+
+bool MidiImporter::ReadsAsGrace(size_t j, size_t main, float factor)
+{
+    const double expected = factor * strokes_[main].velocity;
+    const bool graces_loudness
+        = std::fabs(strokes_[j].velocity - expected) <= std::max(1.5, 0.06 * strokes_[main].velocity);
+    return graces_loudness || (!OnGrid(j) && strokes_[j].velocity * 4 <= strokes_[main].velocity * 3);
+}
+
+void MidiImporter::MergeGraces()
+{
+    // As close as playback puts them. A stroke on the grid its half beat takes stays a note, unless its
+    // loudness is a grace's (our flams are half and our drags 0.4 of their main stroke): a 32nd at 125 a
+    // minute is a drag's spacing, at 250 a flam's.
+    const double flam_lead = kFlamLead / spq_, drag_lead = kDragLead / spq_;
     // The look-back sees the last few strokes of the same drum only: a drag needs two, and a file of
     // thousands of strokes on one tick stays linear.
     constexpr size_t kLookBack = 4;
     std::vector<std::vector<size_t>> of_track(Cells::kNumTracks);
-    for (size_t i = 0; i < strokes.size(); i++) {
-        std::vector<size_t>& same = of_track[static_cast<size_t>(strokes[i].track)];
+    for (size_t i = 0; i < strokes_.size(); i++) {
+        std::vector<size_t>& same = of_track[static_cast<size_t>(strokes_[i].track)];
         std::vector<size_t> before; // nearest first
         for (size_t k = same.size(); k-- > 0 && same.size() - k <= kLookBack;) {
             const size_t j = same[k];
-            if (strokes[i].quarter - strokes[j].quarter > drag_lead * 1.25 + 1e-9) break;
-            if (!strokes[j].removed && strokes[j].grace == 0 && strokes[j].velocity < strokes[i].velocity
-                && strokes[j].quarter < strokes[i].quarter)
+            if (strokes_[i].quarter - strokes_[j].quarter > drag_lead * 1.25 + 1e-9) break;
+            if (!strokes_[j].removed && strokes_[j].grace == 0 && strokes_[j].velocity < strokes_[i].velocity
+                && strokes_[j].quarter < strokes_[i].quarter)
                 before.push_back(j);
         }
         same.push_back(i);
-        if (before.size() >= 2 && reads_as_grace(before[0], i, 0.4f) && reads_as_grace(before[1], i, 0.4f)) {
-            strokes[before[0]].removed = strokes[before[1]].removed = true;
-            strokes[i].grace = NOTE_DRAG;
-            drags++;
-        } else if (!before.empty() && strokes[i].quarter - strokes[before[0]].quarter <= flam_lead * 1.5 + 1e-9
-            && reads_as_grace(before[0], i, 0.5f)) {
-            strokes[before[0]].removed = true;
-            strokes[i].grace = NOTE_FLAM;
-            flams++;
+        if (before.size() >= 2 && ReadsAsGrace(before[0], i, 0.4f) && ReadsAsGrace(before[1], i, 0.4f)) {
+            strokes_[before[0]].removed = strokes_[before[1]].removed = true;
+            strokes_[i].grace = NOTE_DRAG;
+            drags_++;
+        } else if (!before.empty() && strokes_[i].quarter - strokes_[before[0]].quarter <= flam_lead * 1.5 + 1e-9
+            && ReadsAsGrace(before[0], i, 0.5f)) {
+            strokes_[before[0]].removed = true;
+            strokes_[i].grace = NOTE_FLAM;
+            flams_++;
         }
     }
+}
 
-    // Loudness, read against the file.
+void MidiImporter::ReadLoudness()
+{
     std::vector<StrokeVelocity> velocities;
-    for (const Stroke& s : strokes)
+    for (const Stroke& s : strokes_)
         if (!s.removed) velocities.push_back({ s.track, s.velocity });
     const VolumeReading volumes = ReadVolumes(velocities);
-    for (Stroke& s : strokes)
+    for (Stroke& s : strokes_)
         s.volume = volumes.Volume(s.track, s.velocity);
     for (const std::string& line : volumes.Describe())
-        report.push_back(line);
+        report_.push_back(line);
+}
 
-    // Quantise per half beat and write the cells.
+std::vector<Bar> MidiImporter::Quantise()
+{
     std::vector<Bar> song;
-    for (const auto& [start, q] : bar_starts)
+    for (const auto& [start, q] : bar_starts_)
         song.push_back(MakeEmptyBar(q));
-    for (size_t i = 0; i < strokes.size(); i++)
-        if (!strokes[i].removed && half_of[i] == SIZE_MAX) unplaced(strokes[i], -1, "after the song's last bar");
-    int collisions = 0;
-    Remarks moved_lines("strokes moved");
-    for (size_t h = 0; h < in_half.size(); h++) {
-        if (in_half[h].empty()) continue;
+    for (size_t i = 0; i < strokes_.size(); i++)
+        if (!strokes_[i].removed && half_of_[i] == SIZE_MAX) Unplaced(strokes_[i], -1, "after the song's last bar");
+    for (size_t h = 0; h < in_half_.size(); h++) {
+        if (in_half_[h].empty()) continue;
         const size_t qi = h / 2;
         const int half = static_cast<int>(h % 2);
-        const HalfBeatGrid& grid = choose_grid(h);
-        for (size_t i : in_half[h]) {
-            const Stroke& s = strokes[i];
+        const HalfBeatGrid& grid = ChooseGrid(h);
+        for (size_t i : in_half_[h]) {
+            const Stroke& s = strokes_[i];
             if (s.removed) continue;
             float error;
-            int at48 = half * 24 + Nearest(grid, offset_in_half(i, h), &error);
+            int at48 = half * 24 + Nearest(grid, OffsetInHalf(i, h), &error);
             size_t cq = qi;
             if (at48 >= 48) at48 -= 48, cq++;
-            if (cq >= quarter_cell.size()) {
-                unplaced(s, quarter_cell[qi].first, "after the song's last bar");
+            if (cq >= quarter_cell_.size()) {
+                Unplaced(s, quarter_cell_[qi].first, "after the song's last bar");
                 continue;
             }
-            const auto [b, q] = quarter_cell[cq];
+            const auto [b, q] = quarter_cell_[cq];
             if (error > 3) { // more than a 64th
-                result.moved++;
-                moved_lines.Add("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid", b + 1,
+                result_.moved++;
+                moved_lines_.Add("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid", b + 1,
                     track_names[s.track], error / 48 * 100, grid.name);
             }
             const int p = subdiv_indices[at48];
             if (p < 0) {
-                unplaced(s, b, "no place of the grid");
+                Unplaced(s, b, "no place of the grid");
                 continue;
             }
             Cells::QuarterNote& cell = song[static_cast<size_t>(b)].notes[static_cast<size_t>(q)];
             if (cell.note_flags[s.track][p] & NOTE_PRESENT) {
-                collisions++;
-                unplaced(s, b, "the same drum struck the same place: the louder kept");
+                collisions_++;
+                Unplaced(s, b, "the same drum struck the same place: the louder kept");
                 if (cell.note_volumes[s.track][p] >= s.volume) continue;
             }
             cell.note_flags[s.track][p] = static_cast<uint8_t>(NOTE_PRESENT | s.grace);
@@ -447,8 +527,11 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
             if (s.track == Cells::Hihat) cell.hihat_openness[p] = s.openness;
         }
     }
+    return song;
+}
 
-    // The song from its first bar with a note to its last.
+void MidiImporter::Finish(std::vector<Bar> song)
+{
     const auto has_notes = [](const Bar& bar) {
         for (const Cells::QuarterNote& cell : bar.notes)
             for (const auto& track : cell.note_flags)
@@ -460,14 +543,14 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
     while (first < song.size() && !has_notes(song[first]))
         first++;
     if (first > 0 && first < song.size())
-        report.push_back(Format("%zu empty bar%s at the start left out", first, first == 1 ? "" : "s"));
+        report_.push_back(Format("%zu empty bar%s at the start left out", first, first == 1 ? "" : "s"));
     size_t end = song.size();
     while (end > first && !has_notes(song[end - 1]))
         end--;
     std::vector<Bar> bars_out(std::make_move_iterator(song.begin() + static_cast<std::ptrdiff_t>(first)),
         std::make_move_iterator(song.begin() + static_cast<std::ptrdiff_t>(end)));
     if (bars_out.size() > static_cast<size_t>(kMaxBars)) {
-        report.push_back(Format("the song is cut after %d bars", kMaxBars));
+        report_.push_back(Format("the song is cut after %d bars", kMaxBars));
         bars_out.resize(kMaxBars);
     }
     if (bars_out.empty()) bars_out.push_back(MakeEmptyBar(4));
@@ -475,33 +558,51 @@ MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
         for (const Cells::QuarterNote& cell : bar.notes)
             for (const auto& track : cell.note_flags)
                 for (uint8_t f : track)
-                    result.notes += (f & NOTE_PRESENT) != 0;
+                    result_.notes += (f & NOTE_PRESENT) != 0;
 
-    if (flams || drags)
-        report.push_back(
-            Format("grace notes: %d flam%s, %d drag%s", flams, flams == 1 ? "" : "s", drags, drags == 1 ? "" : "s"));
-    if (collisions)
-        report.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
-            collisions, collisions == 1 ? "" : "s"));
-    for (const auto& [key, n] : dropped_keys) {
-        report.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
-        result.dropped += n;
+    if (flams_ || drags_)
+        report_.push_back(Format(
+            "grace notes: %d flam%s, %d drag%s", flams_, flams_ == 1 ? "" : "s", drags_, drags_ == 1 ? "" : "s"));
+    if (collisions_)
+        report_.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
+            collisions_, collisions_ == 1 ? "" : "s"));
+    for (const auto& [key, n] : dropped_keys_) {
+        report_.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
+        result_.dropped += n;
     }
-    unplaced_lines.AppendTo(report);
-    moved_lines.AppendTo(report);
+    unplaced_lines_.AppendTo(report_);
+    moved_lines_.AppendTo(report_);
 
-    Document& doc = result.document;
+    Document& doc = result_.document;
     doc.score.bars = std::move(bars_out);
-    result.remap_report = RemapInvalidTracks(doc.score.bars);
-    if (!result.remap_report.empty()) report.push_back(result.remap_report);
+    result_.remap_report = RemapInvalidTracks(doc.score.bars);
+    if (!result_.remap_report.empty()) report_.push_back(result_.remap_report);
     doc.settings = doc_settings;
     DocumentSettings& s = doc.settings;
-    CopyString(s.title, sizeof s.title, song_name.c_str()); // the sequence's name, when it has one
+    CopyString(s.title, sizeof s.title, song_name_.c_str()); // the sequence's name, when it has one
     s.subtitle[0] = s.composer[0] = s.transcriber[0] = '\0';
-    std::snprintf(s.tempo, sizeof s.tempo, "%d", bpm);
+    std::snprintf(s.tempo, sizeof s.tempo, "%d", bpm_);
     AddSongInfoAnnotations(doc.score.annotations, s);
-    result.bars = static_cast<int>(doc.score.bars.size());
-    result.messages = static_cast<int>(report.size());
+    result_.bars = static_cast<int>(doc.score.bars.size());
+    result_.messages = static_cast<int>(report_.size());
+}
+
+} // namespace
+
+MidiImportResult ImportMidiData(const uint8_t* data, size_t size)
+{
+    MidiImportResult result;
+    MidiImporter import(result);
+    if (!import.Read(data, size)) return result;
+    import.CollectEvents();
+    import.ChooseDrumChannel();
+    import.ReadTempo();
+    import.MakeStrokes();
+    import.MakeBars();
+    import.FindHalfBeats();
+    import.MergeGraces();
+    import.ReadLoudness();
+    import.Finish(import.Quantise());
     return result;
 }
 
