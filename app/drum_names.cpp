@@ -204,7 +204,7 @@ void WriteDrumNamesHint()
 void DrawDrumNames(int w, int h)
 {
     const int width = DrumNameStripWidth();
-    if (width == 0 || splitter_y - 30 <= 0) return;
+    if (width == 0 || !EditorPaneShown(false, splitter_y)) return;
     const Strip s = StripRect(w);
     SetBottomLeftProjection(w, h);
     glEnable(GL_BLEND);

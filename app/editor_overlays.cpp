@@ -153,7 +153,7 @@ void DrawCountLabels(const PaneView& v, int w, int h)
 
 void DrawEditorOverlays(int w, int h)
 {
-    if (editor_pane_collapsed || splitter_y - 30 <= 0) return;
+    if (!EditorPaneShown(editor_pane_collapsed, splitter_y)) return;
     const PaneView v = CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h);
     BeginEditorPane(w, h);
     DrawGridAndGuides(v);

@@ -266,7 +266,7 @@ void main_loop()
 
     // The panes, each accumulated in its own part of the targets (the scissor) and shown every frame.
     glEnable(GL_SCISSOR_TEST);
-    if (!editor_pane_collapsed && splitter_y - 30 > 0) {
+    if (EditorPaneShown(editor_pane_collapsed, splitter_y)) {
         const PixelRect r = EditorPaneScissor(w, splitter_y);
         glScissor(r.x, r.y, r.w, r.h);
         DrawEditorPane(w, h);

@@ -23,21 +23,6 @@ namespace {
 constexpr float kPad = 5, kBoxHeight = 18, kRowPitch = 22, kGap = 6;
 constexpr float kListLeft = 120; // right of the side panel's key labels
 
-// The side panel's buttons from the top (the toolbar draws them in this order).
-const Icon kSidePanelIcons[imgui::kSidePanelSlots] = { icon_new_file, icon_open_file, icon_save_file, icon_save_as_file,
-    icon_import_tab, icon_export_pdf, icon_export_wav, icon_export_score, icon_undo, icon_redo, icon_save_layout,
-    icon_restore_layout, icon_preferences, icon_help, icon_about, icon_exit };
-
-// The bar buttons' offsets from the row's left end, in the toolbar's order.
-struct BarButton {
-    int offset;
-    Icon icon;
-};
-const BarButton kBarButtons[] = { { 0, icon_insert_bar }, { 23, icon_duplicate_bar }, { 46, icon_remove_bar },
-    { 69, icon_increase_notes }, { 89, icon_decrease_notes }, { 108, icon_repeat_bar }, { 125, icon_repeat_two_bars },
-    { 147, icon_begin_repeat }, { 161, icon_end_repeat }, { 180, icon_play }, { 200, icon_play_autoscroll },
-    { 223, icon_eye } };
-
 struct Placer {
     float (*width)(const char*);
     std::vector<HelpLabel> labels;
@@ -102,12 +87,12 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
 {
     Placer p { text_width, {} };
     const float fw = static_cast<float>(w), fh = static_cast<float>(h), s = static_cast<float>(splitter_y);
-    const bool editor_shown = !editor_pane_collapsed && splitter_y - 30 > 0;
+    const bool editor_shown = EditorPaneShown(editor_pane_collapsed, splitter_y);
     const bool pages_shown = splitter_frac != 1.0f;
 
     // The side panel: the key of each button beside it.
     for (int i = 0; i < imgui::kSidePanelSlots; i++) {
-        const Binding* b = BindingOfButton(kSidePanelIcons[i]);
+        const Binding* b = BindingOfButton(kSidePanelButtons[i].icon);
         const imgui::SlotBox slot = imgui::SidePanelSlot(i, h);
         if (!b || !slot.shown) continue;
         const float cy = fh - static_cast<float>(slot.top + slot.bottom) / 2;
@@ -115,37 +100,42 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
             static_cast<float>(slot.right), cy); // a button without a key says what it does
     }
 
-    // The band's left group, over the pages: a staircase of labels, each pointing at its control.
-    struct BandControl {
+    // The band's controls: the text of each, and the middle it points at.
+    struct Pointed {
         float x;
         std::string text;
     };
-    const BandControl left_group[] = { { 62, ButtonItem(icon_frame_pages) }, { 85, ButtonItem(icon_increase_pages) },
-        { 113, ButtonItem(icon_decrease_pages) }, { 140, ButtonItem(icon_layout_down) },
-        { 153, ButtonItem(icon_layout_up) }, { 174, "lock / unlock the sliders" },
-        { 310, "sliders: staff width, staff spacing, blend, durations" } };
+    std::vector<Pointed> left_group, right_group;
+    for (const BandControl& c : kBandControls) {
+        std::string text = c.help ? c.help : ButtonItem(c.icon);
+        if (c.keys_bound) {
+            std::string keys;
+            for (size_t i = 0; i < kNumBindings; i++)
+                if (std::strcmp(kBindings[i].does, c.help) == 0)
+                    keys += (keys.empty() ? "" : " ") + std::string(kBindings[i].shown);
+            text = Item(keys.c_str(), c.help);
+        }
+        (c.x < 0 ? right_group : left_group)
+            .push_back({ static_cast<float>(BandControlX(c.id, w) + c.width / 2), text });
+    }
+    // The left group, over the pages: a staircase of labels, each pointing at its control.
     if (pages_shown) {
         float left = kListLeft; // right of the side panel's labels
         for (const HelpLabel& l : p.labels)
             left = std::max(left, l.x1 + kGap);
-        for (int k = 0; k < 7; k++) {
+        const int last = static_cast<int>(left_group.size()) - 1;
+        for (int k = 0; k <= last; k++) {
             const float y = s + 16 + static_cast<float>(k) * kRowPitch;
-            const float x = k == 6 ? std::max(330.0f, left + 20 * 6) : left + 20 * static_cast<float>(k);
-            p.AddPointing(left_group[k].text, x, y, left_group[k].x, s + 8);
+            const float x = k == last ? std::max(330.0f, left + 20 * static_cast<float>(last))
+                                      : left + 20 * static_cast<float>(k);
+            p.AddPointing(left_group[static_cast<size_t>(k)].text, x, y, left_group[static_cast<size_t>(k)].x, s + 8);
         }
     }
 
-    // The band's right group, over the editor: the note grid, scrolling and hiding the editor.
-    std::string grid_keys;
-    for (size_t i = 0; i < kNumBindings; i++)
-        if (std::strcmp(kBindings[i].does, "note grid") == 0)
-            grid_keys += (grid_keys.empty() ? "" : " ") + std::string(kBindings[i].shown);
-    const BandControl right_group[]
-        = { { fw - 118, Item(grid_keys.c_str(), "note grid") }, { fw - 57, ButtonItem(icon_editor_left) },
-              { fw - 38, ButtonItem(icon_editor_right) }, { fw - 12, ButtonItem(icon_box_open) } };
+    // The right group, over the editor: the note grid, scrolling and hiding the editor.
     float editor_top = s - 12;
     if (editor_shown) {
-        for (int k = 0; k < 4; k++) {
+        for (size_t k = 0; k < right_group.size(); k++) {
             const float y = s - 16 - kBoxHeight - static_cast<float>(k) * kRowPitch;
             p.AddPointing(right_group[k].text, fw - 8 - p.BoxWidth(right_group[k].text), y, right_group[k].x, s - 8);
             editor_top = y - kGap;
@@ -163,7 +153,7 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
             std::vector<std::string> items;
             for (const BarButton& b : kBarButtons)
                 items.push_back(ButtonItem(b.icon));
-            const float left = static_cast<float>(x0) + 250;
+            const float left = static_cast<float>(x0 + kBarButtonsWidth + 11);
             // Centred on the row: as many rows as the items need at this width.
             float x = left;
             int rows = 1;
@@ -176,7 +166,7 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
             const size_t first = p.labels.size();
             p.Flow(items, left, fw - 8, top);
             p.labels[first].leader = true;
-            p.labels[first].to_x = static_cast<float>(x0) + 239;
+            p.labels[first].to_x = static_cast<float>(x0 + kBarButtonsWidth);
             p.labels[first].to_y = row_top - 8;
         }
     }

@@ -115,6 +115,28 @@ void FinishLayoutSliderDrag(int active_id)
 
 // [SECTION] Splitter band
 
+const BandControl kBandControls[kNumBandControls] = {
+    { kFramePagesId, 55, 14, icon_frame_pages, nullptr, false },
+    { kMorePagesId, 74, 23, icon_increase_pages, nullptr, false },
+    { kFewerPagesId, 102, 23, icon_decrease_pages, nullptr, false },
+    { kLayoutDownId, 132, 16, icon_layout_down, nullptr, false },
+    { kLayoutUpId, 145, 16, icon_layout_up, nullptr, false },
+    { kSliderLockId, 166, 16, icon_lock_open, "lock / unlock the sliders", false },
+    { kStaffWidthSliderId, 186, 62 * 3 + 54, icon_lock_open, "sliders: staff width, staff spacing, blend, durations",
+        false },
+    { kFirstQuantButtonId, -150, 13 * 5 + 8, icon_quant_1, "note grid", true },
+    { kEditorLeftId, -65, 16, icon_editor_left, nullptr, false },
+    { kEditorRightId, -46, 16, icon_editor_right, nullptr, false },
+    { kEditorPaneBoxId, -20, 16, icon_box_open, nullptr, false },
+};
+
+int BandControlX(int id, int w)
+{
+    for (const BandControl& c : kBandControls)
+        if (c.id == id) return c.x < 0 ? w + c.x : c.x;
+    return 0;
+}
+
 static void DrawBand(int w, int h)
 {
     const int b = h - splitter_y;
@@ -125,30 +147,32 @@ static void DrawBand(int w, int h)
     static const char* const kHints[4]
         = { "Change staff width", "Change ideal staff spacing", "Change blend factor", "Change duration factor" };
     for (int i = 0; i < 4; i++)
-        if (imgui::DoSlider(kStaffWidthSliderId + i, 186 + 62 * i, b - 4, 54, 7, *values[i], 10000, kHints[i], locked))
+        if (imgui::DoSlider(kStaffWidthSliderId + i, BandControlX(kStaffWidthSliderId, w) + 62 * i, b - 4, 54, 7,
+                *values[i], 10000, kHints[i], locked))
             ApplyLayoutSlider(kStaffWidthSliderId + i);
 
     const int pane_w = PaneWidth(w);
-    if (imgui::DoButton(kFramePagesId, 55, b - 8, 14, 15, following ? icon_frame_pages_disabled : icon_frame_pages, 2,
-            1, following))
+    if (imgui::DoButton(kFramePagesId, BandControlX(kFramePagesId, w), b - 8, 14, 15,
+            following ? icon_frame_pages_disabled : icon_frame_pages, 2, 1, following))
         SetNumPagesPerRow(num_pages_per_row, pane_w, h);
     const int last_page = strips.empty() ? 0 : strips.back().page;
     const bool more_disabled = num_pages_per_row >= std::min(last_page, 7) + 1;
-    if (imgui::DoButton(kMorePagesId, 74, b - 8, 23, 15,
+    if (imgui::DoButton(kMorePagesId, BandControlX(kMorePagesId, w), b - 8, 23, 15,
             more_disabled ? icon_increase_pages_disabled : icon_increase_pages, 2, 1, more_disabled))
         SetNumPagesPerRow(num_pages_per_row + 1, pane_w, h);
     const bool fewer_disabled = num_pages_per_row < 2;
-    if (imgui::DoButton(kFewerPagesId, 102, b - 8, 23, 15,
+    if (imgui::DoButton(kFewerPagesId, BandControlX(kFewerPagesId, w), b - 8, 23, 15,
             fewer_disabled ? icon_decrease_pages_disabled : icon_decrease_pages, 2, 1, fewer_disabled))
         SetNumPagesPerRow(num_pages_per_row - 1, pane_w, h);
-    if (imgui::DoButton(kSliderLockId, 166, b - 8, 16, 16, locked ? icon_lock_closed : icon_lock_open, 1, 1, false))
+    if (imgui::DoButton(kSliderLockId, BandControlX(kSliderLockId, w), b - 8, 16, 16,
+            locked ? icon_lock_closed : icon_lock_open, 1, 1, false))
         scrollbars_locked = !scrollbars_locked;
-    if (imgui::DoButton(kEditorPaneBoxId, w - 20, b - 8, 16, 16,
+    if (imgui::DoButton(kEditorPaneBoxId, BandControlX(kEditorPaneBoxId, w), b - 8, 16, 16,
             editor_pane_collapsed ? icon_box_closed : icon_box_open, 3, 1, false))
         ToggleEditorPaneCollapsed();
     static const int kQuants[6] = { 1, 2, 3, 4, 6, 8 };
     for (int i = 0; i < 6; i++) {
-        const int x = w - 150 + 13 * i;
+        const int x = BandControlX(kFirstQuantButtonId, w) + 13 * i;
         // The grid in use is marked under its button.
         if (editor.quant == kQuants[i])
             FillRect(static_cast<float>(x), static_cast<float>(b + 7), static_cast<float>(x + 8),
@@ -160,17 +184,17 @@ static void DrawBand(int w, int h)
             RequestRedraw(kEditorPane);
         }
     }
-    if (imgui::DoButton(kEditorLeftId, w - 65, b - 8, 16, 16, following ? icon_editor_left_disabled : icon_editor_left,
-            2, 1, following))
+    if (imgui::DoButton(kEditorLeftId, BandControlX(kEditorLeftId, w), b - 8, 16, 16,
+            following ? icon_editor_left_disabled : icon_editor_left, 2, 1, following))
         HandleArrowKey(GLFW_KEY_LEFT);
-    if (imgui::DoButton(kEditorRightId, w - 46, b - 8, 16, 16,
+    if (imgui::DoButton(kEditorRightId, BandControlX(kEditorRightId, w), b - 8, 16, 16,
             following ? icon_editor_right_disabled : icon_editor_right, 2, 1, following))
         HandleArrowKey(GLFW_KEY_RIGHT);
-    if (imgui::DoButton(kLayoutDownId, 132, b - 8, 16, 16, following ? icon_layout_down_disabled : icon_layout_down, 0,
-            1, following))
+    if (imgui::DoButton(kLayoutDownId, BandControlX(kLayoutDownId, w), b - 8, 16, 16,
+            following ? icon_layout_down_disabled : icon_layout_down, 0, 1, following))
         HandleArrowKey(GLFW_KEY_DOWN);
-    if (imgui::DoButton(
-            kLayoutUpId, 145, b - 8, 16, 16, following ? icon_layout_up_disabled : icon_layout_up, 0, 1, following))
+    if (imgui::DoButton(kLayoutUpId, BandControlX(kLayoutUpId, w), b - 8, 16, 16,
+            following ? icon_layout_up_disabled : icon_layout_up, 0, 1, following))
         HandleArrowKey(GLFW_KEY_UP);
 
     // Decorations: the arrows that say which pane each group acts on, and the separators.
@@ -194,39 +218,58 @@ static void ResetHotCellAfterNewScore()
         = editor.hot_cell.track = 0;
 }
 
+namespace {
+
+bool HasChangesToSave()
+{
+    return drx_file_name[0] && made_unsaved_changes;
+}
+
+bool CanUndo()
+{
+    return undo_head > 0 || (focus_anno_idx != -1 && annotation_edited);
+}
+
+} // namespace
+
+const SidePanelButton kSidePanelButtons[imgui::kSidePanelSlots] = {
+    { icon_new_file, icon_new_file, nullptr,
+        [] {
+            if (DoNewFile()) ResetHotCellAfterNewScore();
+        } },
+    { icon_open_file, icon_open_file, nullptr,
+        [] {
+            DoOpenFile();
+            ResetHotCellAfterNewScore();
+        } },
+    { icon_save_file, icon_save_file_disabled, [] { return !HasChangesToSave(); }, [] { SaveDrxFile(drx_file_name); } },
+    { icon_save_as_file, icon_save_as_file, nullptr, [] { DoSaveAsFile(); } },
+    { icon_import_tab, icon_import_tab, nullptr,
+        [] {
+            DoImportTab();
+            ResetHotCellAfterNewScore();
+        } },
+    { icon_export_pdf, icon_export_pdf, nullptr, DoExportPdfCommand },
+    { icon_export_wav, icon_export_wav_disabled, AudioDataLoading, DoExportAudioCommand },
+    { icon_export_score, icon_export_score, nullptr, DoExportScoreCommand },
+    { icon_undo, icon_undo_disabled, [] { return !CanUndo(); }, DoUndo },
+    { icon_redo, icon_redo_disabled, [] { return undo_head >= undo_tip; }, DoRedo },
+    { icon_save_layout, icon_save_layout, nullptr, DoSaveLayout },
+    { icon_restore_layout, icon_restore_layout_disabled, [] { return !layout_ini_exists; }, DoRestoreLayout },
+    { icon_preferences, icon_preferences, nullptr, DoPreferences },
+    { icon_help, icon_help, nullptr, DoHelp },
+    { icon_about, icon_about, nullptr, [] { ActivateDialog(about_2); } },
+    { icon_exit, icon_exit, nullptr, DoExit },
+};
+
 static void DrawSidePanel()
 {
-    const bool has_changes_to_save = drx_file_name[0] && made_unsaved_changes;
-    const bool loading = AudioDataLoading();
-    const bool can_undo = undo_head > 0 || (focus_anno_idx != -1 && annotation_edited);
-    const bool can_redo = undo_head < undo_tip;
-    const auto slot = [](int index, Icon icon, bool disabled) {
-        return imgui::DoSidePanelButton(kFirstSidePanelId + index, index, icon, disabled);
-    };
-    if (slot(0, icon_new_file, false) && DoNewFile()) ResetHotCellAfterNewScore();
-    if (slot(1, icon_open_file, false)) {
-        DoOpenFile();
-        ResetHotCellAfterNewScore();
+    for (int i = 0; i < imgui::kSidePanelSlots; i++) {
+        const SidePanelButton& b = kSidePanelButtons[i];
+        const bool disabled = b.disabled && b.disabled();
+        if (imgui::DoSidePanelButton(kFirstSidePanelId + i, i, disabled ? b.disabled_icon : b.icon, disabled))
+            b.press();
     }
-    if (slot(2, has_changes_to_save ? icon_save_file : icon_save_file_disabled, !has_changes_to_save))
-        SaveDrxFile(drx_file_name);
-    if (slot(3, icon_save_as_file, false)) DoSaveAsFile();
-    if (slot(4, icon_import_tab, false)) {
-        DoImportTab();
-        ResetHotCellAfterNewScore();
-    }
-    if (slot(5, icon_export_pdf, false)) DoExportPdfCommand();
-    if (slot(6, loading ? icon_export_wav_disabled : icon_export_wav, loading)) DoExportAudioCommand();
-    if (slot(7, icon_export_score, false)) DoExportScoreCommand();
-    if (slot(8, can_undo ? icon_undo : icon_undo_disabled, !can_undo)) DoUndo();
-    if (slot(9, can_redo ? icon_redo : icon_redo_disabled, !can_redo)) DoRedo();
-    if (slot(10, icon_save_layout, false)) DoSaveLayout();
-    if (slot(11, layout_ini_exists ? icon_restore_layout : icon_restore_layout_disabled, !layout_ini_exists))
-        DoRestoreLayout();
-    if (slot(12, icon_preferences, false)) DoPreferences();
-    if (slot(13, icon_help, false)) DoHelp();
-    if (slot(14, icon_about, false)) ActivateDialog(about_2);
-    if (slot(15, icon_exit, false)) DoExit();
     if (imgui::mouse_x <= kSidePanelWidth
         && imgui::mouse_y <= imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, window_height).bottom)
         preserve_status_text = true;
@@ -263,6 +306,61 @@ int FirstBarButtonsX(int w, int h)
     return -1;
 }
 
+namespace {
+
+int bar_to_remove = -1; // pressed this frame: removed when the row is drawn
+
+// Inserting or repeating shows the new bar.
+void InsertAndShow(int i, bool duplicate)
+{
+    InsertBar(i, duplicate);
+    ShowEditorBar(i + 1);
+}
+
+void PlayFrom(int i, int x, bool follow)
+{
+    StartPlaying(i, 0, 0, editor.quant, follow, true);
+    stop_button_x = x; // the stop button takes the play button's place
+}
+
+} // namespace
+
+const BarButton kBarButtons[kNumBarButtons] = {
+    { 0, icon_insert_bar, icon_insert_bar, 3, nullptr, [](int i, int) { InsertAndShow(i, false); } },
+    { 23, icon_duplicate_bar, icon_duplicate_bar_disabled, 3, [](int i, bool) { return !CanDuplicateBar(i); },
+        [](int i, int) { InsertAndShow(i, true); } },
+    { 46, icon_remove_bar, icon_remove_bar_disabled, 3, [](int i, bool) { return !CanRemoveBar(i); },
+        [](int i, int) { bar_to_remove = i; } },
+    { 69, icon_increase_notes, icon_increase_notes_disabled, 3,
+        [](int i, bool) {
+            return bars[static_cast<size_t>(i)].simile != 0 || QuarterCount(bars[static_cast<size_t>(i)]) >= 99;
+        },
+        [](int i, int) { IncreaseNotesInBar(i); } },
+    { 89, icon_decrease_notes, icon_decrease_notes_disabled, 3,
+        [](int i, bool) {
+            return bars[static_cast<size_t>(i)].simile != 0 || QuarterCount(bars[static_cast<size_t>(i)]) <= 1;
+        },
+        [](int i, int) { DecreaseNotesInBar(i); } },
+    { 108, icon_repeat_bar, icon_repeat_bar_disabled, 2,
+        [](int i, bool) { return bars[static_cast<size_t>(i)].simile == 2; },
+        [](int i, int) {
+            RepeatBar(i);
+            ShowEditorBar(i + 1);
+        } },
+    { 125, icon_repeat_two_bars, icon_repeat_two_bars_disabled, 2, [](int i, bool) { return !CanRepeatTwoBars(i); },
+        [](int i, int) {
+            RepeatTwoBars(i - 1);
+            ShowEditorBar(i + 1);
+        } },
+    { 147, icon_begin_repeat, icon_begin_repeat, 0, nullptr, [](int i, int) { ToggleBeginRepeat(i); } },
+    { 161, icon_end_repeat, icon_end_repeat, 0, nullptr, [](int i, int) { ToggleEndRepeat(i); } },
+    { 180, icon_play, icon_play_disabled, 3, [](int, bool loading) { return loading; },
+        [](int i, int x) { PlayFrom(i, x, false); } },
+    { 200, icon_play_autoscroll, icon_play_autoscroll_disabled, 3, [](int, bool loading) { return loading; },
+        [](int i, int x) { PlayFrom(i, x, true); } },
+    { 223, icon_eye, icon_eye, 3, nullptr, [](int i, int) { CenterLayoutOnBar(i); } },
+};
+
 static void DrawBarButtons(int w, int h)
 {
     if (editor_pane_collapsed) return;
@@ -275,16 +373,16 @@ static void DrawBarButtons(int w, int h)
     const bool loading = AudioDataLoading();
     const int top_of_edge = static_cast<int>(EditorPixelY(-4, h)) + 8;
     const int music_left = MusicLeft();
-    int remove = -1;
     float bar_left = 0;
     int id = kStopButtonId;
     for (int i = 0; i < static_cast<int>(bars.size()); bar_left += ComputeFullBarWidth(i), i++) {
         const int x0 = static_cast<int>(EditorPixelX(bar_left, w, h));
-        if (x0 + 223 + 16 <= music_left) continue;
+        if (x0 + kBarButtonsWidth <= music_left) continue;
         if (x0 > w) break;
         const float fx0 = static_cast<float>(x0), frow = static_cast<float>(row);
         // The row's light background and the bar's edge, only right of the drum names and the side panel.
-        FillRect(std::max(fx0, static_cast<float>(music_left)), frow - 4, fx0 + 239, frow + 20, 246, 246, 238);
+        FillRect(
+            std::max(fx0, static_cast<float>(music_left)), frow - 4, fx0 + kBarButtonsWidth, frow + 20, 246, 246, 238);
         glDisable(GL_TEXTURE_2D);
         if (x0 >= music_left) {
             glEnable(GL_LINE_STIPPLE);
@@ -297,53 +395,21 @@ static void DrawBarButtons(int w, int h)
             glDisable(GL_LINE_STIPPLE);
         }
 
-        const Bar& bar = bars[static_cast<size_t>(i)];
-        const int n = QuarterCount(bar);
-        const bool two_bar_repeat = bar.simile == 2;
-        const auto button = [&](int offset, Icon icon, Icon disabled_icon, bool disabled, int pad_x = 3) {
+        for (const BarButton& b : kBarButtons) {
             const int this_id = id++;
-            const int x = x0 + offset;
-            if (x < music_left) return false;
-            return imgui::DoButton(this_id, x, row, 16, 16, disabled ? disabled_icon : icon, pad_x, 3, disabled);
-        };
-        if (button(0, icon_insert_bar, icon_insert_bar, false)) {
-            InsertBar(i, false);
-            ShowEditorBar(i + 1);
+            const int x = x0 + b.offset;
+            if (x < music_left) continue;
+            const bool disabled = b.disabled && b.disabled(i, loading);
+            if (imgui::DoButton(this_id, x, row, 16, 16, disabled ? b.disabled_icon : b.icon, b.pad_x, 3, disabled))
+                b.press(i, x);
         }
-        if (button(23, icon_duplicate_bar, icon_duplicate_bar_disabled, !CanDuplicateBar(i))) {
-            InsertBar(i, true);
-            ShowEditorBar(i + 1);
-        }
-        if (button(46, icon_remove_bar, icon_remove_bar_disabled, !CanRemoveBar(i))) remove = i;
-        if (button(69, icon_increase_notes, icon_increase_notes_disabled, bar.simile != 0 || n >= 99))
-            IncreaseNotesInBar(i);
-        if (button(89, icon_decrease_notes, icon_decrease_notes_disabled, bar.simile != 0 || n <= 1))
-            DecreaseNotesInBar(i);
-        if (button(108, icon_repeat_bar, icon_repeat_bar_disabled, two_bar_repeat, 2)) {
-            RepeatBar(i);
-            ShowEditorBar(i + 1);
-        }
-        if (button(125, icon_repeat_two_bars, icon_repeat_two_bars_disabled, !CanRepeatTwoBars(i), 2)) {
-            RepeatTwoBars(i - 1);
-            ShowEditorBar(i + 1);
-        }
-        if (button(147, icon_begin_repeat, icon_begin_repeat, false, 0)) ToggleBeginRepeat(i);
-        if (button(161, icon_end_repeat, icon_end_repeat, false, 0)) ToggleEndRepeat(i);
-        if (button(180, icon_play, icon_play_disabled, loading)) {
-            StartPlaying(i, 0, 0, editor.quant, false, true);
-            stop_button_x = x0 + 180;
-        }
-        if (button(200, icon_play_autoscroll, icon_play_autoscroll_disabled, loading)) {
-            StartPlaying(i, 0, 0, editor.quant, true, true);
-            stop_button_x = x0 + 200;
-        }
-        if (button(223, icon_eye, icon_eye, false)) CenterLayoutOnBar(i);
-        if (imgui::mouse_x >= std::max(x0, kSidePanelWidth) && imgui::mouse_x <= x0 + 239 && imgui::mouse_y >= row - 4
-            && imgui::mouse_y <= row + 20)
+        if (imgui::mouse_x >= std::max(x0, kSidePanelWidth) && imgui::mouse_x <= x0 + kBarButtonsWidth
+            && imgui::mouse_y >= row - 4 && imgui::mouse_y <= row + 20)
             preserve_status_text = true;
         if (i + 1 >= static_cast<int>(bars.size())) break;
     }
-    if (remove >= 0) RemoveBar(remove);
+    if (bar_to_remove >= 0) RemoveBar(bar_to_remove); // after the row: the bars stay as they were drawn
+    bar_to_remove = -1;
 }
 
 void DrawToolbarAndPanels(int w, int h)

@@ -38,6 +38,41 @@ extern bool draw_help_overlays; // F2
 extern uint64_t prefs_popup_time; // when the dialog started opening or closing
 extern bool prefs_closing; // the dialog plays its closing animation
 
+// The band's controls, left group (over the pages) then right group (over the editor, x from the window's
+// right edge): where the toolbar draws them and what the help overlays say of them (the binding of the
+// icon, or the words given; with keys_bound the keys bound to those words come first).
+struct BandControl {
+    int id; // the first of a group of widgets
+    int x, width; // left edge (negative: from the right edge) and the width the group spans
+    Icon icon;
+    const char* help;
+    bool keys_bound;
+};
+constexpr int kNumBandControls = 11;
+extern const BandControl kBandControls[kNumBandControls];
+// A control's left edge in a window w pixels wide.
+int BandControlX(int id, int w);
+
+// The side panel's buttons from the top, and the bar buttons from the row's left end: drawn by the
+// toolbar and explained by the help overlays from these tables.
+struct SidePanelButton {
+    Icon icon, disabled_icon;
+    bool (*disabled)(); // null: never
+    void (*press)();
+};
+extern const SidePanelButton kSidePanelButtons[imgui::kSidePanelSlots];
+struct BarButton {
+    int offset; // from the bar's left edge, pixels
+    Icon icon, disabled_icon;
+    int pad_x;
+    bool (*disabled)(int bar, bool loading); // null: never; loading: the samples or the song are loading
+    void (*press)(int bar, int x);
+};
+constexpr int kNumBarButtons = 12;
+extern const BarButton kBarButtons[kNumBarButtons];
+// The row of bar buttons is this wide from the bar's left edge.
+constexpr int kBarButtonsWidth = 239;
+
 // Steps of the frame: the band's widgets and decorations, the side panel, the bar buttons (or the
 // stop button) and the widgets' bookkeeping, in a top-left pixel projection.
 void DrawToolbarAndPanels(int w, int h);

@@ -42,6 +42,12 @@ inline PixelRect EditorPaneScissor(int w, int split_y)
     return { kSidePanelWidth + 1, kStatusLineHeight, PaneWidth(w), split_y - 30 };
 }
 
+// Whether the editor pane shows at all: not collapsed, and the splitter above the band's lower half.
+inline bool EditorPaneShown(bool collapsed, int split_y)
+{
+    return !collapsed && split_y - 30 > 0;
+}
+
 // The layout pane: from just above the splitter band to the top of the window.
 inline PixelRect LayoutPaneScissor(int w, int h, int split_y)
 {
