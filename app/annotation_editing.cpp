@@ -2,7 +2,7 @@
 // record theirs when the button is released; T, R and O act at once.
 #include "app/annotation_editing.h"
 #include "score/text.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include "engrave/annotations.h"
@@ -15,7 +15,7 @@
 #include "app/views.h"
 #include "engrave/page_layout.h"
 #include "engrave/pane_geometry.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE
@@ -27,15 +27,7 @@
 #include <cstdlib>
 #include <string>
 
-int focus_anno_idx = -1;
-int dragging_anno_idx = -1;
-int text_line_pos, text_cursor_pos;
-int text_anchor_line = -1, text_anchor_pos;
-int overwrite_text_pos = -1;
-bool show_text_cursor;
-uint64_t text_cursor_time;
-bool annotation_edited;
-float initial_anno_x, initial_anno_y, initial_anno_height_in_pnts;
+TextEditing text_edit;
 
 namespace {
 
@@ -77,8 +69,9 @@ void SetLine(Annotation& a, int i, const std::string& text)
 
 Annotation* Focus()
 {
-    if (focus_anno_idx < 0 || focus_anno_idx >= static_cast<int>(annotations.size())) return nullptr;
-    return &annotations[static_cast<size_t>(focus_anno_idx)];
+    if (text_edit.focus_anno_idx < 0 || text_edit.focus_anno_idx >= static_cast<int>(annotations.size()))
+        return nullptr;
+    return &annotations[static_cast<size_t>(text_edit.focus_anno_idx)];
 }
 
 void MouseLayoutPoint(float& x, float& y)
@@ -88,8 +81,8 @@ void MouseLayoutPoint(float& x, float& y)
 
 void Blink()
 {
-    show_text_cursor = true;
-    text_cursor_time = Now();
+    text_edit.show_text_cursor = true;
+    text_edit.text_cursor_time = Now();
 }
 
 // After a change of the edited text: mirror it, relayout when asked and the block is a blocker, mark.
@@ -97,7 +90,7 @@ void Modified(bool relayout)
 {
     HandleFocusAnnotationEdit();
     const Annotation* a = Focus();
-    annotation_edited = true;
+    text_edit.annotation_edited = true;
     // The music keeps its place unless it avoids the block.
     ScopedEdit e(
         relayout && a && (a->flags & Annotation::Blocker) ? EditScope::Annotations : EditScope::AnnotationText);
@@ -114,11 +107,14 @@ bool Before(TextPoint a, TextPoint b)
 }
 bool Selecting()
 {
-    return text_anchor_line >= 0 && (text_anchor_line != text_line_pos || text_anchor_pos != text_cursor_pos);
+    return text_edit.text_anchor_line >= 0
+        && (text_edit.text_anchor_line != text_edit.text_line_pos
+            || text_edit.text_anchor_pos != text_edit.text_cursor_pos);
 }
 void SelectionRange(TextPoint& from, TextPoint& to)
 {
-    const TextPoint anchor { text_anchor_line, text_anchor_pos }, cursor { text_line_pos, text_cursor_pos };
+    const TextPoint anchor { text_edit.text_anchor_line, text_edit.text_anchor_pos },
+        cursor { text_edit.text_line_pos, text_edit.text_cursor_pos };
     from = Before(anchor, cursor) ? anchor : cursor;
     to = Before(anchor, cursor) ? cursor : anchor;
 }
@@ -126,15 +122,15 @@ void SelectionRange(TextPoint& from, TextPoint& to)
 void MoveFrom(int mods)
 {
     if (!(mods & GLFW_MOD_SHIFT))
-        text_anchor_line = -1;
-    else if (text_anchor_line < 0)
-        text_anchor_line = text_line_pos, text_anchor_pos = text_cursor_pos;
+        text_edit.text_anchor_line = -1;
+    else if (text_edit.text_anchor_line < 0)
+        text_edit.text_anchor_line = text_edit.text_line_pos, text_edit.text_anchor_pos = text_edit.text_cursor_pos;
 }
 // Removes the selected text (the cursor goes to its start); false when nothing is selected.
 bool DeleteSelection(Annotation& a)
 {
     if (!Selecting()) {
-        text_anchor_line = -1;
+        text_edit.text_anchor_line = -1;
         return false;
     }
     TextPoint from, to;
@@ -143,8 +139,8 @@ bool DeleteSelection(Annotation& a)
     const std::string tail = Line(a, to.line).substr(static_cast<size_t>(to.pos));
     SetLine(a, from.line, head + tail);
     a.lines.erase(a.lines.begin() + from.line + 1, a.lines.begin() + to.line + 1);
-    text_line_pos = from.line, text_cursor_pos = from.pos;
-    text_anchor_line = -1;
+    text_edit.text_line_pos = from.line, text_edit.text_cursor_pos = from.pos;
+    text_edit.text_anchor_line = -1;
     return true;
 }
 // The line under layout y and the character boundary nearest layout x in it.
@@ -153,29 +149,30 @@ void PlaceCursorAt(const Annotation& a, float x, float y)
     const float s = a.height_in_pnts, adv = codes.GetTextAdvanceY(s), d = codes.GetTextDescent(s);
     const int k = std::max(1, static_cast<int>(a.lines.size()));
     const float yk = a.y - adv * static_cast<float>(k - 1);
-    text_line_pos = std::clamp((k - 1) - static_cast<int>(std::floor((y - (yk + d)) / adv)), 0, k - 1);
+    text_edit.text_line_pos = std::clamp((k - 1) - static_cast<int>(std::floor((y - (yk + d)) / adv)), 0, k - 1);
     SetTextCursorPos(x);
 }
 // The word at the cursor (the characters between spaces), or the whole line.
 void SelectAround(const Annotation& a, bool whole_line)
 {
-    const std::string line = Line(a, text_line_pos);
-    int from = whole_line ? 0 : text_cursor_pos, to = whole_line ? static_cast<int>(line.size()) : text_cursor_pos;
+    const std::string line = Line(a, text_edit.text_line_pos);
+    int from = whole_line ? 0 : text_edit.text_cursor_pos,
+        to = whole_line ? static_cast<int>(line.size()) : text_edit.text_cursor_pos;
     if (!whole_line) {
         while (from > 0 && line[static_cast<size_t>(from - 1)] != ' ')
             from--;
         while (to < static_cast<int>(line.size()) && line[static_cast<size_t>(to)] != ' ')
             to++;
     }
-    text_anchor_line = text_line_pos, text_anchor_pos = from;
-    text_cursor_pos = to;
+    text_edit.text_anchor_line = text_edit.text_line_pos, text_edit.text_anchor_pos = from;
+    text_edit.text_cursor_pos = to;
 }
 // Presses on the edited block within the double-click time of each other: 1, 2 (a word), 3 (a line).
 uint64_t last_text_press;
 int text_presses;
 int CountPress(uint64_t now)
 {
-    const bool again = static_cast<double>(now - last_text_press) / 1e9 < double_click_time;
+    const bool again = static_cast<double>(now - last_text_press) / 1e9 < shell.double_click_time;
     text_presses = again ? text_presses + 1 : 1;
     last_text_press = now;
     return text_presses;
@@ -236,8 +233,8 @@ bool PressInEditedText(uint64_t now)
     if (presses >= 2) {
         SelectAround(*a, presses >= 3);
     } else {
-        text_anchor_line = text_line_pos, text_anchor_pos = text_cursor_pos;
-        dragging_mode = DragMode::TextSelection;
+        text_edit.text_anchor_line = text_edit.text_line_pos, text_edit.text_anchor_pos = text_edit.text_cursor_pos;
+        mouse.drag = DragMode::TextSelection;
     }
     Blink();
     RequestRedraw(kLayoutPane);
@@ -247,7 +244,7 @@ bool PressInEditedText(uint64_t now)
 void DragTextSelection()
 {
     const Annotation* a = Focus();
-    if (!a || dragging_mode != DragMode::TextSelection) return;
+    if (!a || mouse.drag != DragMode::TextSelection) return;
     float x, y;
     MouseLayoutPoint(x, y);
     PlaceCursorAt(*a, x, y);
@@ -262,7 +259,7 @@ bool EraseFocusAnnotationIfBlank()
         for (char c : Line(*a, static_cast<int>(i)))
             if (c != ' ') return false;
     ScopedEdit e(EditScope::Annotations);
-    annotations.erase(annotations.begin() + focus_anno_idx);
+    annotations.erase(annotations.begin() + text_edit.focus_anno_idx);
     return true;
 }
 
@@ -281,7 +278,7 @@ void SetTextCursorPos(float x)
 {
     const Annotation* a = Focus();
     if (!a) return;
-    const std::string line = Line(*a, text_line_pos);
+    const std::string line = Line(*a, text_edit.text_line_pos);
     const float s = a->height_in_pnts;
     int pos = 0; // a byte offset at the start of a character
     for (size_t i = 0; i < line.size();) {
@@ -292,19 +289,19 @@ void SetTextCursorPos(float x)
         i += static_cast<size_t>(len);
         pos = static_cast<int>(i);
     }
-    text_cursor_pos = pos;
+    text_edit.text_cursor_pos = pos;
 }
 
 void FinishAnnotationEdit()
 {
-    if (focus_anno_idx == -1) return;
+    if (text_edit.focus_anno_idx == -1) return;
     EraseFocusAnnotationIfBlank();
-    if (annotation_edited) {
+    if (text_edit.annotation_edited) {
         RecordEdit("edit text");
-        annotation_edited = false;
+        text_edit.annotation_edited = false;
     }
-    focus_anno_idx = -1;
-    text_anchor_line = -1;
+    text_edit.focus_anno_idx = -1;
+    text_edit.text_anchor_line = -1;
 }
 
 bool AnnotationTextKey(int key, int mods)
@@ -312,22 +309,22 @@ bool AnnotationTextKey(int key, int mods)
     Annotation* a = Focus();
     if (!a) return false;
     const bool song_info = (a->flags & kKindBits) != 0;
-    std::string line = Line(*a, text_line_pos);
+    std::string line = Line(*a, text_edit.text_line_pos);
     const int n = static_cast<int>(line.size());
-    text_cursor_pos = std::clamp(text_cursor_pos, 0, n);
+    text_edit.text_cursor_pos = std::clamp(text_edit.text_cursor_pos, 0, n);
     const bool control = (mods & GLFW_MOD_CONTROL) != 0;
     if (control && (key == GLFW_KEY_A || key == GLFW_KEY_C || key == GLFW_KEY_X || key == GLFW_KEY_V)) {
         if (key == GLFW_KEY_A) { // the block's text
-            text_anchor_line = 0, text_anchor_pos = 0;
-            text_line_pos = static_cast<int>(a->lines.size()) - 1;
-            text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
+            text_edit.text_anchor_line = 0, text_edit.text_anchor_pos = 0;
+            text_edit.text_line_pos = static_cast<int>(a->lines.size()) - 1;
+            text_edit.text_cursor_pos = static_cast<int>(Line(*a, text_edit.text_line_pos).size());
         } else if (key == GLFW_KEY_V) {
             // The pasted lines between the text before the cursor and the text after it.
             std::vector<std::string> pasted = PastedLines(MacGetClipboardText(), song_info);
             DeleteSelection(*a);
-            const std::string at = Line(*a, text_line_pos);
-            const std::string head = at.substr(0, static_cast<size_t>(text_cursor_pos));
-            const std::string tail = at.substr(static_cast<size_t>(text_cursor_pos));
+            const std::string at = Line(*a, text_edit.text_line_pos);
+            const std::string head = at.substr(0, static_cast<size_t>(text_edit.text_cursor_pos));
+            const std::string tail = at.substr(static_cast<size_t>(text_edit.text_cursor_pos));
             if (song_info) // one line, within the field's 63 bytes
                 pasted[0].resize(FitUtf8(pasted[0].c_str(), 63 - std::min<size_t>(63, head.size() + tail.size())));
             const size_t end = (pasted.size() == 1 ? head.size() : 0) + pasted.back().size();
@@ -335,11 +332,12 @@ bool AnnotationTextKey(int key, int mods)
             pasted.back() += tail;
             for (size_t i = 0; i < pasted.size(); i++) {
                 if (i > 0)
-                    a->lines.insert(a->lines.begin() + text_line_pos + static_cast<int>(i), std::vector<char> { '\0' });
-                SetLine(*a, text_line_pos + static_cast<int>(i), pasted[i]);
+                    a->lines.insert(
+                        a->lines.begin() + text_edit.text_line_pos + static_cast<int>(i), std::vector<char> { '\0' });
+                SetLine(*a, text_edit.text_line_pos + static_cast<int>(i), pasted[i]);
             }
-            text_line_pos += static_cast<int>(pasted.size()) - 1;
-            text_cursor_pos = static_cast<int>(end);
+            text_edit.text_line_pos += static_cast<int>(pasted.size()) - 1;
+            text_edit.text_cursor_pos = static_cast<int>(end);
             Modified(true);
         } else if (Selecting()) {
             MacSetClipboardText(SelectedText());
@@ -354,16 +352,16 @@ bool AnnotationTextKey(int key, int mods)
     }
     if (key >= 32 && key <= 126 && !control) {
         if (DeleteSelection(*a)) { // typing replaces the selection
-            line = Line(*a, text_line_pos);
+            line = Line(*a, text_edit.text_line_pos);
             Modified(false);
         }
         if (song_info && static_cast<int>(line.size()) >= 63) return true;
         const bool shift = (mods & GLFW_MOD_SHIFT) != 0, caps = (mods & GLFW_MOD_CAPS_LOCK) != 0;
         const char c = static_cast<char>(shift != caps ? key : std::tolower(key));
-        line.insert(line.begin() + text_cursor_pos, c);
-        SetLine(*a, text_line_pos, line);
-        overwrite_text_pos = text_cursor_pos;
-        text_cursor_pos++;
+        line.insert(line.begin() + text_edit.text_cursor_pos, c);
+        SetLine(*a, text_edit.text_line_pos, line);
+        text_edit.overwrite_text_pos = text_edit.text_cursor_pos;
+        text_edit.text_cursor_pos++;
         Modified(false);
         return true;
     }
@@ -371,27 +369,27 @@ bool AnnotationTextKey(int key, int mods)
     case GLFW_KEY_ENTER:
     case GLFW_KEY_KP_ENTER:
         if (song_info) return true;
-        if (DeleteSelection(*a)) line = Line(*a, text_line_pos);
-        a->lines.insert(a->lines.begin() + text_line_pos + 1, std::vector<char> { '\0' });
-        SetLine(*a, text_line_pos + 1, line.substr(static_cast<size_t>(text_cursor_pos)));
-        SetLine(*a, text_line_pos, line.substr(0, static_cast<size_t>(text_cursor_pos)));
-        text_line_pos++;
-        text_cursor_pos = 0;
+        if (DeleteSelection(*a)) line = Line(*a, text_edit.text_line_pos);
+        a->lines.insert(a->lines.begin() + text_edit.text_line_pos + 1, std::vector<char> { '\0' });
+        SetLine(*a, text_edit.text_line_pos + 1, line.substr(static_cast<size_t>(text_edit.text_cursor_pos)));
+        SetLine(*a, text_edit.text_line_pos, line.substr(0, static_cast<size_t>(text_edit.text_cursor_pos)));
+        text_edit.text_line_pos++;
+        text_edit.text_cursor_pos = 0;
         Modified(true);
         return true;
     case GLFW_KEY_BACKSPACE:
         if (DeleteSelection(*a)) { // the selection goes
-        } else if (text_cursor_pos > 0) {
-            const int from = PreviousCharacterStart(line.c_str(), text_cursor_pos);
-            line.erase(line.begin() + from, line.begin() + text_cursor_pos);
-            SetLine(*a, text_line_pos, line);
-            text_cursor_pos = from;
-        } else if (text_line_pos > 0) {
-            const std::string above = Line(*a, text_line_pos - 1);
-            SetLine(*a, text_line_pos - 1, above + line);
-            a->lines.erase(a->lines.begin() + text_line_pos);
-            text_line_pos--;
-            text_cursor_pos = static_cast<int>(above.size());
+        } else if (text_edit.text_cursor_pos > 0) {
+            const int from = PreviousCharacterStart(line.c_str(), text_edit.text_cursor_pos);
+            line.erase(line.begin() + from, line.begin() + text_edit.text_cursor_pos);
+            SetLine(*a, text_edit.text_line_pos, line);
+            text_edit.text_cursor_pos = from;
+        } else if (text_edit.text_line_pos > 0) {
+            const std::string above = Line(*a, text_edit.text_line_pos - 1);
+            SetLine(*a, text_edit.text_line_pos - 1, above + line);
+            a->lines.erase(a->lines.begin() + text_edit.text_line_pos);
+            text_edit.text_line_pos--;
+            text_edit.text_cursor_pos = static_cast<int>(above.size());
         } else {
             return true;
         }
@@ -399,13 +397,13 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_DELETE:
         if (DeleteSelection(*a)) { // the selection goes
-        } else if (text_cursor_pos < n) {
-            line.erase(line.begin() + text_cursor_pos,
-                line.begin() + text_cursor_pos + CharacterLength(line.c_str() + text_cursor_pos));
-            SetLine(*a, text_line_pos, line);
-        } else if (text_line_pos + 1 < static_cast<int>(a->lines.size())) {
-            SetLine(*a, text_line_pos, line + Line(*a, text_line_pos + 1));
-            a->lines.erase(a->lines.begin() + text_line_pos + 1);
+        } else if (text_edit.text_cursor_pos < n) {
+            line.erase(line.begin() + text_edit.text_cursor_pos,
+                line.begin() + text_edit.text_cursor_pos + CharacterLength(line.c_str() + text_edit.text_cursor_pos));
+            SetLine(*a, text_edit.text_line_pos, line);
+        } else if (text_edit.text_line_pos + 1 < static_cast<int>(a->lines.size())) {
+            SetLine(*a, text_edit.text_line_pos, line + Line(*a, text_edit.text_line_pos + 1));
+            a->lines.erase(a->lines.begin() + text_edit.text_line_pos + 1);
         } else {
             return true;
         }
@@ -413,45 +411,45 @@ bool AnnotationTextKey(int key, int mods)
         return true;
     case GLFW_KEY_RIGHT:
         MoveFrom(mods);
-        if (text_cursor_pos < n) {
-            text_cursor_pos += CharacterLength(line.c_str() + text_cursor_pos);
+        if (text_edit.text_cursor_pos < n) {
+            text_edit.text_cursor_pos += CharacterLength(line.c_str() + text_edit.text_cursor_pos);
             Blink();
-        } else if (text_line_pos + 1 < static_cast<int>(a->lines.size())) {
-            text_line_pos++;
-            text_cursor_pos = 0;
+        } else if (text_edit.text_line_pos + 1 < static_cast<int>(a->lines.size())) {
+            text_edit.text_line_pos++;
+            text_edit.text_cursor_pos = 0;
         }
         return true;
     case GLFW_KEY_LEFT:
         MoveFrom(mods);
-        if (text_cursor_pos > 0) {
-            text_cursor_pos = PreviousCharacterStart(line.c_str(), text_cursor_pos);
+        if (text_edit.text_cursor_pos > 0) {
+            text_edit.text_cursor_pos = PreviousCharacterStart(line.c_str(), text_edit.text_cursor_pos);
             Blink();
-        } else if (text_line_pos > 0) {
-            text_line_pos--;
-            text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
+        } else if (text_edit.text_line_pos > 0) {
+            text_edit.text_line_pos--;
+            text_edit.text_cursor_pos = static_cast<int>(Line(*a, text_edit.text_line_pos).size());
         }
         return true;
     case GLFW_KEY_DOWN:
     case GLFW_KEY_UP: {
         MoveFrom(mods);
-        const int to = text_line_pos + (key == GLFW_KEY_DOWN ? 1 : -1);
+        const int to = text_edit.text_line_pos + (key == GLFW_KEY_DOWN ? 1 : -1);
         if (to < 0 || to >= static_cast<int>(a->lines.size())) return true;
-        const float x = a->x + codes.GetTextWidth(line.c_str(), a->height_in_pnts, text_cursor_pos);
-        text_line_pos = to;
+        const float x = a->x + codes.GetTextWidth(line.c_str(), a->height_in_pnts, text_edit.text_cursor_pos);
+        text_edit.text_line_pos = to;
         SetTextCursorPos(x);
         Blink();
         return true;
     }
     case GLFW_KEY_HOME:
         MoveFrom(mods);
-        text_cursor_pos = 0;
-        if (mods & GLFW_MOD_CONTROL) text_line_pos = 0;
+        text_edit.text_cursor_pos = 0;
+        if (mods & GLFW_MOD_CONTROL) text_edit.text_line_pos = 0;
         Blink();
         return true;
     case GLFW_KEY_END:
         MoveFrom(mods);
-        if (mods & GLFW_MOD_CONTROL) text_line_pos = static_cast<int>(a->lines.size()) - 1;
-        text_cursor_pos = static_cast<int>(Line(*a, text_line_pos).size());
+        if (mods & GLFW_MOD_CONTROL) text_edit.text_line_pos = static_cast<int>(a->lines.size()) - 1;
+        text_edit.text_cursor_pos = static_cast<int>(Line(*a, text_edit.text_line_pos).size());
         Blink();
         return true;
     default:
@@ -461,15 +459,16 @@ bool AnnotationTextKey(int key, int mods)
 
 void AnnotationCharacter(unsigned int codepoint)
 {
-    // The key's event put a stand-in byte at overwrite_text_pos; the character replaces it with its UTF-8
+    // The key's event put a stand-in byte at text_edit.overwrite_text_pos; the character replaces it with its UTF-8
     // bytes. A character without a key (an input method) is inserted at the cursor.
     Annotation* a = Focus();
     if (!a || codepoint < 32 || codepoint == 127 || Cp1252OfCodepoint(codepoint) < 0) return;
-    const bool keyed = overwrite_text_pos >= 0;
+    const bool keyed = text_edit.overwrite_text_pos >= 0;
     if (!keyed && DeleteSelection(*a)) Modified(false); // an input method's character replaces the selection
-    std::string line = Line(*a, text_line_pos);
-    const bool replaces = keyed && overwrite_text_pos < static_cast<int>(line.size());
-    const int at = replaces ? overwrite_text_pos : std::clamp(text_cursor_pos, 0, static_cast<int>(line.size()));
+    std::string line = Line(*a, text_edit.text_line_pos);
+    const bool replaces = keyed && text_edit.overwrite_text_pos < static_cast<int>(line.size());
+    const int at = replaces ? text_edit.overwrite_text_pos
+                            : std::clamp(text_edit.text_cursor_pos, 0, static_cast<int>(line.size()));
     std::string bytes;
     AppendUtf8(bytes, codepoint);
     std::string changed = line;
@@ -478,17 +477,17 @@ void AnnotationCharacter(unsigned int codepoint)
     if (song_info && changed.size() > 63) { // the field holds 63 bytes: no character half
         if (replaces) {
             line.erase(static_cast<size_t>(at), 1);
-            SetLine(*a, text_line_pos, line);
-            text_cursor_pos = at;
+            SetLine(*a, text_edit.text_line_pos, line);
+            text_edit.text_cursor_pos = at;
         }
-        overwrite_text_pos = -1;
+        text_edit.overwrite_text_pos = -1;
         HandleFocusAnnotationEdit();
         RequestRedraw(kLayoutPane);
         return;
     }
-    SetLine(*a, text_line_pos, changed);
-    text_cursor_pos = at + static_cast<int>(bytes.size());
-    overwrite_text_pos = -1;
+    SetLine(*a, text_edit.text_line_pos, changed);
+    text_edit.text_cursor_pos = at + static_cast<int>(bytes.size());
+    text_edit.overwrite_text_pos = -1;
     if (!replaces) {
         Modified(false);
         return;
@@ -506,10 +505,10 @@ void CreateAnnotationAtMouse()
     a.lines.push_back({ '\0' });
     ScopedEdit e(EditScope::AnnotationText);
     annotations.push_back(a);
-    focus_anno_idx = static_cast<int>(annotations.size()) - 1;
-    text_line_pos = text_cursor_pos = 0;
-    text_anchor_line = -1;
-    annotation_edited = false;
+    text_edit.focus_anno_idx = static_cast<int>(annotations.size()) - 1;
+    text_edit.text_line_pos = text_edit.text_cursor_pos = 0;
+    text_edit.text_anchor_line = -1;
+    text_edit.annotation_edited = false;
     Blink();
     RequestRedraw(kLayoutPane);
 }
@@ -546,55 +545,56 @@ bool PressOnAnnotation(bool left, bool double_click)
     if (i < 0) return false;
     Annotation& a = annotations[static_cast<size_t>(i)];
     if (left && double_click) {
-        focus_anno_idx = i;
-        annotation_edited = false;
+        text_edit.focus_anno_idx = i;
+        text_edit.annotation_edited = false;
         latched.left_double_clicked = false;
         PlaceCursorAt(a, x, y);
         SelectAround(a, false); // the word under the pointer; a third click takes the line
         last_text_press = Now(), text_presses = 2;
         Blink();
-        dragging_mode = DragMode::None;
+        mouse.drag = DragMode::None;
         return true;
     }
-    dragging_anno_idx = i;
+    text_edit.dragging_anno_idx = i;
     if (left) {
-        dragging_mode = DragMode::AnnotationMove;
-        initial_anno_x = a.x, initial_anno_y = a.y;
+        mouse.drag = DragMode::AnnotationMove;
+        text_edit.initial_anno_x = a.x, text_edit.initial_anno_y = a.y;
     } else {
-        dragging_mode = DragMode::AnnotationResize;
-        initial_anno_height_in_pnts = a.height_in_pnts;
+        mouse.drag = DragMode::AnnotationResize;
+        text_edit.initial_anno_height_in_pnts = a.height_in_pnts;
     }
     return true;
 }
 
 void DragAnnotation()
 {
-    if (dragging_anno_idx < 0 || dragging_anno_idx >= static_cast<int>(annotations.size())) return;
-    if (dragging_mode != DragMode::AnnotationMove && dragging_mode != DragMode::AnnotationResize) return;
+    if (text_edit.dragging_anno_idx < 0 || text_edit.dragging_anno_idx >= static_cast<int>(annotations.size())) return;
+    if (mouse.drag != DragMode::AnnotationMove && mouse.drag != DragMode::AnnotationResize) return;
     ScopedEdit e(EditScope::Annotations);
-    Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
-    const float aspect = PaneAspect(window_width, window_height);
-    if (dragging_mode == DragMode::AnnotationMove) {
-        a.x += (mouse_x - old_mouse_x) * camera.lzoom * aspect;
-        a.y += (old_mouse_y - mouse_y) * camera.lzoom;
+    Annotation& a = annotations[static_cast<size_t>(text_edit.dragging_anno_idx)];
+    const float aspect = PaneAspect(shell.window_width, shell.window_height);
+    if (mouse.drag == DragMode::AnnotationMove) {
+        a.x += (mouse.x - mouse.old_x) * camera.lzoom * aspect;
+        a.y += (mouse.old_y - mouse.y) * camera.lzoom;
     } else {
-        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse_x - old_mouse_x) * camera.lzoom, 0.5f, 50.0f);
+        a.height_in_pnts = std::clamp(a.height_in_pnts + (mouse.x - mouse.old_x) * camera.lzoom, 0.5f, 50.0f);
     }
     a.flags &= static_cast<uint8_t>(~Annotation::AutoPlaced);
 }
 
 void ReleaseAnnotation(bool left)
 {
-    if (dragging_anno_idx >= 0 && dragging_anno_idx < static_cast<int>(annotations.size())) {
-        const Annotation& a = annotations[static_cast<size_t>(dragging_anno_idx)];
-        if (left && dragging_mode == DragMode::AnnotationMove && (a.x != initial_anno_x || a.y != initial_anno_y))
+    if (text_edit.dragging_anno_idx >= 0 && text_edit.dragging_anno_idx < static_cast<int>(annotations.size())) {
+        const Annotation& a = annotations[static_cast<size_t>(text_edit.dragging_anno_idx)];
+        if (left && mouse.drag == DragMode::AnnotationMove
+            && (a.x != text_edit.initial_anno_x || a.y != text_edit.initial_anno_y))
             RecordEdit("move annotation");
-        if (!left && dragging_mode == DragMode::AnnotationResize && a.height_in_pnts != initial_anno_height_in_pnts)
+        if (!left && mouse.drag == DragMode::AnnotationResize
+            && a.height_in_pnts != text_edit.initial_anno_height_in_pnts)
             RecordEdit("resize annotation");
     }
-    if (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize)
-        dragging_mode = DragMode::None;
-    dragging_anno_idx = -1;
+    if (mouse.drag == DragMode::AnnotationMove || mouse.drag == DragMode::AnnotationResize) mouse.drag = DragMode::None;
+    text_edit.dragging_anno_idx = -1;
 }
 
 AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
@@ -604,9 +604,9 @@ AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
         const TextBox b = AnnotationBox(*a);
         o.kind = AnnotationOverlay::Editing;
         o.box = { b.left - 0.75f, b.right + 0.75f, b.bottom, b.top };
-        if (static_cast<int64_t>(now - text_cursor_time) > 250000000) {
-            show_text_cursor = !show_text_cursor;
-            text_cursor_time = now + 250000000;
+        if (static_cast<int64_t>(now - text_edit.text_cursor_time) > 250000000) {
+            text_edit.show_text_cursor = !text_edit.show_text_cursor;
+            text_edit.text_cursor_time = now + 250000000;
         }
         if (Selecting()) {
             const float s = a->height_in_pnts, asc = codes.GetTextAscent(s), desc = codes.GetTextDescent(s);
@@ -622,11 +622,12 @@ AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
                 o.selection.push_back({ x0, x1, base + desc, base + asc });
             }
         }
-        if (show_text_cursor) {
+        if (text_edit.show_text_cursor) {
             const float s = a->height_in_pnts, asc = codes.GetTextAscent(s), desc = codes.GetTextDescent(s);
-            const float base = a->y - static_cast<float>(text_line_pos) * codes.GetTextAdvanceY(s);
+            const float base = a->y - static_cast<float>(text_edit.text_line_pos) * codes.GetTextAdvanceY(s);
             o.cursor = true;
-            o.cursor_x = a->x + codes.GetTextWidth(Line(*a, text_line_pos).c_str(), s, text_cursor_pos);
+            o.cursor_x
+                = a->x + codes.GetTextWidth(Line(*a, text_edit.text_line_pos).c_str(), s, text_edit.text_cursor_pos);
             o.cursor_y0 = base + desc + 0.1f * (asc - desc);
             o.cursor_y1 = base + asc - 0.1f * (asc - desc);
         }
@@ -637,22 +638,23 @@ AnnotationOverlay UpdateAnnotationOverlay(uint64_t now)
     MouseLayoutPoint(x, y);
     int hot = -1;
     for (int i = 0; i < static_cast<int>(annotations.size()) && hot < 0; i++) {
-        const bool dragged = (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize)
-            && i == dragging_anno_idx;
+        const bool dragged = (mouse.drag == DragMode::AnnotationMove || mouse.drag == DragMode::AnnotationResize)
+            && i == text_edit.dragging_anno_idx;
         const TextBox b = AnnotationBox(annotations[static_cast<size_t>(i)]);
         if (dragged || (x >= b.left && x <= b.right && y >= b.bottom && y <= b.top)) hot = i;
     }
-    const int w = window_width, h = window_height;
-    const float my = (1 - mouse_y) * static_cast<float>(h);
-    if (hot < 0 || mouse_x * static_cast<float>(w) < kSidePanelWidth || my < static_cast<float>(splitter_y + 10))
+    const int w = shell.window_width, h = shell.window_height;
+    const float my = (1 - mouse.y) * static_cast<float>(h);
+    if (hot < 0 || mouse.x * static_cast<float>(w) < kSidePanelWidth || my < static_cast<float>(splitter.y + 10))
         return o;
     const Annotation& a = annotations[static_cast<size_t>(hot)];
     o.kind = AnnotationOverlay::Hot;
     o.box = AnnotationBox(a);
     o.blocker = (a.flags & Annotation::Blocker) != 0;
     const KindInfo* k = KindOf(a);
-    const bool changed = (dragging_mode == DragMode::AnnotationMove && (a.x != initial_anno_x || a.y != initial_anno_y))
-        || (dragging_mode == DragMode::AnnotationResize && a.height_in_pnts != initial_anno_height_in_pnts);
+    const bool changed = (mouse.drag == DragMode::AnnotationMove
+                             && (a.x != text_edit.initial_anno_x || a.y != text_edit.initial_anno_y))
+        || (mouse.drag == DragMode::AnnotationResize && a.height_in_pnts != text_edit.initial_anno_height_in_pnts);
     if (k && !changed) o.label = k->label;
     SetStatusText("Left/right click and drag to move/resize annotation, left double-click to edit");
     return o;

@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
-// Globals — main thread.
-extern int focus_anno_idx; // the annotation whose text is being edited, -1 none
-extern int dragging_anno_idx; // the annotation being moved (dragging_mode 8) or resized (9)
-extern int text_line_pos, text_cursor_pos; // the text cursor: line, and the character it stands before
-extern int text_anchor_line, text_anchor_pos; // the selection's other end (line -1: no selection)
-extern int overwrite_text_pos; // the character the key callback inserted this frame, -1 none
-extern bool show_text_cursor;
-extern uint64_t text_cursor_time; // start of the cursor's blink phase
-extern bool annotation_edited; // the edited text changed since its edit began
-extern float initial_anno_x, initial_anno_y, initial_anno_height_in_pnts;
+// The text block being edited or dragged (main thread). The pages' clicks and keys write it; a new
+// document, Escape and a click elsewhere end the edit.
+struct TextEditing {
+    int focus_anno_idx = -1; // the annotation whose text is being edited, -1 none
+    int dragging_anno_idx = -1; // the annotation being moved or resized (the pointer's drag says which)
+    int text_line_pos = 0, text_cursor_pos = 0; // the text cursor: line, and the character it stands before
+    int text_anchor_line = -1, text_anchor_pos = 0; // the selection's other end (line -1: no selection)
+    int overwrite_text_pos = -1; // the character the key callback inserted this frame, -1 none
+    bool show_text_cursor = false; // the blink phase: the frame loop
+    uint64_t text_cursor_time = 0; // start of the cursor's blink phase: every key and click restarts it
+    bool annotation_edited = false; // the edited text changed since its edit began
+    // The block's place and size when a move or resize began.
+    float initial_anno_x = 0, initial_anno_y = 0, initial_anno_height_in_pnts = 0;
+};
+extern TextEditing text_edit;
 
 // Erases the edited annotation when its text is blank; true when it did.
 bool EraseFocusAnnotationIfBlank();

@@ -1,24 +1,23 @@
 // The bindings table and the key actions. Keys act on the bar under the mouse or latch an edit at the hot
 // cell for the next frame (the editing step applies it), as the mouse does.
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "app/bindings.h"
 #include "score/undo.h"
 
 #include "app/annotation_editing.h"
-#include "app/bar_editing.h"
+#include "editing/bar_editing.h"
 #include "app/camera.h"
-#include "app/commands.h"
+#include "editing/commands.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
 #include "app/note_clipboard.h"
 #include "app/playback_view.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/toolbar.h"
 #include "app/views.h"
 #include "audio/playback.h"
-#include "audio/audio_export.h"
 #include "engrave/pane_geometry.h"
 #include "engrave/page_layout.h"
 #include "platform/messages.h"
@@ -44,7 +43,7 @@ void SetQuant(int q)
 
 void PagesPerRow(int n)
 {
-    SetNumPagesPerRow(n, PaneWidth(window_width), window_height);
+    SetNumPagesPerRow(n, PaneWidth(shell.window_width), shell.window_height);
 }
 
 bool Following()
@@ -120,10 +119,10 @@ void ResetWidth(const KeyContext& c)
 
 void StartBarResize(const KeyContext& c)
 {
-    if (dragging_mode != DragMode::None || c.bar < 0) return;
-    dragging_mode = DragMode::BarWidth;
-    resize_bar_idx = c.bar;
-    initial_editor_width = bars[c.bar].width;
+    if (mouse.drag != DragMode::None || c.bar < 0) return;
+    mouse.drag = DragMode::BarWidth;
+    mouse.resize_bar_idx = c.bar;
+    mouse.initial_editor_width = bars[c.bar].width;
 }
 
 void ToggleClick(const KeyContext&)
@@ -144,11 +143,8 @@ void EscapeKey(const KeyContext&)
 {
     if (playing.load()) {
         StopPlaying();
-    } else if (allow_esc_to_exit) {
-        if (export_wav_cancelled)
-            export_wav_cancelled = false;
-        else
-            DoExit();
+    } else if (shell.allow_esc_to_exit) {
+        if (!TakeExportEscape()) DoExit();
     }
 }
 
@@ -308,7 +304,7 @@ const Binding kBindings[] = {
         [](const KeyContext&) { DoRandomScore(); } },
     { GLFW_KEY_F1, 0, "F1", "the manual", HelpArea::Button, icon_help, [](const KeyContext&) { DoHelp(); } },
     { GLFW_KEY_F2, 0, "F2", "these overlays", HelpArea::Window, kNoButton,
-        [](const KeyContext&) { draw_help_overlays = !draw_help_overlays; } },
+        [](const KeyContext&) { toolbar.draw_help_overlays = !toolbar.draw_help_overlays; } },
     { GLFW_KEY_Q, kWithControl, "Ctrl+Q", "quit", HelpArea::Button, icon_exit, [](const KeyContext&) { DoExit(); } },
     { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, else quit (if allowed)", HelpArea::Window, kNoButton, EscapeKey },
 };

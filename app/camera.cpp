@@ -11,16 +11,13 @@
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
 #include "engrave/page_layout.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
-
-bool layout_panned;
-int unclamped_splitter_y;
 
 namespace {
 
@@ -35,7 +32,7 @@ struct TrackpadScroll {
 
 float Aspect()
 {
-    return PaneAspect(window_width, window_height);
+    return PaneAspect(shell.window_width, shell.window_height);
 }
 
 } // namespace
@@ -55,7 +52,7 @@ void SmoothCameras(float dt)
     // Never left of the leftmost view, whatever moved the camera (a bar centred, a resize, the strip); and a
     // view at the leftmost stays there when the leftmost moves (the strip shown or hidden, the editor's
     // width or height changed).
-    const float low = LeftmostEditorPan(PaneWidth(window_width), window_height);
+    const float low = LeftmostEditorPan(PaneWidth(shell.window_width), shell.window_height);
     constexpr float kSame = 1e-3f;
     if (camera.target_epan_x < low || std::fabs(camera.target_epan_x - camera.leftmost_epan_x) < kSame)
         camera.target_epan_x = low;
@@ -158,7 +155,7 @@ float LeftmostEditorPan(int pane_width, int pane_height)
 
 void ClampEditorPanTarget()
 {
-    const float low = LeftmostEditorPan(PaneWidth(window_width), window_height);
+    const float low = LeftmostEditorPan(PaneWidth(shell.window_width), shell.window_height);
     camera.target_epan_x = std::clamp(camera.target_epan_x, low, std::max(low, ComputeEditorTotalWidth() / Aspect()));
 }
 
@@ -168,16 +165,16 @@ void CenterLayoutStripOnBar(int bar)
     if (i < 0) return;
     const Strip& s = strips[static_cast<size_t>(i)];
     camera.target_lpan_y = ((s.lower - s.staff_y) + (s.upper - s.staff_y)) / 2
-        - static_cast<float>(splitter_y) / static_cast<float>(window_height) * camera.target_lzoom / 2;
+        - static_cast<float>(splitter.y) / static_cast<float>(shell.window_height) * camera.target_lzoom / 2;
     RequestRedraw(kLayoutPane);
 }
 
 void CenterLayoutOnBar(int bar)
 {
-    if ((1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y - 4)) return;
+    if ((1 - mouse.y) * static_cast<float>(shell.window_height) > static_cast<float>(splitter.y - 4)) return;
     const float x = camera.lpan_x, y = camera.lpan_y, z = camera.lzoom;
     const bool lock = camera.lock_lpan_x;
-    ResetLayoutCamera(true, PaneWidth(window_width), window_height); // the targets of a row of pages
+    ResetLayoutCamera(true, PaneWidth(shell.window_width), shell.window_height); // the targets of a row of pages
     camera.lpan_x = x, camera.lpan_y = y, camera.lzoom = z;
     camera.lock_lpan_x = lock;
     CenterLayoutStripOnBar(bar);
@@ -191,13 +188,13 @@ void HandleArrowKey(int key)
         const float c = ComputeBif(camera.epan_x * a);
         int target = key == GLFW_KEY_LEFT ? static_cast<int>(c + 0.4f) - 1 : static_cast<int>(std::floor(c - 0.4f)) + 1;
         target = std::clamp(target, 0, static_cast<int>(bars.size()) - 1);
-        PanToEditorBar(target, true, PaneWidth(window_width), window_height);
+        PanToEditorBar(target, true, PaneWidth(shell.window_width), shell.window_height);
         return;
     }
     if (std::fabs(camera.target_lpan_x - camera.lpan_x) > 2 || std::fabs(camera.target_lpan_y - camera.lpan_y) > 2)
         return;
-    const int from = GetLayoutScrollLineIndex(
-        MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y));
+    const int from = GetLayoutScrollLineIndex(MakeLayoutView(
+        camera.lpan_x, camera.lpan_y, camera.lzoom, shell.window_width, shell.window_height, splitter.y));
     if (from < 0 || strips.empty()) return;
     const int n = num_pages_per_row, step = key == GLFW_KEY_DOWN ? 1 : -1;
     int to = from + step;
@@ -213,18 +210,18 @@ void HandleArrowKey(int key)
 
 void ToggleEditorPaneCollapsed()
 {
-    if (!editor_pane_collapsed) {
-        saved_splitter_frac = splitter_frac;
-        splitter_frac = 0;
-        splitter_y = 30;
-        editor_pane_collapsed = true;
+    if (!splitter.editor_pane_collapsed) {
+        splitter.saved_frac = splitter.frac;
+        splitter.frac = 0;
+        splitter.y = 30;
+        splitter.editor_pane_collapsed = true;
     } else {
-        splitter_frac = saved_splitter_frac;
-        splitter_y
-            = std::clamp(static_cast<int>(splitter_frac * static_cast<float>(window_height)), 30, window_height - 9);
+        splitter.frac = splitter.saved_frac;
+        splitter.y = std::clamp(
+            static_cast<int>(splitter.frac * static_cast<float>(shell.window_height)), 30, shell.window_height - 9);
         SetEditorZoomFromSplitter();
-        CenterEditorVertically(window_height);
-        editor_pane_collapsed = false;
+        CenterEditorVertically(shell.window_height);
+        splitter.editor_pane_collapsed = false;
         RequestRedraw(kEditorPane);
     }
     RequestRedraw(kLayoutPane);
@@ -237,7 +234,7 @@ void ToggleEditorPaneCollapsed()
 
 bool IsSplitterHot(float x, float y, int w, int h)
 {
-    const float e = static_cast<float>(h) - y - 1, s = static_cast<float>(splitter_y);
+    const float e = static_cast<float>(h) - y - 1, s = static_cast<float>(splitter.y);
     if (x < kSidePanelWidth) return false;
     if (e >= s - 11 && e <= s - 9) return true;
     if (e >= s + 8 && e <= s + 10) return true;
@@ -249,7 +246,7 @@ bool IsScrollRegionHot(float x, float y, int w, int h)
 {
     (void)w;
     const float e = static_cast<float>(h) - y - 1;
-    if (x < kSidePanelWidth || e < kStatusLineHeight || e >= static_cast<float>(splitter_y - 9)) return false;
+    if (x < kSidePanelWidth || e < kStatusLineHeight || e >= static_cast<float>(splitter.y - 9)) return false;
     const float fy = y / static_cast<float>(h);
     const float world_y = (camera.epan_y + camera.ezoom / 2) - camera.ezoom * fy;
     const float y_minus_11
@@ -260,70 +257,70 @@ bool IsScrollRegionHot(float x, float y, int w, int h)
 
 void UpdateMouseCursor(float x, float y, int w, int h)
 {
-    if (!glfw_window) return;
+    if (!shell.window) return;
     int wanted = GLFW_ARROW_CURSOR;
-    if (IsSplitterHot(x, y, w, h) || dragging_mode == DragMode::Splitter)
+    if (IsSplitterHot(x, y, w, h) || mouse.drag == DragMode::Splitter)
         wanted = GLFW_VRESIZE_CURSOR;
     else if (IsScrollRegionHot(x, y, w, h) && !(playing.load() && autoscroll.load()))
         wanted = GLFW_HRESIZE_CURSOR;
-    if (wanted == glfw_active_cursor) return;
-    glfw_active_cursor = wanted;
-    glfwSetCursor(glfw_window,
-        wanted == GLFW_VRESIZE_CURSOR       ? glfw_vresize_cursor
-            : wanted == GLFW_HRESIZE_CURSOR ? glfw_hresize_cursor
+    if (wanted == shell.active_cursor) return;
+    shell.active_cursor = wanted;
+    glfwSetCursor(shell.window,
+        wanted == GLFW_VRESIZE_CURSOR       ? shell.vresize_cursor
+            : wanted == GLFW_HRESIZE_CURSOR ? shell.hresize_cursor
                                             : nullptr);
 }
 
 void DragSplitter(int dy_pixels)
 {
-    const int h = window_height;
-    unclamped_splitter_y = std::clamp(unclamped_splitter_y + dy_pixels, 30, h - 9);
+    const int h = shell.window_height;
+    splitter.unclamped_y = std::clamp(splitter.unclamped_y + dy_pixels, 30, h - 9);
     const int m = static_cast<int>(0.234375f * static_cast<float>(h));
-    if (unclamped_splitter_y < (m - 20) / 2 + 20) {
-        if (!editor_pane_collapsed) {
-            const float keep = saved_splitter_frac;
+    if (splitter.unclamped_y < (m - 20) / 2 + 20) {
+        if (!splitter.editor_pane_collapsed) {
+            const float keep = splitter.saved_frac;
             ToggleEditorPaneCollapsed();
-            saved_splitter_frac = keep;
+            splitter.saved_frac = keep;
         }
         return;
     }
-    const int old = splitter_y;
-    splitter_y = unclamped_splitter_y;
-    if (splitter_y < h - 9) {
-        splitter_y = std::max(splitter_y, m);
-        splitter_frac = static_cast<float>(splitter_y) / static_cast<float>(h);
+    const int old = splitter.y;
+    splitter.y = splitter.unclamped_y;
+    if (splitter.y < h - 9) {
+        splitter.y = std::max(splitter.y, m);
+        splitter.frac = static_cast<float>(splitter.y) / static_cast<float>(h);
         SetEditorZoomFromSplitter();
         CenterEditorVertically(h);
     } else {
-        splitter_y = h - 9;
-        splitter_frac = 1;
+        splitter.y = h - 9;
+        splitter.frac = 1;
     }
-    if (splitter_y == old && !editor_pane_collapsed) return;
+    if (splitter.y == old && !splitter.editor_pane_collapsed) return;
     RequestRedraw(kBothPanes);
-    editor_pane_collapsed = false;
+    splitter.editor_pane_collapsed = false;
 }
 
 void HandleScroll(double dx, double dy, uint64_t now)
 {
-    const float w = static_cast<float>(window_width), h = static_cast<float>(window_height);
-    const float px = mouse_x * w, py = mouse_y * h;
-    if (px > kSidePanelWidth && py < h - static_cast<float>(splitter_y) - 11) {
+    const float w = static_cast<float>(shell.window_width), h = static_cast<float>(shell.window_height);
+    const float px = mouse.x * w, py = mouse.y * h;
+    if (px > kSidePanelWidth && py < h - static_cast<float>(splitter.y) - 11) {
         if (std::fabs(dx) > 0.00001 && !camera.lock_lpan_x)
-            camera.target_lpan_x -= 0.02f * camera.lzoom * static_cast<float>(dx), layout_panned = true;
+            camera.target_lpan_x -= 0.02f * camera.lzoom * static_cast<float>(dx), camera.layout_panned = true;
         if (std::fabs(dy) > 0.00001)
-            camera.target_lpan_y += 0.02f * camera.lzoom * static_cast<float>(dy), layout_panned = true;
+            camera.target_lpan_y += 0.02f * camera.lzoom * static_cast<float>(dy), camera.layout_panned = true;
         return;
     }
     if (std::fabs(dy) > std::fabs(dx)) {
         if (trackpad.first) {
-            trackpad.prev_time = now - freq; // the trackpad.first event counts from itself
+            trackpad.prev_time = now - kTicksPerSecond; // the trackpad.first event counts from itself
             trackpad.first = false;
         }
         trackpad.accum_x += std::fabs(dx);
         trackpad.accum_y += std::fabs(dy);
         if (static_cast<double>(now - trackpad.prev_time) / 1e9 > 0.2 && trackpad.accum_y > trackpad.accum_x) {
             const bool up = dy >= 0;
-            if (IsScrollRegionHot(px, py, window_width, window_height)) {
+            if (IsScrollRegionHot(px, py, shell.window_width, shell.window_height)) {
                 static const int prev_quant[9] = { -1, 1, 1, 2, 3, -1, 4, -1, 6 };
                 static const int next_quant[9] = { -1, 2, 3, 4, 6, -1, 8, -1, 8 };
                 const int index = editor.quant < 0 ? 0 : editor.quant > 8 ? 8 : editor.quant;
@@ -340,8 +337,8 @@ void HandleScroll(double dx, double dy, uint64_t now)
         }
         return;
     }
-    if (px >= kSidePanelWidth && py < h - kStatusLineHeight && py > h - static_cast<float>(splitter_y) + 9) {
-        const bool scroll_region = IsScrollRegionHot(px, py, window_width, window_height);
+    if (px >= kSidePanelWidth && py < h - kStatusLineHeight && py > h - static_cast<float>(splitter.y) + 9) {
+        const bool scroll_region = IsScrollRegionHot(px, py, shell.window_width, shell.window_height);
         if (scroll_region || std::fabs(dx) > 0.2) {
             camera.target_epan_x -= 0.03f * camera.ezoom * static_cast<float>(dx);
             ClampEditorPanTarget();

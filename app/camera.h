@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-// Globals — main thread.
-extern bool layout_panned; // the current layout drag or scroll has moved the camera
-extern int unclamped_splitter_y; // where the splitter follows the mouse during a drag
-
 // Approaches the targets (dt in seconds).
 void SmoothCameras(float dt);
 // Whether the smoothing has nothing left to do (no frame is needed for the cameras).

@@ -5,7 +5,7 @@
 
 #include "app/editor_interaction.h"
 #include "app/input.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"
@@ -54,7 +54,7 @@ struct Strip {
 };
 Strip StripRect(int w)
 {
-    const PixelRect r = EditorPaneScissor(w, splitter_y);
+    const PixelRect r = EditorPaneScissor(w, splitter.y);
     return { static_cast<float>(kSidePanelWidth + 1), static_cast<float>(kSidePanelWidth + 1 + DrumNameStripWidth()),
         static_cast<float>(r.y), static_cast<float>(r.y + r.h) };
 }
@@ -71,7 +71,7 @@ std::string EntryName(int row)
 
 int DrumNameStripWidth()
 {
-    if (!show_drum_names || editor_pane_collapsed) return 0;
+    if (!user_prefs.show_drum_names || splitter.editor_pane_collapsed) return 0;
     // Wide enough for every name the key's lines can show, so that choosing a drum never moves the music.
     float widest = 0;
     for (int t = 0; t < Cells::kNumTracks; t++) {
@@ -118,8 +118,8 @@ std::vector<DrumNameLabel> DrumNameLabels(int w, int h)
         return HihatRowName(
             most == static_cast<int>(OpennessClass::HalfOpen), most == static_cast<int>(OpennessClass::Open));
     };
-    const float my = (1 - mouse_y) * static_cast<float>(h);
-    const bool mouse_in_pane = my >= strip.y0 && my <= strip.y1 && mouse_x * static_cast<float>(w) >= kSidePanelWidth;
+    const float my = (1 - mouse.y) * static_cast<float>(h);
+    const bool mouse_in_pane = my >= strip.y0 && my <= strip.y1 && mouse.x * static_cast<float>(w) >= kSidePanelWidth;
     const int hot_row = mouse_in_pane ? editor.hot_cell.row : -1;
 
     struct Candidate {
@@ -184,15 +184,16 @@ bool MouseOverDrumNames()
 {
     const int width = DrumNameStripWidth();
     if (width == 0 || !MouseOverEditorPane()) return false;
-    const Strip strip = StripRect(window_width);
-    const float mx = mouse_x * static_cast<float>(window_width), my = (1 - mouse_y) * static_cast<float>(window_height);
+    const Strip strip = StripRect(shell.window_width);
+    const float mx = mouse.x * static_cast<float>(shell.window_width),
+                my = (1 - mouse.y) * static_cast<float>(shell.window_height);
     return mx < strip.x1 && my >= strip.y0 && my <= strip.y1;
 }
 
 void WriteDrumNamesHint()
 {
-    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
-    const float my = (1 - mouse_y) * static_cast<float>(window_height);
+    const std::vector<DrumNameLabel> labels = DrumNameLabels(shell.window_width, shell.window_height);
+    const float my = (1 - mouse.y) * static_cast<float>(shell.window_height);
     for (const DrumNameLabel& l : labels)
         if (std::fabs(l.y - my) <= kLabelHeight / 2) {
             SetStatusText("%s: %s", l.text.c_str(), msg::kDrumNameHint);
@@ -204,7 +205,7 @@ void WriteDrumNamesHint()
 void DrawDrumNames(int w, int h)
 {
     const int width = DrumNameStripWidth();
-    if (width == 0 || !EditorPaneShown(false, splitter_y)) return;
+    if (width == 0 || !EditorPaneShown(false, splitter.y)) return;
     const Strip s = StripRect(w);
     SetBottomLeftProjection(w, h);
     glEnable(GL_BLEND);

@@ -10,7 +10,7 @@
 #include "app/editor_interaction.h"
 #include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include "app/panes.h"
@@ -43,7 +43,7 @@ int old_bar_idx = -1, old_idx_x = -1, old_track_idx = -1;
 
 float Aspect()
 {
-    return PaneAspect(window_width, window_height);
+    return PaneAspect(shell.window_width, shell.window_height);
 }
 
 uint8_t EntryOpenness()
@@ -124,14 +124,14 @@ bool HasNoteForEntry(const Cells::BaseQuarterNote& cell, int track, int p)
 
 float MouseEditorWorldX()
 {
-    const float fx = PaneFraction(mouse_x, window_width);
+    const float fx = PaneFraction(mouse.x, shell.window_width);
     const float a = Aspect();
     return (camera.epan_x - camera.ezoom / 2) * a + fx * camera.ezoom * a;
 }
 
 float MouseEditorWorldY()
 {
-    return (camera.epan_y + camera.ezoom / 2) - camera.ezoom * mouse_y;
+    return (camera.epan_y + camera.ezoom / 2) - camera.ezoom * mouse.y;
 }
 
 int ComputeSubdivIndexForBar(int bar, float& content_start, float world_x)
@@ -159,17 +159,17 @@ static int EditorBarAt(float world_x)
 
 int ComputeMouseBarIndex()
 {
-    const float px = mouse_x * static_cast<float>(window_width);
-    const float py = (1 - mouse_y) * static_cast<float>(window_height); // from the bottom
+    const float px = mouse.x * static_cast<float>(shell.window_width);
+    const float py = (1 - mouse.y) * static_cast<float>(shell.window_height); // from the bottom
     if (px < kSidePanelWidth || bars.empty()) return -1;
-    if (py > static_cast<float>(splitter_y + 4)) {
+    if (py > static_cast<float>(splitter.y + 4)) {
         float x, y;
         ComputeLayoutMousePos(x, y);
-        return FindLayoutBar(
-            MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y), x, y,
-            nullptr);
+        return FindLayoutBar(MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, shell.window_width,
+                                 shell.window_height, splitter.y),
+            x, y, nullptr);
     }
-    if (py <= static_cast<float>(splitter_y - 4)) return EditorBarAt(MouseEditorWorldX());
+    if (py <= static_cast<float>(splitter.y - 4)) return EditorBarAt(MouseEditorWorldX());
     return -1;
 }
 
@@ -198,33 +198,33 @@ HotCell ComputeHotCell()
 
 void RefreshGuides()
 {
-    mouse_move_time = Now();
+    shell.mouse_move_time = Now();
     editor.guides_alpha = 1;
 }
 
 void UpdateGuides(uint64_t now)
 {
     const float y = MouseEditorWorldY();
-    const float px = mouse_x * static_cast<float>(window_width);
-    const float py = (1 - mouse_y) * static_cast<float>(window_height);
+    const float px = mouse.x * static_cast<float>(shell.window_width);
+    const float py = (1 - mouse.y) * static_cast<float>(shell.window_height);
     const bool outside = y > 4 || y < -5.7f || px < kSidePanelWidth || MouseOverDrumNames()
-        || dragging_mode != DragMode::None || py > static_cast<float>(splitter_y - 4);
-    if (outside && !editor.out_of_bounds) mouse_move_time = now - 2 * freq;
+        || mouse.drag != DragMode::None || py > static_cast<float>(splitter.y - 4);
+    if (outside && !editor.out_of_bounds) shell.mouse_move_time = now - 2 * kTicksPerSecond;
     editor.out_of_bounds = outside;
-    const float t = static_cast<float>(static_cast<double>(static_cast<int64_t>(now - mouse_move_time)) / 1e9);
+    const float t = static_cast<float>(static_cast<double>(static_cast<int64_t>(now - shell.mouse_move_time)) / 1e9);
     if (t > 2) editor.guides_alpha = std::clamp(1 - (t - 2) / 0.4f, 0.0f, 1.0f);
 }
 
 bool EditingAllowed()
 {
-    return !playing.load() && editor.guides_alpha > 0.999f && dragging_mode != DragMode::Selection
-        && dragging_mode != DragMode::BarWidth && !editor_pane_collapsed;
+    return !playing.load() && editor.guides_alpha > 0.999f && mouse.drag != DragMode::Selection
+        && mouse.drag != DragMode::BarWidth && !splitter.editor_pane_collapsed;
 }
 
-bool ClickAdvances(bool began_empty, int c, int& k)
+bool ClickAdvances(bool from_empty, int c, int& k)
 {
     bool advance;
-    if (began_empty) {
+    if (from_empty) {
         advance = k > 0 && k <= 2 * c && k != c;
         k = k == 2 * c ? c : k + 1;
     } else {
@@ -289,7 +289,7 @@ void EditorFrameStep()
 
     // Paste mode: Control held (or Control+V) with notes on the clipboard shows them at the mouse and a
     // click pastes them.
-    const bool paste = !sel_notes.empty() && (latched.key_ctrl_v || MacIsCmdPressed());
+    const bool paste = !note_clipboard.sel_notes.empty() && (latched.key_ctrl_v || MacIsCmdPressed());
     if (paste) {
         latched.commit_change |= latched.key_ctrl_v;
         const bool committed = PasteNotes(h.bar, h.quarter, h.position, latched.commit_change, editor.editor_preview);
@@ -302,7 +302,7 @@ void EditorFrameStep()
     }
     if (editor.paste_mode) {
         editor.paste_mode = false;
-        paste_markers.clear();
+        note_clipboard.paste_markers.clear();
         RequestRedraw(kEditorPane);
     }
 

@@ -57,7 +57,7 @@ void AdvanceTrack(bool backward);
 // One click of a run on a cell (the table at the top of editor_interaction.cpp): whether it steps to the
 // line's next drum (otherwise it adds or removes the current one), with k the clicks so far, which it
 // counts on; c is the line's number of entry choices.
-bool ClickAdvances(bool began_empty, int c, int& k);
+bool ClickAdvances(bool from_empty, int c, int& k);
 // The drum a place holds after each of `clicks` clicks (0 the line's current drum, 1 the next, ...; -1
 // none), starting empty or on a note of the current drum.
 std::vector<int> ClickCycle(bool on_note, int choices, int clicks);

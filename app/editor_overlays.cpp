@@ -1,6 +1,7 @@
 // Editor overlays, drawn every frame over the accumulated picture through the pane painter: the grid lines
 // and guides darken the pane (multiplied in), the count labels name the subdivisions above the staff; the
 // selection rectangle, the clipboard's paste markers and the playback marker follow.
+#include "app/input.h"
 #include "app/editor_overlays.h"
 #include "engrave/codes.h"
 
@@ -52,7 +53,7 @@ float StepIntensity(int step)
 
 void BeginEditorPane(int w, int h)
 {
-    BeginPane(EditorPaneScissor(w, splitter_y), PaneViewport(w, h),
+    BeginPane(EditorPaneScissor(w, splitter.y), PaneViewport(w, h),
         CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h));
 }
 
@@ -122,7 +123,7 @@ void DrawCountLabels(const PaneView& v, int w, int h)
     const float label_y = WindowYOf(v, 10.5f, h);
     const char* eight[8] = { "", ".", "e", ".", "+", ".", "a", "." };
     const char* six[6] = { "", ".", "t", "+", "l", "." };
-    if (pane_painter.clip) pane_painter.clip(EditorPaneScissor(w, splitter_y));
+    if (pane_painter.clip) pane_painter.clip(EditorPaneScissor(w, splitter.y));
     float x = 0;
     for (int i = 0; i < static_cast<int>(bars.size()); i++) {
         const Bar& bar = bars[i];
@@ -153,7 +154,7 @@ void DrawCountLabels(const PaneView& v, int w, int h)
 
 void DrawEditorOverlays(int w, int h)
 {
-    if (!EditorPaneShown(editor_pane_collapsed, splitter_y)) return;
+    if (!EditorPaneShown(splitter.editor_pane_collapsed, splitter.y)) return;
     const PaneView v = CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h);
     BeginEditorPane(w, h);
     DrawGridAndGuides(v);
@@ -164,7 +165,7 @@ void DrawEditorOverlays(int w, int h)
 
 void DrawSelectionDrag(int w, int h)
 {
-    if (dragging_mode != DragMode::Selection) return;
+    if (mouse.drag != DragMode::Selection) return;
     float x0, x1, y0, y1;
     codes.GetSelectionBox(x0, x1, y0, y1);
     BeginEditorPane(w, h);
@@ -174,9 +175,9 @@ void DrawSelectionDrag(int w, int h)
 
 void DrawPasteMarkers(int w, int h)
 {
-    if (paste_markers.empty()) return;
+    if (note_clipboard.paste_markers.empty()) return;
     std::vector<PaneVertex> lines;
-    for (float x : paste_markers) {
+    for (float x : note_clipboard.paste_markers) {
         lines.push_back({ x, 2, { 1, 0, 0, 1 } });
         lines.push_back({ x, -6, { 1, 0, 0, 1 } });
     }
@@ -188,7 +189,7 @@ void DrawPasteMarkers(int w, int h)
 void DrawEditorPlaybackMarker(int w, int h)
 {
     PlaybackMark m;
-    if (editor_pane_collapsed || !GetPlaybackMark(m)) return;
+    if (splitter.editor_pane_collapsed || !GetPlaybackMark(m)) return;
     BeginEditorPane(w, h);
     if (m.simile >= 0) {
         float sx = 0;

@@ -6,7 +6,7 @@
 //   (editor, then layout) -> editor overlays (grid, guides, counts) and hover text -> layout overlays (hot bar) ->
 //   chrome (band, side panel) -> clear the one-frame latches -> status line -> start-up notice -> swap -> frame-rate
 //   cap
-#include "app/recovery.h"
+#include "editing/recovery.h"
 #include "app/shell.h"
 #include "engrave/accumulation.h"
 #include "score/redraw.h"
@@ -17,7 +17,7 @@
 #include "app/layout_overlays.h"
 #include "engrave/pane_geometry.h"
 #include "app/annotation_editing.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "app/camera.h"
 #include "app/note_clipboard.h"
 #include "app/playback_view.h"
@@ -78,7 +78,7 @@ uint64_t WaitForFrameEnd(uint64_t prev_end, uint32_t period, uint64_t (*clock)()
             if (now < prev_end) break;
             const int32_t elapsed = static_cast<int32_t>(now - prev_end);
             if (elapsed < 0 || static_cast<uint32_t>(elapsed) >= period) break;
-            if (period - static_cast<uint32_t>(elapsed) > freq / 500) sleep_1ms();
+            if (period - static_cast<uint32_t>(elapsed) > kTicksPerSecond / 500) sleep_1ms();
         }
     } else {
         now = clock();
@@ -99,8 +99,8 @@ static struct FrameTimes {
 
 static void CapFrameRate()
 {
-    if (max_frame_rate <= 0) return;
-    const uint32_t period = static_cast<uint32_t>(static_cast<int32_t>(freq) / max_frame_rate);
+    if (shell.max_frame_rate <= 0) return;
+    const uint32_t period = static_cast<uint32_t>(static_cast<int32_t>(kTicksPerSecond) / shell.max_frame_rate);
     frame_times.prev_end_of_frame_time
         = WaitForFrameEnd(frame_times.prev_end_of_frame_time, period, MonotonicNow, Sleep1ms);
 }
@@ -108,7 +108,8 @@ static void CapFrameRate()
 // The start-up notice near the top-left corner, over the layout pane.
 static void DrawStartupNotice(int h, uint64_t now)
 {
-    const float t = static_cast<float>(static_cast<double>(now - program_start_time) / static_cast<double>(freq));
+    const float t = static_cast<float>(
+        static_cast<double>(now - shell.program_start_time) / static_cast<double>(kTicksPerSecond));
     const float alpha = StartupNoticeAlpha(t);
     if (!(alpha > 0) || t >= 3.5f) return;
     const float x = -1, y = static_cast<float>(h - 64 - 11);
@@ -123,7 +124,7 @@ static void WritePlaybackTime(uint64_t now)
     const double t = std::max(
         0.0, static_cast<double>(static_cast<int64_t>(now - playback_start_time)) / 1e9 + display_time_offset);
     const int ms = static_cast<int>(t * 1000);
-    const bool invite = editor.guides_alpha >= 1 && !autoscroll.load() && !editor_pane_collapsed;
+    const bool invite = editor.guides_alpha >= 1 && !autoscroll.load() && !splitter.editor_pane_collapsed;
     SetStatusText(
         "%02d:%02d.%03d%s", ms / 60000, ms / 1000 % 60, ms % 1000, invite ? "  - left click to play from here" : "");
 }
@@ -159,9 +160,9 @@ static const char* DragStatusText(DragMode mode)
 // The bar, note and subdivision under the mouse, at the right of the status line.
 static void DrawIndicator(int w, int h)
 {
-    const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
+    const float mx = mouse.x * static_cast<float>(w), my = (1 - mouse.y) * static_cast<float>(h);
     const bool following = playing.load() && autoscroll.load();
-    const bool over_layout = splitter_frac != 1.0f && mx > kSidePanelWidth && my > static_cast<float>(splitter_y + 10);
+    const bool over_layout = splitter.frac != 1.0f && mx > kSidePanelWidth && my > static_cast<float>(splitter.y + 10);
     std::string bar_text = BarIndicatorText(-1, -1, -1, editor.quant), note_text = "N/A";
     if (following) {
     } else if (over_layout) {
@@ -179,17 +180,18 @@ static void DrawIndicator(int w, int h)
 uint64_t NextFrameDeadline(uint64_t now)
 {
     const bool moving = epass < num_samples || lpass < num_samples || !CamerasSettled() || playing.load()
-        || dragging_mode != DragMode::None || imgui::mouse_button || show_preferences || AudioDataLoading()
-        || focus_anno_idx != -1;
+        || mouse.drag != DragMode::None || imgui::mouse_button || shell.show_preferences || AudioDataLoading()
+        || text_edit.focus_anno_idx != -1;
     if (moving) return now;
     uint64_t deadline = kNoFrameDeadline;
     // The start-up notice fades in over 1 s, holds until 3 s and fades out by 3.5 s.
-    const uint64_t notice_t = now - program_start_time;
-    if (notice_t < freq || (notice_t >= 3 * freq && notice_t < 35 * freq / 10)) return now;
-    if (notice_t < 3 * freq) deadline = program_start_time + 3 * freq;
+    const uint64_t notice_t = now - shell.program_start_time;
+    if (notice_t < kTicksPerSecond || (notice_t >= 3 * kTicksPerSecond && notice_t < 35 * kTicksPerSecond / 10))
+        return now;
+    if (notice_t < 3 * kTicksPerSecond) deadline = shell.program_start_time + 3 * kTicksPerSecond;
     if (editor.guides_alpha > 0) {
         // The guides hold for 2 s after the last movement, then fade for 0.4 s.
-        const uint64_t hold_end = mouse_move_time + 2 * freq;
+        const uint64_t hold_end = shell.mouse_move_time + 2 * kTicksPerSecond;
         deadline = std::min(deadline, now < hold_end ? hold_end : now);
     }
     const uint64_t message_end = StatusMessageEnd(now);
@@ -229,23 +231,24 @@ void WaitForInputOrDeadline()
     } else {
         wait_for_events(deadline == kNoFrameDeadline ? kNoFrameDeadline : deadline - now);
     }
-    if (mouse_button_events != buttons_seen) trailing_frames = 2;
-    buttons_seen = mouse_button_events;
+    if (mouse.button_events != buttons_seen) trailing_frames = 2;
+    buttons_seen = mouse.button_events;
 }
 
 void main_loop()
 {
-    drop_queued_input = false;
+    shell.drop_queued_input = false;
     MacPollOpenResults(); // the desktop's answers to files we asked it to open
-    overwrite_text_pos = -1;
-    if (focus_anno_idx >= static_cast<int>(annotations.size())) focus_anno_idx = -1; // gone with an undo or open
+    text_edit.overwrite_text_pos = -1;
+    if (text_edit.focus_anno_idx >= static_cast<int>(annotations.size()))
+        text_edit.focus_anno_idx = -1; // gone with an undo or open
 
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     if (w == 0 || h == 0) return; // minimised: nothing drawn, no swap, no cap
-    glfwGetWindowPos(glfw_window, &window_x, &window_y);
-    window_width = w;
-    window_height = h;
+    glfwGetWindowPos(shell.window, &shell.window_x, &shell.window_y);
+    shell.window_width = w;
+    shell.window_height = h;
     glViewport(0, 0, w, h);
 
     const uint64_t now = Now();
@@ -266,21 +269,21 @@ void main_loop()
 
     // The panes, each accumulated in its own part of the targets (the scissor) and shown every frame.
     glEnable(GL_SCISSOR_TEST);
-    if (EditorPaneShown(editor_pane_collapsed, splitter_y)) {
-        const PixelRect r = EditorPaneScissor(w, splitter_y);
+    if (EditorPaneShown(splitter.editor_pane_collapsed, splitter.y)) {
+        const PixelRect r = EditorPaneScissor(w, splitter.y);
         glScissor(r.x, r.y, r.w, r.h);
         DrawEditorPane(w, h);
     }
-    if (splitter_frac != 1.0f && h - splitter_y - 9 > 0) {
-        const PixelRect r = LayoutPaneScissor(w, h, splitter_y);
+    if (splitter.frac != 1.0f && h - splitter.y - 9 > 0) {
+        const PixelRect r = LayoutPaneScissor(w, h, splitter.y);
         glScissor(r.x, r.y, r.w, r.h);
         DrawLayoutPane(w, h);
     }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
 
-    if (glfw_active_cursor == GLFW_HRESIZE_CURSOR) SetStatusText("Left click and drag to scroll");
-    if (glfw_active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
+    if (shell.active_cursor == GLFW_HRESIZE_CURSOR) SetStatusText("Left click and drag to scroll");
+    if (shell.active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
     WritePlaybackTime(now);
     DrawEditorOverlays(w, h);
     DrawSelectionDrag(w, h);
@@ -295,14 +298,14 @@ void main_loop()
     }
 
     // Layout overlays: the bar under the mouse while it is over the layout pane.
-    const float mx = mouse_x * static_cast<float>(w), my = (1 - mouse_y) * static_cast<float>(h);
-    if (splitter_frac != 1.0f) DrawAnnotationOverlay(UpdateAnnotationOverlay(now), w, h);
-    const bool annotation_busy = focus_anno_idx != -1 || status_text[0] != '\0';
-    if (splitter_frac != 1.0f && mx > kSidePanelWidth && my > static_cast<float>(splitter_y + 10) && !annotation_busy) {
+    const float mx = mouse.x * static_cast<float>(w), my = (1 - mouse.y) * static_cast<float>(h);
+    if (splitter.frac != 1.0f) DrawAnnotationOverlay(UpdateAnnotationOverlay(now), w, h);
+    const bool annotation_busy = text_edit.focus_anno_idx != -1 || status_line.text[0] != '\0';
+    if (splitter.frac != 1.0f && mx > kSidePanelWidth && my > static_cast<float>(splitter.y + 10) && !annotation_busy) {
         LayoutBox box;
         const int bar = playing.load() && autoscroll.load() ? -1 : ComputeHotLayoutBarIndex(&box);
         if (bar >= 0) DrawHotLayoutBar(box, w, h);
-        if (bar >= 0 && latched.left_double_clicked && !editor_pane_collapsed)
+        if (bar >= 0 && latched.left_double_clicked && !splitter.editor_pane_collapsed)
             PanToEditorBar(bar, true, PaneWidth(w), h);
         SetStatusText("%s",
             bar >= 0 ? "Left/right click and drag to pan/zoom, left double-click to scroll to this bar"
@@ -318,14 +321,14 @@ void main_loop()
     glEnable(GL_BLEND);
     DrawSplitterBand(w, h);
     FillRect(0, 0, kSidePanelWidth, static_cast<float>(h), 221, 221, 204);
-    VerticalRule(kSidePanelWidth, 0, static_cast<float>(splitter_y - 8), 184, 185, 191);
-    VerticalRule(kSidePanelWidth, static_cast<float>(splitter_y + 10), static_cast<float>(h), 184, 185, 191);
+    VerticalRule(kSidePanelWidth, 0, static_cast<float>(splitter.y - 8), 184, 185, 191);
+    VerticalRule(kSidePanelWidth, static_cast<float>(splitter.y + 10), static_cast<float>(h), 184, 185, 191);
 
     latched = FrameLatches {};
 
     // Widgets: the toolbar in the band, the side panel, the bar buttons (top-left pixel projection).
     DrawToolbarAndPanels(w, h);
-    if (const char* text = DragStatusText(dragging_mode)) OverwriteStatusText(text);
+    if (const char* text = DragStatusText(mouse.drag)) OverwriteStatusText(text);
 
     SetBottomLeftProjection(w, h);
     DrawStatusLine(w, h);
@@ -335,7 +338,7 @@ void main_loop()
     SetBottomLeftProjection(w, h);
     DrawStartupNotice(h, now);
 
-    glfwSwapBuffers(glfw_window);
+    glfwSwapBuffers(shell.window);
     CheckScoreCommitted(); // debug builds: every change of the frame went through an edit
     ReportStartUpTime();
     CapFrameRate();

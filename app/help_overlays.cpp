@@ -86,9 +86,9 @@ std::string ButtonItem(Icon icon)
 std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(const char*))
 {
     Placer p { text_width, {} };
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h), s = static_cast<float>(splitter_y);
-    const bool editor_shown = EditorPaneShown(editor_pane_collapsed, splitter_y);
-    const bool pages_shown = splitter_frac != 1.0f;
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h), s = static_cast<float>(splitter.y);
+    const bool editor_shown = EditorPaneShown(splitter.editor_pane_collapsed, splitter.y);
+    const bool pages_shown = splitter.frac != 1.0f;
 
     // The side panel: the key of each button beside it.
     for (int i = 0; i < imgui::kSidePanelSlots; i++) {
@@ -178,7 +178,7 @@ std::vector<HelpLabel> LayOutHelpOverlays(int w, int h, float (*text_width)(cons
 
 void DrawHelpOverlays(int w, int h)
 {
-    if (!draw_help_overlays) return;
+    if (!toolbar.draw_help_overlays) return;
     SetBottomLeftProjection(w, h);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);

@@ -13,11 +13,11 @@ namespace {
 
 void Hint(const char* text, int icon, char key, bool disabled, bool shift = false)
 {
-    std::snprintf(status_text, sizeof status_text, "%s", text);
-    shortcut_icon = icon;
-    shortcut_key = key;
-    shortcut_shift = shift;
-    status_disabled = disabled;
+    std::snprintf(status_line.text, sizeof status_line.text, "%s", text);
+    status_line.shortcut_icon = icon;
+    status_line.shortcut_key = key;
+    status_line.shortcut_shift = shift;
+    status_line.disabled = disabled;
 }
 
 void SliderHint(const char* text, bool disabled)
@@ -137,7 +137,7 @@ void WriteSidePanelHint(Icon icon, bool disabled)
     case icon_redo: {
         // Formatted in place: hints are written every frame and allocate nothing.
         const int entry = icon == icon_undo ? undo_head : undo_head + 1;
-        char text[sizeof status_text];
+        char text[sizeof status_line.text];
         std::snprintf(text, sizeof text, "%s %.240s", icon == icon_undo ? "Undo" : "Redo",
             entry < static_cast<int>(undo_stack.size()) ? undo_stack[static_cast<size_t>(entry)].label : "");
         return Hint(text, icon_blank_key_ctrl, icon == icon_undo ? 'Z' : 'Y', disabled);

@@ -3,7 +3,7 @@
 // frame, bar operations and commands run at once.
 #include "app/input.h"
 #include "engrave/pane_geometry.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include "app/bindings.h"
@@ -15,11 +15,11 @@
 
 #include "engrave/annotations.h"
 #include "app/annotation_editing.h"
-#include "app/bar_editing.h"
+#include "editing/bar_editing.h"
 #include "app/camera.h"
 #include "app/note_clipboard.h"
 #include "app/playback_view.h"
-#include "app/commands.h"
+#include "editing/commands.h"
 #include "app/editor_interaction.h"
 #include "app/panes.h"
 #include "app/shell.h"
@@ -29,7 +29,7 @@
 #include "audio/audio_export.h"
 #include "engrave/editor_pane.h"
 #include "score/document.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
@@ -40,10 +40,7 @@
 #include <cmath>
 #include <utility>
 
-float mouse_x = 0.5f, mouse_y = 0.5f;
-float old_mouse_x = 0.5f, old_mouse_y = 0.5f;
-bool sel_prepped;
-float sel_prepped_x, sel_prepped_y;
+MouseState mouse;
 
 namespace {
 
@@ -56,14 +53,14 @@ bool InNoteArea()
 
 bool MouseOverEditorPane()
 {
-    return (1 - mouse_y) * static_cast<float>(window_height) <= static_cast<float>(splitter_y - 4)
-        && mouse_x * static_cast<float>(window_width) >= kSidePanelWidth;
+    return (1 - mouse.y) * static_cast<float>(shell.window_height) <= static_cast<float>(splitter.y - 4)
+        && mouse.x * static_cast<float>(shell.window_width) >= kSidePanelWidth;
 }
 
 bool MouseOverLayoutPane()
 {
-    return (1 - mouse_y) * static_cast<float>(window_height) > static_cast<float>(splitter_y + 4)
-        && mouse_x * static_cast<float>(window_width) >= kSidePanelWidth;
+    return (1 - mouse.y) * static_cast<float>(shell.window_height) > static_cast<float>(splitter.y + 4)
+        && mouse.x * static_cast<float>(shell.window_width) >= kSidePanelWidth;
 }
 
 namespace {
@@ -88,8 +85,8 @@ void DialogKey(int key, int action, int mods)
 // The stop button that replaces the bar buttons while playing (pixels, top-left origin).
 bool OnStopButton(float px, float py)
 {
-    const int x = stop_button_x >= 0 ? stop_button_x : PaneWidth(window_width) / 2 + 42;
-    const float top = (camera.epan_y + camera.ezoom / 2 + 12) / camera.ezoom * static_cast<float>(window_height);
+    const int x = toolbar.stop_button_x >= 0 ? toolbar.stop_button_x : PaneWidth(shell.window_width) / 2 + 42;
+    const float top = (camera.epan_y + camera.ezoom / 2 + 12) / camera.ezoom * static_cast<float>(shell.window_height);
     return px >= static_cast<float>(x) && px < static_cast<float>(x + 16) && py >= top && py < top + 16;
 }
 
@@ -97,29 +94,29 @@ bool OnStopButton(float px, float py)
 
 void key_callback(GLFWwindow*, int key, int, int action, int mods)
 {
-    if (drop_queued_input) return;
-    if (show_preferences && key != GLFW_KEY_ESCAPE) {
+    if (shell.drop_queued_input) return;
+    if (shell.show_preferences && key != GLFW_KEY_ESCAPE) {
         // The preferences get the navigation keys held and released, and the other keys pressed.
         DialogKey(key, action, mods);
         return;
     }
     if (action == GLFW_RELEASE) {
-        if (key == GLFW_KEY_Q && dragging_mode == DragMode::BarWidth) {
-            dragging_mode = DragMode::None;
-            if (resize_bar_idx >= 0 && resize_bar_idx < static_cast<int>(bars.size())
-                && bars[resize_bar_idx].width != initial_editor_width)
+        if (key == GLFW_KEY_Q && mouse.drag == DragMode::BarWidth) {
+            mouse.drag = DragMode::None;
+            if (mouse.resize_bar_idx >= 0 && mouse.resize_bar_idx < static_cast<int>(bars.size())
+                && bars[mouse.resize_bar_idx].width != mouse.initial_editor_width)
                 RecordEdit("resize bar");
-            resize_bar_idx = -1;
+            mouse.resize_bar_idx = -1;
         }
         return;
     }
-    if (show_preferences) {
+    if (shell.show_preferences) {
         // Escape closes a dialog (and, pressed again while it closes, may exit).
         if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) DialogEscape();
         return;
     }
     if (InNoteArea() && !(key >= GLFW_KEY_1 && key <= GLFW_KEY_8)) RefreshGuides();
-    if (focus_anno_idx != -1) {
+    if (text_edit.focus_anno_idx != -1) {
         // The text of the block being edited takes printable keys (not with Control), Enter, Backspace,
         // Delete, the arrows, Home and End; the arrows do nothing else meanwhile.
         if (AnnotationTextKey(key, mods)) return;
@@ -128,18 +125,16 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
     DispatchKey(key, mods);
 }
 
-uint32_t mouse_button_events;
-
 void mouse_button_callback(GLFWwindow*, int button, int action, int)
 {
-    mouse_button_events++;
-    if (drop_queued_input) return;
-    if (button == GLFW_MOUSE_BUTTON_LEFT && (!show_preferences || action == GLFW_RELEASE))
+    mouse.button_events++;
+    if (shell.drop_queued_input) return;
+    if (button == GLFW_MOUSE_BUTTON_LEFT && (!shell.show_preferences || action == GLFW_RELEASE))
         imgui::MouseButtonEvent(action == GLFW_PRESS);
-    if (show_preferences) {
+    if (shell.show_preferences) {
         if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-        const DialogView v = DialogViewOf(window_width, window_height);
-        if (action == GLFW_PRESS && dialog_icon == about_2
+        const DialogView v = DialogViewOf(shell.window_width, shell.window_height);
+        if (action == GLFW_PRESS && shell.dialog_icon == about_2
             && AboutPageMouseButton(v.w, v.h, imgui::mouse_x / v.k, imgui::mouse_y / v.k))
             return;
         prefs_imgui.MouseButtonEvent(action == GLFW_PRESS);
@@ -149,11 +144,11 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS) {
         latched.commit_volume_change = true;
         if (MouseOverLayoutPane() && !(playing.load() && autoscroll.load()))
-            dragging_mode = DragMode::LayoutZoom; // layout zoom
+            mouse.drag = DragMode::LayoutZoom; // layout zoom
     }
     if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_RELEASE) {
         ReleaseAnnotation(false);
-        if (dragging_mode == DragMode::LayoutZoom) dragging_mode = DragMode::None;
+        if (mouse.drag == DragMode::LayoutZoom) mouse.drag = DragMode::None;
         return;
     }
     if (button == GLFW_MOUSE_BUTTON_MIDDLE && action == GLFW_PRESS) latched.commit_grace_notes_change = true;
@@ -168,42 +163,43 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         FinishAnnotationEdit(); // every other left press ends an edit and clears the note selection
         ClearSelection();
         const uint64_t now = Now();
-        if (static_cast<double>(now - last_click_time) / 1e9 < double_click_time) {
+        if (static_cast<double>(now - shell.last_click_time) / 1e9 < shell.double_click_time) {
             latched.left_double_clicked = true;
-            last_click_time = now - static_cast<uint64_t>(2 * double_click_time * 1e9);
+            shell.last_click_time = now - static_cast<uint64_t>(2 * shell.double_click_time * 1e9);
         } else {
-            last_click_time = now;
+            shell.last_click_time = now;
         }
-        const float px = mouse_x * static_cast<float>(window_width), py = mouse_y * static_cast<float>(window_height);
+        const float px = mouse.x * static_cast<float>(shell.window_width),
+                    py = mouse.y * static_cast<float>(shell.window_height);
         const bool following = playing.load() && autoscroll.load();
-        const float from_bottom = static_cast<float>(window_height) - py - 1;
+        const float from_bottom = static_cast<float>(shell.window_height) - py - 1;
         const bool in_band
-            = from_bottom >= static_cast<float>(splitter_y - 9) && from_bottom <= static_cast<float>(splitter_y + 10);
-        if (IsSplitterHot(px, py, window_width, window_height)) {
-            dragging_mode = DragMode::Splitter;
-            unclamped_splitter_y = splitter_y;
-            if (splitter_y != 30) saved_splitter_frac = splitter_frac;
+            = from_bottom >= static_cast<float>(splitter.y - 9) && from_bottom <= static_cast<float>(splitter.y + 10);
+        if (IsSplitterHot(px, py, shell.window_width, shell.window_height)) {
+            mouse.drag = DragMode::Splitter;
+            splitter.unclamped_y = splitter.y;
+            if (splitter.y != 30) splitter.saved_frac = splitter.frac;
         } else if (in_band || px <= kSidePanelWidth || MouseOverDrumNames()) {
             // The toolbar and the side panel: their widgets take the press; the drum names take none.
         } else if (playing.load() && !following && MouseOverEditorPane() && InNoteArea()) {
             if (!OnStopButton(px, py)) RestartPlaybackAtMouse();
         } else if (!playing.load() && MouseOverEditorPane() && InNoteArea()) {
-            sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
-            sel_prepped_x = px, sel_prepped_y = py;
+            mouse.sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
+            mouse.sel_prepped_x = px, mouse.sel_prepped_y = py;
         } else if (!following && MouseOverEditorPane() && !InNoteArea()) {
-            dragging_mode = DragMode::EditorScroll; // editor scroll
+            mouse.drag = DragMode::EditorScroll; // editor scroll
         } else if (!following && MouseOverLayoutPane()) {
             if (!PressOnAnnotation(true, latched.left_double_clicked)) {
-                dragging_mode = DragMode::LayoutPan; // layout pan
-                layout_panned = false;
+                mouse.drag = DragMode::LayoutPan; // layout pan
+                camera.layout_panned = false;
             }
         }
     } else {
-        if (dragging_mode == DragMode::None && sel_prepped) latched.commit_change = true;
-        sel_prepped = false;
-        if (dragging_mode == DragMode::Selection) dragging_mode = DragMode::None; // the rectangle stays
+        if (mouse.drag == DragMode::None && mouse.sel_prepped) latched.commit_change = true;
+        mouse.sel_prepped = false;
+        if (mouse.drag == DragMode::Selection) mouse.drag = DragMode::None; // the rectangle stays
         ReleaseAnnotation(true);
-        if (dragging_mode != DragMode::BarWidth) dragging_mode = DragMode::None; // a bar resize lasts while Q is held
+        if (mouse.drag != DragMode::BarWidth) mouse.drag = DragMode::None; // a bar resize lasts while Q is held
     }
 }
 
@@ -212,60 +208,60 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     int w = 0, h = 0;
     glfwGetWindowSize(window, &w, &h);
     if (w <= 0 || h <= 0) return;
-    imgui::mouse_x = static_cast<int>(x * window_width / w);
-    imgui::mouse_y = static_cast<int>(y * window_height / h);
-    if (show_preferences) {
+    imgui::mouse_x = static_cast<int>(x * shell.window_width / w);
+    imgui::mouse_y = static_cast<int>(y * shell.window_height / h);
+    if (shell.show_preferences) {
         SetDialogMouse(imgui::mouse_x, imgui::mouse_y);
-        const DialogView v = DialogViewOf(window_width, window_height);
+        const DialogView v = DialogViewOf(shell.window_width, shell.window_height);
         // Over the About page's links the cursor is a hand.
         const bool link
-            = dialog_icon == about_2 && AboutPageLinkAt(v.w, v.h, imgui::mouse_x / v.k, imgui::mouse_y / v.k);
+            = shell.dialog_icon == about_2 && AboutPageLinkAt(v.w, v.h, imgui::mouse_x / v.k, imgui::mouse_y / v.k);
         const int shape = link ? GLFW_HAND_CURSOR : GLFW_ARROW_CURSOR;
-        if (shape != glfw_active_cursor) {
-            glfwSetCursor(window, link ? glfw_hand_cursor : nullptr);
-            glfw_active_cursor = shape;
+        if (shape != shell.active_cursor) {
+            glfwSetCursor(window, link ? shell.hand_cursor : nullptr);
+            shell.active_cursor = shape;
         }
         return;
     }
-    old_mouse_x = mouse_x;
-    old_mouse_y = mouse_y;
-    mouse_x = static_cast<float>(x / w);
-    mouse_y = static_cast<float>(y / h);
-    if (InNoteArea() && (std::abs(mouse_x - old_mouse_x) > 0.00001f || std::abs(mouse_y - old_mouse_y) > 0.00001f))
+    mouse.old_x = mouse.x;
+    mouse.old_y = mouse.y;
+    mouse.x = static_cast<float>(x / w);
+    mouse.y = static_cast<float>(y / h);
+    if (InNoteArea() && (std::abs(mouse.x - mouse.old_x) > 0.00001f || std::abs(mouse.y - mouse.old_y) > 0.00001f))
         RefreshGuides();
-    const float a = PaneAspect(window_width, window_height);
+    const float a = PaneAspect(shell.window_width, shell.window_height);
     const float pane_dx
-        = (mouse_x - old_mouse_x) / (1 - static_cast<float>(kSidePanelWidth) / static_cast<float>(window_width));
-    const float px = static_cast<float>(x) * static_cast<float>(window_width) / static_cast<float>(w);
-    const float py = static_cast<float>(y) * static_cast<float>(window_height) / static_cast<float>(h);
+        = (mouse.x - mouse.old_x) / (1 - static_cast<float>(kSidePanelWidth) / static_cast<float>(shell.window_width));
+    const float px = static_cast<float>(x) * static_cast<float>(shell.window_width) / static_cast<float>(w);
+    const float py = static_cast<float>(y) * static_cast<float>(shell.window_height) / static_cast<float>(h);
     if (imgui::active_id >= 1) return; // a widget is being pressed or dragged
-    UpdateMouseCursor(px, py, window_width, window_height);
-    if (sel_prepped && (std::fabs(px - sel_prepped_x) >= 4 || std::fabs(py - sel_prepped_y) >= 4)) {
-        StartSelectionDrag(sel_prepped_x, sel_prepped_y);
-        sel_prepped = false;
+    UpdateMouseCursor(px, py, shell.window_width, shell.window_height);
+    if (mouse.sel_prepped && (std::fabs(px - mouse.sel_prepped_x) >= 4 || std::fabs(py - mouse.sel_prepped_y) >= 4)) {
+        StartSelectionDrag(mouse.sel_prepped_x, mouse.sel_prepped_y);
+        mouse.sel_prepped = false;
     }
-    if (dragging_mode == DragMode::EditorScroll) {
-        camera.target_epan_x += (old_mouse_x - mouse_x) * camera.ezoom * 1.75f;
+    if (mouse.drag == DragMode::EditorScroll) {
+        camera.target_epan_x += (mouse.old_x - mouse.x) * camera.ezoom * 1.75f;
         ClampEditorPanTarget();
-    } else if (dragging_mode == DragMode::LayoutPan) {
-        if (!camera.lock_lpan_x) camera.target_lpan_x += (old_mouse_x - mouse_x) * camera.lzoom * 1.5f;
-        camera.target_lpan_y += (mouse_y - old_mouse_y) * camera.lzoom * 1.5f;
-        layout_panned = true;
-    } else if (dragging_mode == DragMode::LayoutZoom) {
-        camera.target_lzoom = std::max(camera.target_lzoom * std::pow(2.5f, 2 * (old_mouse_y - mouse_y)), 0.0000001f);
+    } else if (mouse.drag == DragMode::LayoutPan) {
+        if (!camera.lock_lpan_x) camera.target_lpan_x += (mouse.old_x - mouse.x) * camera.lzoom * 1.5f;
+        camera.target_lpan_y += (mouse.y - mouse.old_y) * camera.lzoom * 1.5f;
+        camera.layout_panned = true;
+    } else if (mouse.drag == DragMode::LayoutZoom) {
+        camera.target_lzoom = std::max(camera.target_lzoom * std::pow(2.5f, 2 * (mouse.old_y - mouse.y)), 0.0000001f);
         camera.lock_lpan_x = false;
         RequestRedraw(kLayoutPane);
-    } else if (dragging_mode == DragMode::AnnotationMove || dragging_mode == DragMode::AnnotationResize) {
+    } else if (mouse.drag == DragMode::AnnotationMove || mouse.drag == DragMode::AnnotationResize) {
         DragAnnotation();
-    } else if (dragging_mode == DragMode::TextSelection) {
+    } else if (mouse.drag == DragMode::TextSelection) {
         DragTextSelection();
-    } else if (dragging_mode == DragMode::Splitter) {
-        DragSplitter(static_cast<int>(std::lround((old_mouse_y - mouse_y) * static_cast<float>(window_height))));
-    } else if (dragging_mode == DragMode::BarWidth && resize_bar_idx >= 0
-        && resize_bar_idx < static_cast<int>(bars.size())) {
+    } else if (mouse.drag == DragMode::Splitter) {
+        DragSplitter(static_cast<int>(std::lround((mouse.old_y - mouse.y) * static_cast<float>(shell.window_height))));
+    } else if (mouse.drag == DragMode::BarWidth && mouse.resize_bar_idx >= 0
+        && mouse.resize_bar_idx < static_cast<int>(bars.size())) {
         if (pane_dx != 0) {
             ScopedEdit e(EditScope::BarWidth); // its entry when the drag ends
-            Bar& bar = bars[resize_bar_idx];
+            Bar& bar = bars[mouse.resize_bar_idx];
             bar.width = std::max(0.0f, bar.width + pane_dx * 2 * camera.ezoom * a);
         }
     }
@@ -281,15 +277,15 @@ void drop_callback(GLFWwindow*, int count, const char** paths)
 
 void scroll_callback(GLFWwindow*, double dx, double dy)
 {
-    if (drop_queued_input || show_preferences) return;
+    if (shell.drop_queued_input || shell.show_preferences) return;
     if (InNoteArea()) RefreshGuides();
     HandleScroll(dx, dy, Now());
 }
 
 void char_callback(GLFWwindow*, unsigned int codepoint)
 {
-    if (drop_queued_input) return;
-    if (show_preferences) {
+    if (shell.drop_queued_input) return;
+    if (shell.show_preferences) {
         prefs_imgui.QueueCharacter(static_cast<int>(codepoint));
         return;
     }

@@ -22,27 +22,28 @@ namespace {
 
 bool Read(IniFile& ini)
 {
-    int x = window_x, y = window_y, w = window_width, h = window_height, rate = max_frame_rate;
+    int x = shell.window_x, y = shell.window_y, w = shell.window_width, h = shell.window_height,
+        rate = shell.max_frame_rate;
     ini.GetInt("Layout", "WindowX", x);
     ini.GetInt("Layout", "WindowY", y);
     ini.GetInt("Layout", "WindowWidth", w);
     ini.GetInt("Layout", "WindowHeight", h);
-    window_x = std::clamp(x, -20000, 20000);
-    window_y = std::clamp(y, -20000, 20000);
-    window_width = std::clamp(w, 320, 16384);
-    window_height = std::clamp(h, 240, 16384);
-    float fraction = splitter_frac;
-    if (ini.GetFloat("Layout", "SplitterFraction", fraction)) splitter_frac = std::clamp(fraction, 0.0f, 1.0f);
+    shell.window_x = std::clamp(x, -20000, 20000);
+    shell.window_y = std::clamp(y, -20000, 20000);
+    shell.window_width = std::clamp(w, 320, 16384);
+    shell.window_height = std::clamp(h, 240, 16384);
+    float fraction = splitter.frac;
+    if (ini.GetFloat("Layout", "SplitterFraction", fraction)) splitter.frac = std::clamp(fraction, 0.0f, 1.0f);
     bool collapsed = false;
     ini.GetBool("Layout", "EditorPaneCollapsed", collapsed);
-    ini.GetBool("Layout", "AllowEscToExit", allow_esc_to_exit);
-    ini.GetBool("Layout", "AllowLayoutPanLock", allow_layout_pan_lock);
-    if (ini.GetInt("Layout", "MaximumFrameRate", rate)) max_frame_rate = std::clamp(rate, 0, 1000);
+    ini.GetBool("Layout", "AllowEscToExit", shell.allow_esc_to_exit);
+    ini.GetBool("Layout", "AllowLayoutPanLock", shell.allow_layout_pan_lock);
+    if (ini.GetInt("Layout", "MaximumFrameRate", rate)) shell.max_frame_rate = std::clamp(rate, 0, 1000);
     if (collapsed) {
-        saved_splitter_frac = splitter_frac;
-        editor_pane_collapsed = false;
+        splitter.saved_frac = splitter.frac;
+        splitter.editor_pane_collapsed = false;
         ToggleEditorPaneCollapsed();
-        saved_splitter_frac = fraction;
+        splitter.saved_frac = fraction;
     }
     return true;
 }
@@ -55,10 +56,10 @@ std::string LayoutText()
     std::snprintf(text, sizeof text,
         "[Layout]\nWindowX = %d\nWindowY = %d\nWindowWidth = %d\nWindowHeight = %d\nSplitterFraction = %g\n"
         "EditorPaneCollapsed = %s\nAllowEscToExit = %s\nAllowLayoutPanLock = %s\nMaximumFrameRate = %d",
-        window_x, window_y, window_width, window_height,
-        static_cast<double>(editor_pane_collapsed ? saved_splitter_frac : splitter_frac),
-        editor_pane_collapsed ? "Yes" : "No", allow_esc_to_exit ? "Yes" : "No", allow_layout_pan_lock ? "Yes" : "No",
-        max_frame_rate);
+        shell.window_x, shell.window_y, shell.window_width, shell.window_height,
+        static_cast<double>(splitter.editor_pane_collapsed ? splitter.saved_frac : splitter.frac),
+        splitter.editor_pane_collapsed ? "Yes" : "No", shell.allow_esc_to_exit ? "Yes" : "No",
+        shell.allow_layout_pan_lock ? "Yes" : "No", shell.max_frame_rate);
     return text;
 }
 
@@ -89,14 +90,14 @@ void DoSaveLayout()
 
 void DoRestoreLayout()
 {
-    if (!LoadLayout() || !glfw_window) return;
-    glfwSetWindowPos(glfw_window, window_x, window_y);
+    if (!LoadLayout() || !shell.window) return;
+    glfwSetWindowPos(shell.window, shell.window_x, shell.window_y);
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
-    if (w == window_width && h == window_height)
-        framebuffer_size_callback(glfw_window, w, h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
+    if (w == shell.window_width && h == shell.window_height)
+        framebuffer_size_callback(shell.window, w, h);
     else
-        glfwSetWindowSize(glfw_window, window_width, window_height);
-    ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    ResetLayoutCamera(true, PaneWidth(window_width), window_height);
+        glfwSetWindowSize(shell.window, shell.window_width, shell.window_height);
+    ShowFirstEditorBar(PaneWidth(shell.window_width), shell.window_height);
+    ResetLayoutCamera(true, PaneWidth(shell.window_width), shell.window_height);
 }

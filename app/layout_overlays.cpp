@@ -14,13 +14,13 @@ namespace {
 
 PaneView CurrentView(int w, int h)
 {
-    const LayoutView v = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, w, h, splitter_y);
+    const LayoutView v = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, w, h, splitter.y);
     return { v.left, v.right, v.bottom, v.top };
 }
 
 void BeginLayoutPane(int w, int h)
 {
-    BeginPane(LayoutPaneScissor(w, h, splitter_y), PaneViewport(w, h), CurrentView(w, h));
+    BeginPane(LayoutPaneScissor(w, h, splitter.y), PaneViewport(w, h), CurrentView(w, h));
 }
 
 Rgba With(float r, float g, float b, float a)

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     case StartUpResult::Started:
         break;
     }
-    while (!glfwWindowShouldClose(glfw_window)) {
+    while (!glfwWindowShouldClose(shell.window)) {
         main_loop();
         WaitForInputOrDeadline(); // an idle window runs no frames
     }

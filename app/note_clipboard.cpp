@@ -1,7 +1,7 @@
 // The note clipboard: the selection rectangle, copying, cutting and deleting the notes inside it, and
 // pasting them at the hot cell.
 #include "app/note_clipboard.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include "app/editor_interaction.h"
@@ -19,10 +19,7 @@
 #include <cmath>
 #include <optional>
 
-std::vector<Cells::QuarterNote> sel_notes;
-int offset_subdiv;
-float sel_start_x, sel_start_y;
-std::vector<float> paste_markers;
+NoteClipboard note_clipboard;
 
 namespace {
 
@@ -30,7 +27,7 @@ float sel_start_fx, sel_start_fy;
 
 float WorldXOfFraction(float fx)
 {
-    const float a = PaneAspect(window_width, window_height);
+    const float a = PaneAspect(shell.window_width, shell.window_height);
     return (camera.epan_x - camera.ezoom / 2) * a + fx * camera.ezoom * a;
 }
 
@@ -73,20 +70,20 @@ void ClearSelection()
 
 void StartSelectionDrag(float press_x, float press_y)
 {
-    dragging_mode = DragMode::Selection;
-    sel_start_fx = PaneFraction(press_x / static_cast<float>(window_width), window_width);
-    sel_start_fy = press_y / static_cast<float>(window_height);
-    sel_start_x = WorldXOfFraction(sel_start_fx);
-    sel_start_y = WorldYOfFraction(sel_start_fy);
+    mouse.drag = DragMode::Selection;
+    sel_start_fx = PaneFraction(press_x / static_cast<float>(shell.window_width), shell.window_width);
+    sel_start_fy = press_y / static_cast<float>(shell.window_height);
+    note_clipboard.sel_start_x = WorldXOfFraction(sel_start_fx);
+    note_clipboard.sel_start_y = WorldYOfFraction(sel_start_fy);
 }
 
 void UpdateSelectionDrag()
 {
-    if (dragging_mode != DragMode::Selection) return;
-    const float fx = PaneFraction(mouse_x, window_width);
-    const float x = WorldXOfFraction(fx), y = WorldYOfFraction(mouse_y);
-    codes.SetSelectionBox(
-        std::min(sel_start_x, x), std::max(sel_start_x, x), std::min(-sel_start_y, -y), std::max(-sel_start_y, -y));
+    if (mouse.drag != DragMode::Selection) return;
+    const float fx = PaneFraction(mouse.x, shell.window_width);
+    const float x = WorldXOfFraction(fx), y = WorldYOfFraction(mouse.y);
+    codes.SetSelectionBox(std::min(note_clipboard.sel_start_x, x), std::max(note_clipboard.sel_start_x, x),
+        std::min(-note_clipboard.sel_start_y, -y), std::max(-note_clipboard.sel_start_y, -y));
     if (fx <= 0.025f)
         camera.target_epan_x -= 0.64f;
     else if (fx <= 0.05f)
@@ -116,7 +113,7 @@ bool ProcessSelection(bool copy, bool remove)
     if (std::fabs((x1 - x0) * (y1 - y0)) < 0.001f) return false;
     codes.SetSelectionBox(0, 0, 0, 0);
     RequestRedraw(kEditorPane);
-    if (copy) sel_notes.clear();
+    if (copy) note_clipboard.sel_notes.clear();
     bool removed = false, copying = false;
     float bar_x = 0;
     for (int b = 0; b < static_cast<int>(bars.size()); b++) {
@@ -132,7 +129,7 @@ bool ProcessSelection(bool copy, bool remove)
         for (int k = 0; k < n; k++) {
             Cells::QuarterNote& cell = bar.notes[k];
             const float start = bar_x + lead + static_cast<float>(k) * q;
-            if (copying) sel_notes.push_back(Cells::QuarterNote {});
+            if (copying) note_clipboard.sel_notes.push_back(Cells::QuarterNote {});
             bool changed = false;
             for (int p = 0; p < Cells::kNumPositions; p++) {
                 const float x = start + static_cast<float>(subdivs[p]) * q / 48;
@@ -149,10 +146,10 @@ bool ProcessSelection(bool copy, bool remove)
                     if (copy) {
                         if (!copying) {
                             copying = true;
-                            offset_subdiv = p;
-                            sel_notes.push_back(Cells::QuarterNote {});
+                            note_clipboard.offset_subdiv = p;
+                            note_clipboard.sel_notes.push_back(Cells::QuarterNote {});
                         }
-                        Cells::QuarterNote& target = sel_notes.back();
+                        Cells::QuarterNote& target = note_clipboard.sel_notes.back();
                         target.note_flags[t][p] = cell.note_flags[t][p];
                         target.note_volumes[t][p] = cell.note_volumes[t][p];
                         if (t == Cells::Hihat) target.hihat_openness[p] = cell.hihat_openness[p];
@@ -185,12 +182,13 @@ void DeleteSelection()
 
 bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar>& preview)
 {
-    paste_markers.clear();
-    if (sel_notes.empty() || bar < 0) return false;
+    note_clipboard.paste_markers.clear();
+    if (note_clipboard.sel_notes.empty() || bar < 0) return false;
     // The preview covers the bars the clipboard reaches from the hot quarter note.
     preview.clear();
     int quarters = 0;
-    for (int b = bar; b < static_cast<int>(bars.size()) && quarters < quarter + static_cast<int>(sel_notes.size()) + 1;
+    for (int b = bar; b < static_cast<int>(bars.size())
+         && quarters < quarter + static_cast<int>(note_clipboard.sel_notes.size()) + 1;
          b++) {
         preview.push_back(bars[b]);
         quarters += QuarterCount(bars[b]);
@@ -198,13 +196,13 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
     std::optional<ScopedEdit> edit; // only a committing paste changes the score
     if (commit) edit.emplace(EditScope::Notes, "paste notes");
     std::vector<std::pair<int, int>> changed; // (bar, quarter) of real cells
-    for (size_t c = 0; c < sel_notes.size(); c++)
+    for (size_t c = 0; c < note_clipboard.sel_notes.size(); c++)
         for (int j = 0; j < Cells::kNumPositions; j++)
             for (int u = 0; u < Cells::kNumTracks; u++) {
-                const Cells::QuarterNote& source = sel_notes[c];
+                const Cells::QuarterNote& source = note_clipboard.sel_notes[c];
                 if (!codes.IsTrackWritten(u) || !(source.note_flags[u][j] & NOTE_PRESENT)) continue;
-                int offset
-                    = 48 * (quarter + static_cast<int>(c)) + subdivs[j] - subdivs[offset_subdiv] + subdivs[position];
+                int offset = 48 * (quarter + static_cast<int>(c)) + subdivs[j] - subdivs[note_clipboard.offset_subdiv]
+                    + subdivs[position];
                 // Into a bar and a cell of the preview.
                 size_t pb = 0;
                 bool stop = false;
@@ -228,7 +226,7 @@ bool PasteNotes(int bar, int quarter, int position, bool commit, std::vector<Bar
                     for (int i = 0; i < real_bar; i++)
                         x += ComputeFullBarWidth(i);
                     const float q = bars[real_bar].width / static_cast<float>(bars[real_bar].notes.size());
-                    paste_markers.push_back(x + ComputeLeadingSpace(real_bar) + static_cast<float>(k) * q
+                    note_clipboard.paste_markers.push_back(x + ComputeLeadingSpace(real_bar) + static_cast<float>(k) * q
                         + static_cast<float>(remainder) * q / 48);
                     continue;
                 }

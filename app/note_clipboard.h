@@ -8,11 +8,14 @@
 
 #include <vector>
 
-// Globals — main thread. The clipboard (it survives New and Open) and the selection drag.
-extern std::vector<Cells::QuarterNote> sel_notes;
-extern int offset_subdiv; // position of the earliest copied note in the first clipboard cell
-extern float sel_start_x, sel_start_y; // drag start, editor world coordinates
-extern std::vector<float> paste_markers; // world x of copied notes that fall between the positions
+// The note clipboard (it survives New and Open) and the selection drag (main thread).
+struct NoteClipboard {
+    std::vector<Cells::QuarterNote> sel_notes; // copied cells: copy and cut
+    int offset_subdiv = 0; // position of the earliest copied note in the first clipboard cell
+    float sel_start_x = 0, sel_start_y = 0; // the selection drag's start, editor world coordinates
+    std::vector<float> paste_markers; // world x of copied notes that fall between the positions: the preview
+};
+extern NoteClipboard note_clipboard;
 
 // Whether there is a selection rectangle (area of at least 0.001).
 bool HasSelection();

@@ -11,7 +11,7 @@
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "engrave/pane_geometry.h"
 
@@ -29,7 +29,7 @@ void FillEditorBuffers(int w, int h)
 
 void FillLayoutBuffers(int w, int h)
 {
-    FillLayoutMusicBuffers(MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, w, h, splitter_y));
+    FillLayoutMusicBuffers(MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, w, h, splitter.y));
 }
 
 } // namespace
@@ -62,7 +62,8 @@ namespace {
 
 LayoutView CurrentLayoutView()
 {
-    return MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
+    return MakeLayoutView(
+        camera.lpan_x, camera.lpan_y, camera.lzoom, shell.window_width, shell.window_height, splitter.y);
 }
 
 } // namespace
@@ -70,9 +71,9 @@ LayoutView CurrentLayoutView()
 void ComputeLayoutMousePos(float& x, float& y)
 {
     const LayoutView v = CurrentLayoutView();
-    const float fx = PaneFraction(mouse_x, window_width);
+    const float fx = PaneFraction(mouse.x, shell.window_width);
     x = v.left + (v.right - v.left) * fx;
-    y = v.top + (v.bottom - v.top) * mouse_y;
+    y = v.top + (v.bottom - v.top) * mouse.y;
 }
 
 int ComputeHotLayoutBarIndex(LayoutBox* box)

@@ -15,7 +15,7 @@
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
 #include "engrave/pane_geometry.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 
 #include <algorithm>
 
@@ -46,10 +46,10 @@ void RestoreViews()
 void FollowBar(int bar)
 {
     followed_bar = bar;
-    PanToEditorBar(bar, true, PaneWidth(window_width), window_height);
+    PanToEditorBar(bar, true, PaneWidth(shell.window_width), shell.window_height);
     // The layout frames the row of pages and centres the strip being played.
     const float x = camera.lpan_x, y = camera.lpan_y, z = camera.lzoom;
-    ResetLayoutCamera(true, PaneWidth(window_width), window_height);
+    ResetLayoutCamera(true, PaneWidth(shell.window_width), shell.window_height);
     camera.lpan_x = x, camera.lpan_y = y, camera.lzoom = z;
     CenterLayoutStripOnBar(bar);
 }
@@ -87,8 +87,8 @@ void TogglePlaybackByKey(bool follow)
         sub = editor.hot_cell.sub;
     }
     StartPlaying(bar, quarter, sub, editor.quant, follow, true);
-    UpdateMouseCursor(mouse_x * static_cast<float>(window_width), mouse_y * static_cast<float>(window_height),
-        window_width, window_height);
+    UpdateMouseCursor(mouse.x * static_cast<float>(shell.window_width),
+        mouse.y * static_cast<float>(shell.window_height), shell.window_width, shell.window_height);
 }
 
 void RestartPlaybackAtMouse()

@@ -5,9 +5,10 @@
 //
 // Index: [SECTION] Opening and committing · [SECTION] Helpers · [SECTION] General · [SECTION] Audio ·
 // [SECTION] Drum samples · [SECTION] Notation key · [SECTION] Page formatting · [SECTION] Frame
+#include "app/input.h"
 #include "app/preferences.h"
 #include "app/camera.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 
 #include "app/annotation_editing.h"
 #include "engrave/annotations.h"
@@ -21,30 +22,22 @@
 #include "engrave/notation_key.h"
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
 #include "ui/icons.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
-int prefs_page;
-int prefs_editbox_id = -1;
-char prefs_song_start_offset_str[16];
-char prefs_left_and_right_str[16], prefs_top_and_bottom_str[16], prefs_staff_width_str[16],
-    prefs_min_staff_spacing_str[16], prefs_ideal_staff_spacing_str[16], prefs_blend_factor_str[16],
-    prefs_duration_factor_str[16];
-uint8_t notation_key_grid_copy[kNumNotationKeyRows * kNotationKeyColumns];
-int samples_category;
-char samples_folder_edits[kNumSampleKeys][1024];
-char last_samples_folder_name[1024];
-bool have_last_samples_folder_name;
+PrefsDialogState prefs_dialog;
 
 static bool notation_click_latched; // a press on the key grid acts once until released
 static std::string prefs_text_as_saved; // the preferences as last saved, or as they stood at opening
@@ -56,38 +49,52 @@ static void FormatG(char* out, float v)
     std::snprintf(out, 16, "%g", static_cast<double>(v));
 }
 
+// The text of each number row's edit box, by the row's place in the table.
+static std::vector<std::array<char, 16>>& RowTexts()
+{
+    static std::vector<std::array<char, 16>> texts(Preferences().size());
+    return texts;
+}
+
+static char* RowText(const Preference& p)
+{
+    return RowTexts()[static_cast<size_t>(&p - Preferences().data())].data();
+}
+
+char* PrefsRowText(const char* key)
+{
+    const Preference* p = FindPreference(key);
+    return p ? RowText(*p) : nullptr;
+}
+
 static void FillPageFormattingStrings()
 {
-    FormatG(prefs_left_and_right_str, doc_settings.horz_margin);
-    FormatG(prefs_top_and_bottom_str, doc_settings.vert_margin);
-    FormatG(prefs_staff_width_str, doc_settings.strip_width);
-    FormatG(prefs_min_staff_spacing_str, doc_settings.min_staff_spacing);
-    FormatG(prefs_ideal_staff_spacing_str, doc_settings.ideal_staff_spacing);
-    FormatG(prefs_blend_factor_str, doc_settings.blend_factor);
-    FormatG(prefs_duration_factor_str, doc_settings.duration_factor);
+    for (const Preference& p : Preferences())
+        if (p.type == PrefType::Float) FormatG(RowText(p), p.AsFloat());
 }
 
 void FillPreferenceEditStrings()
 {
-    std::snprintf(
-        prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", doc_settings.song_start_offset);
+    std::snprintf(prefs_dialog.song_start_offset_str, sizeof prefs_dialog.song_start_offset_str, "%d",
+        doc_settings.song_start_offset);
     FillPageFormattingStrings();
     for (int k = 0; k < kNumSampleKeys; k++)
-        std::snprintf(samples_folder_edits[k], sizeof samples_folder_edits[k], "%s",
-            samples_folder_names[static_cast<size_t>(k)].c_str());
+        std::snprintf(prefs_dialog.samples_folder_edits[k], sizeof prefs_dialog.samples_folder_edits[k], "%s",
+            user_prefs.samples_folder_names[static_cast<size_t>(k)].c_str());
 }
 
 void DoPreferences()
 {
-    if (focus_anno_idx >= 0 && focus_anno_idx < static_cast<int>(annotations.size())
-        && (annotations[static_cast<size_t>(focus_anno_idx)].flags
+    if (text_edit.focus_anno_idx >= 0 && text_edit.focus_anno_idx < static_cast<int>(annotations.size())
+        && (annotations[static_cast<size_t>(text_edit.focus_anno_idx)].flags
             & (Annotation::Title | Annotation::Subtitle | Annotation::Composer | Annotation::Transcriber
                 | Annotation::Tempo)))
         FinishAnnotationEdit();
     FillPreferenceEditStrings();
-    have_last_samples_folder_name = false;
-    prefs_editbox_id = -1;
-    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
+    prefs_dialog.have_last_samples_folder_name = false;
+    prefs_dialog.editbox_id = -1;
+    std::memcpy(prefs_dialog.notation_key_grid_copy, doc_settings.notation_key_grid,
+        sizeof prefs_dialog.notation_key_grid_copy);
     prefs_text_as_saved = PrefsText();
     ActivateDialog(prefs);
 }
@@ -96,13 +103,14 @@ void DoPreferences()
 static void RefreshAfterHistoryStep()
 {
     FillPageFormattingStrings();
-    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(prefs_dialog.notation_key_grid_copy, doc_settings.notation_key_grid,
+        sizeof prefs_dialog.notation_key_grid_copy);
 }
 static const bool refresh_registered = (history_step_sink = RefreshAfterHistoryStep, true);
 
 static bool SavePreferencesNow()
 {
-    CommitPreferencesPage(prefs_page);
+    CommitPreferencesPage(prefs_dialog.page);
     if (!SavePrefs()) {
         MacMessageBox(msg::kPrefsSaveFailed);
         return false;
@@ -113,7 +121,7 @@ static bool SavePreferencesNow()
 
 bool ConfirmPreferencesClose()
 {
-    CommitPreferencesPage(prefs_page);
+    CommitPreferencesPage(prefs_dialog.page);
     if (PrefsText() == prefs_text_as_saved) return true;
     switch (MacMessageBoxChoice(msg::kSavePrefsForNewWork, "_Save", "Do_n't save", true)) {
     case kAnswerYes:
@@ -130,11 +138,11 @@ bool ConfirmPreferencesClose()
 // key reloaded.
 static void CommitPendingFolderEdit()
 {
-    if (!have_last_samples_folder_name) return;
-    have_last_samples_folder_name = false;
-    const int k = prefs_editbox_id - kSampleFolderBoxIds;
+    if (!prefs_dialog.have_last_samples_folder_name) return;
+    prefs_dialog.have_last_samples_folder_name = false;
+    const int k = prefs_dialog.editbox_id - kSampleFolderBoxIds;
     if (k < 0 || k >= kNumSampleKeys) return;
-    if (strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0) ReloadSamples(k);
+    if (strcasecmp(prefs_dialog.samples_folder_edits[k], prefs_dialog.last_samples_folder_name) != 0) ReloadSamples(k);
 }
 
 void CommitPreferencesPage(int page)
@@ -162,10 +170,14 @@ void CommitPreferencesPage(int page)
 
 void CommitNotationKey()
 {
-    if (std::memcmp(doc_settings.notation_key_grid, notation_key_grid_copy, sizeof notation_key_grid_copy) == 0) return;
+    if (std::memcmp(doc_settings.notation_key_grid, prefs_dialog.notation_key_grid_copy,
+            sizeof prefs_dialog.notation_key_grid_copy)
+        == 0)
+        return;
     ScopedEdit e(EditScope::PageFormatting, "change notation key");
     UpdateTracksFromNotationKey(true);
-    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(prefs_dialog.notation_key_grid_copy, doc_settings.notation_key_grid,
+        sizeof prefs_dialog.notation_key_grid_copy);
 }
 
 void CommitSongInfoEdit()
@@ -192,9 +204,9 @@ void UpdateAudioEditBoxes()
 {
     if (strcasecmp(doc_settings.song_file_name, sound.SongName().c_str()) != 0)
         sound.LoadSong(doc_settings.song_file_name); // the name went in as it was typed
-    const long long typed = std::strtoll(prefs_song_start_offset_str, nullptr, 10);
+    const long long typed = std::strtoll(prefs_dialog.song_start_offset_str, nullptr, 10);
     const int offset = static_cast<int>(std::clamp(typed, -1000000LL, 1000000LL));
-    std::snprintf(prefs_song_start_offset_str, sizeof prefs_song_start_offset_str, "%d", offset);
+    std::snprintf(prefs_dialog.song_start_offset_str, sizeof prefs_dialog.song_start_offset_str, "%d", offset);
     if (offset != doc_settings.song_start_offset) {
         ScopedEdit e(EditScope::Settings);
         doc_settings.song_start_offset = offset;
@@ -203,27 +215,15 @@ void UpdateAudioEditBoxes()
 
 void UpdatePageFormattingEditBoxes()
 {
-    struct Field {
-        char* text;
-        float* value;
-        float lo, hi;
-    };
-    const Field fields[] = {
-        { prefs_left_and_right_str, &doc_settings.horz_margin, 0.7f, 50 },
-        { prefs_top_and_bottom_str, &doc_settings.vert_margin, 0, 50 },
-        { prefs_staff_width_str, &doc_settings.strip_width, 50, 500 },
-        { prefs_min_staff_spacing_str, &doc_settings.min_staff_spacing, 0, 20 },
-        { prefs_ideal_staff_spacing_str, &doc_settings.ideal_staff_spacing, 0, 20 },
-        { prefs_blend_factor_str, &doc_settings.blend_factor, 0, 1 },
-        { prefs_duration_factor_str, &doc_settings.duration_factor, 0, 1 },
-    };
     ScopedEdit e(EditScope::PageFormatting, "change page formatting");
     bool changed = false;
-    for (const Field& f : fields) {
-        const float v = std::clamp(static_cast<float>(std::strtod(f.text, nullptr)), f.lo, f.hi);
-        if (v != *f.value) changed = true;
-        *f.value = v;
-        FormatG(f.text, v);
+    for (const Preference& p : Preferences()) {
+        if (p.type != PrefType::Float) continue;
+        char* text = RowText(p);
+        const float v = std::clamp(static_cast<float>(std::strtod(text, nullptr)), p.low, p.high);
+        if (v != p.AsFloat()) changed = true;
+        p.AsFloat() = v;
+        FormatG(text, v);
     }
     strip_width_slider_val = static_cast<int>((doc_settings.strip_width - 50) / 450 * 10000);
     ideal_staff_spacing_slider_val = static_cast<int>(doc_settings.ideal_staff_spacing / 20 * 10000);
@@ -306,21 +306,20 @@ bool SettingVolumeSlider(int id, int x, int y, int32_t& setting)
     return true;
 }
 
-template <size_t N> bool SettingEditBox(int id, int x, int y, int w, char (&setting)[N])
+bool SettingEditBox(int id, int x, int y, int w, char* setting, int size)
 {
-    char text[N];
-    std::memcpy(text, setting, N);
-    if (!ui().DoEditBox(id, x, y, w, 27, text, static_cast<int>(N) - 1)) return false;
+    std::vector<char> text(setting, setting + size);
+    if (!ui().DoEditBox(id, x, y, w, 27, text.data(), size - 1)) return false;
     ScopedEdit e(EditScope::Settings);
-    std::memcpy(setting, text, N);
+    std::memcpy(setting, text.data(), static_cast<size_t>(size));
     return true;
 }
 
 void TrackEditBoxFocus(void (*commit)())
 {
-    if (ui().focus_id == prefs_editbox_id && ui().committed_id == 0) return; // Enter commits too
+    if (ui().focus_id == prefs_dialog.editbox_id && ui().committed_id == 0) return; // Enter commits too
     commit();
-    prefs_editbox_id = ui().focus_id;
+    prefs_dialog.editbox_id = ui().focus_id;
 }
 
 // A song-information box: the field and its text block change together (typing is recorded as one entry
@@ -334,6 +333,68 @@ void SongInfoBox(int id, int x, int y, char (&field)[64], Annotation::Flags kind
     std::memcpy(field, text, sizeof text);
     UpdateSongInfoAnnotation(kind, field, false);
     if (kind == Annotation::Tempo) ComputeSecsPerNote();
+}
+
+// A row of the table: the widget for its type (a document setting changes as an edit), then its effect.
+void DrawRow(const Preference& p, int id, int x, int y)
+{
+    Label(x + p.x - 5, y + p.label_y, p.label);
+    const int bx = x + p.x, by = y + p.box_y;
+    bool changed = false;
+    switch (p.type) {
+    case PrefType::Bool:
+        changed = p.InDocument() ? SettingCheckBox(id, bx, by, p.AsBool()) : CheckBox(id, bx, by, p.AsBool());
+        break;
+    case PrefType::Percent:
+        changed = p.InDocument() ? SettingVolumeSlider(id, bx, by, p.AsInt()) : VolumeSlider(id, bx, by, p.AsInt());
+        break;
+    case PrefType::Text:
+        if (p.browse_prompt && ui().DoButton(id + 1, bx + 343, by - 1, 30, 22, "...")) {
+            std::vector<char> previous(p.AsText(), p.AsText() + p.size);
+            if (!BrowseForFolder(p.AsText(), p.browse_prompt))
+                std::memcpy(p.AsText(), previous.data(), previous.size());
+        }
+        changed = p.InDocument() ? SettingEditBox(id, bx, by, p.w, p.AsText(), p.size)
+                                 : ui().DoEditBox(id, bx, by, p.w, 27, p.AsText(), p.size - 1);
+        break;
+    case PrefType::Float: // committed when the box loses the focus (UpdatePageFormattingEditBoxes)
+        ui().DoEditBox(id, bx, by, p.w, 27, RowText(p), 15);
+        break;
+    case PrefType::Int: // not drawn from the table
+        break;
+    }
+    if (!changed) return;
+    switch (p.effect) {
+    case PrefEffect::None:
+        break;
+    case PrefEffect::RedrawEditor:
+        RequestRedraw(kEditorPane);
+        break;
+    case PrefEffect::RedrawLayout:
+        RequestRedraw(kLayoutPane);
+        break;
+    case PrefEffect::EditorWidth:
+        ClampEditorPanTarget();
+        break;
+    case PrefEffect::Volumes:
+        sound.song_volume.store(static_cast<float>(doc_settings.song_volume) * 0.001f);
+        sound.samples_volume.store(static_cast<float>(doc_settings.samples_volume) * 0.001f);
+        sound.click_volume.store(static_cast<float>(doc_settings.click_volume) * 0.001f);
+        break;
+    }
+}
+
+// The table's rows of a page, from the top down (which is also their Tab order). Each row has two widget
+// ids: its box and its chooser button.
+void DrawRows(PrefsPage page, int x, int y)
+{
+    const std::vector<Preference>& table = Preferences();
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < table.size(); i++)
+        if (table[i].page == page) rows.push_back(i);
+    std::stable_sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return table[a].box_y > table[b].box_y; });
+    for (size_t i : rows)
+        DrawRow(table[i], kPreferenceRowIds + 2 * static_cast<int>(i), x, y);
 }
 
 } // namespace
@@ -363,38 +424,15 @@ static void DoGeneralPrefs(int x, int y)
     }
     if (ui().DoButton(kReformatAnnotationsId, x + 110, y - 183, 175, 27, "Reformat Annotations")) {
         FinishAnnotationEdit();
-        dragging_mode = DragMode::None;
+        mouse.drag = DragMode::None;
         ScopedEdit e(EditScope::Annotations, "reformat annotations");
         UpdateAllSongInfoAnnotations();
     }
 
     // Preferences, not the open song's: what the next new song starts with.
     Heading(x, y - 250, "For New Songs");
-    const struct {
-        const char* label;
-        int label_y, box_y;
-        char* text;
-    } new_song[] = {
-        { "Composer:", -282, -262, new_song_composer },
-        { "Transcriber:", -316, -296, new_song_transcriber },
-        { "Tempo:", -350, -330, new_song_tempo },
-    };
-    id = kNewSongBoxIds;
-    for (const auto& f : new_song) {
-        Label(x + 105, y + f.label_y, f.label);
-        ui().DoEditBox(id++, x + 110, y + f.box_y, 340, 27, f.text, 63);
-    }
-
     Heading(x, y - 390, "Display");
-    Label(x + 320, y - 412, "Show grid lines in editor pane:");
-    SettingCheckBox(kDrawGridLinesId, x + 325, y - 395, doc_settings.draw_grid_lines);
-    Label(x + 320, y - 437, "Number bars in editor pane:");
-    if (SettingCheckBox(kNumberEditorBarsId, x + 325, y - 420, doc_settings.number_editor_bars))
-        RequestRedraw(kEditorPane);
-    Label(x + 320, y - 462, "Show drum names in the editor:");
-    if (CheckBox(kShowDrumNamesId, x + 325, y - 445, show_drum_names)) ClampEditorPanTarget(); // the strip's width
-    Label(x + 320, y - 487, "Sticking letters in the editor:");
-    if (CheckBox(kStickingLettersId, x + 325, y - 470, editor_sticking_letters)) RequestRedraw(kEditorPane);
+    DrawRows(PrefsPage::General, x, y);
     TrackEditBoxFocus(CommitSongInfoEdit); // typing in one box is one edit, recorded when it loses the focus
 }
 
@@ -414,43 +452,15 @@ static void DoAudioPrefs(int x, int y)
                 sound.LoadSong(doc_settings.song_file_name);
         }
     }
-    SettingEditBox(kSongFileBoxId, x + 110, y - 12, 340, doc_settings.song_file_name);
+    SettingEditBox(kSongFileBoxId, x + 110, y - 12, 340, doc_settings.song_file_name,
+        static_cast<int>(sizeof doc_settings.song_file_name));
     Label(x + 105, y - 64, "Start offset (ms):");
-    ui().DoEditBox(kSongStartOffsetBoxId, x + 110, y - 46, 340, 27, prefs_song_start_offset_str, 15);
-    Label(x + 105, y - 90, "Volume:");
-    if (SettingVolumeSlider(kSongVolumeId, x + 110, y - 80, doc_settings.song_volume)) {
-        sound.song_volume.store(static_cast<float>(doc_settings.song_volume) * 0.001f);
-    }
-
+    ui().DoEditBox(kSongStartOffsetBoxId, x + 110, y - 46, 340, 27, prefs_dialog.song_start_offset_str, 15);
     Heading(x, y - 135, "Drum Samples");
-    Label(x + 105, y - 163, "Volume:");
-    if (SettingVolumeSlider(kSamplesVolumeId, x + 110, y - 153, doc_settings.samples_volume)) {
-        sound.samples_volume.store(static_cast<float>(doc_settings.samples_volume) * 0.001f);
-    }
-
     Heading(x, y - 205, "Click Track");
-    Label(x + 105, y - 233, "Enabled:");
-    SettingCheckBox(kClickEnabledId, x + 110, y - 216, doc_settings.click_enabled);
-    Label(x + 105, y - 259, "Volume:");
-    if (SettingVolumeSlider(kClickVolumeId, x + 110, y - 249, doc_settings.click_volume)) {
-        sound.click_volume.store(static_cast<float>(doc_settings.click_volume) * 0.001f);
-    }
-
     Heading(x, y - 300, "MIDI Export");
-    Label(x + 320, y - 328, "Humanise exported MIDI:");
-    CheckBox(kHumaniseMidiId, x + 325, y - 311, humanise_exported_midi);
-
-    Heading(x, y - 370, "Import");
-    Label(x + 105, y - 402, "Report folder:"); // where the imported file's cannot be written
-    if (ui().DoButton(kLogFolderBrowseId, x + 453, y - 383, 30, 22, "...")) {
-        char previous[1024];
-        std::memcpy(previous, log_folder, sizeof previous);
-        if (!BrowseForFolder(log_folder, "Please select a folder for import reports"))
-            std::memcpy(log_folder, previous, sizeof previous);
-    }
-    ui().DoEditBox(kLogFolderBoxId, x + 110, y - 382, 340, 27, log_folder, 1023);
-    Label(x + 320, y - 433, "Save import report (beside the imported file):");
-    CheckBox(kSaveLogFileId, x + 325, y - 416, save_log_file);
+    Heading(x, y - 370, "Import"); // the report folder: where the imported file's cannot be written
+    DrawRows(PrefsPage::Audio, x, y);
     TrackEditBoxFocus(UpdateAudioEditBoxes);
 }
 
@@ -459,8 +469,8 @@ static void DoAudioPrefs(int x, int y)
 void ReloadSamples(int k)
 {
     if (k < 0 || k >= kNumSampleKeys) return;
-    samples_folder_names[static_cast<size_t>(k)] = samples_folder_edits[k];
-    const std::string& folder = samples_folder_names[static_cast<size_t>(k)];
+    user_prefs.samples_folder_names[static_cast<size_t>(k)] = prefs_dialog.samples_folder_edits[k];
+    const std::string& folder = user_prefs.samples_folder_names[static_cast<size_t>(k)];
     if (k < 20)
         sound.ReloadSamples(static_cast<Sound::DrumType>(k / 2), k % 2, folder);
     else if (k < 26)
@@ -471,28 +481,31 @@ void ReloadSamples(int k)
 
 void TrackSampleFolderFocus(int focus_id)
 {
-    if (focus_id == prefs_editbox_id && ui().committed_id != focus_id) return; // Enter commits too
+    if (focus_id == prefs_dialog.editbox_id && ui().committed_id != focus_id) return; // Enter commits too
     CommitPendingFolderEdit();
     if (focus_id >= kSampleFolderBoxIds && focus_id < kSampleFolderBoxIds + kNumSampleKeys) {
-        std::memcpy(last_samples_folder_name, samples_folder_edits[focus_id - kSampleFolderBoxIds],
-            sizeof last_samples_folder_name);
-        have_last_samples_folder_name = true;
+        std::memcpy(prefs_dialog.last_samples_folder_name,
+            prefs_dialog.samples_folder_edits[focus_id - kSampleFolderBoxIds],
+            sizeof prefs_dialog.last_samples_folder_name);
+        prefs_dialog.have_last_samples_folder_name = true;
     }
-    prefs_editbox_id = focus_id;
+    prefs_dialog.editbox_id = focus_id;
 }
 
 static void BrowseSampleFolder(int k)
 {
-    const bool own_pending = have_last_samples_folder_name && prefs_editbox_id - kSampleFolderBoxIds == k;
-    const bool own_changed = own_pending && strcasecmp(samples_folder_edits[k], last_samples_folder_name) != 0;
+    const bool own_pending
+        = prefs_dialog.have_last_samples_folder_name && prefs_dialog.editbox_id - kSampleFolderBoxIds == k;
+    const bool own_changed
+        = own_pending && strcasecmp(prefs_dialog.samples_folder_edits[k], prefs_dialog.last_samples_folder_name) != 0;
     if (!own_pending) CommitPendingFolderEdit();
-    have_last_samples_folder_name = false;
+    prefs_dialog.have_last_samples_folder_name = false;
     char remembered[1024];
-    std::memcpy(remembered, samples_folder_edits[k], sizeof remembered);
-    if (BrowseForFolder(samples_folder_edits[k], "Please select a directory containing .wav files")) {
-        if (strcasecmp(samples_folder_edits[k], remembered) != 0 || own_changed) ReloadSamples(k);
+    std::memcpy(remembered, prefs_dialog.samples_folder_edits[k], sizeof remembered);
+    if (BrowseForFolder(prefs_dialog.samples_folder_edits[k], "Please select a directory containing .wav files")) {
+        if (strcasecmp(prefs_dialog.samples_folder_edits[k], remembered) != 0 || own_changed) ReloadSamples(k);
     } else {
-        std::memcpy(samples_folder_edits[k], remembered, sizeof remembered);
+        std::memcpy(prefs_dialog.samples_folder_edits[k], remembered, sizeof remembered);
         if (own_changed) ReloadSamples(k);
     }
 }
@@ -504,10 +517,10 @@ static void DoDrumSamplesPrefs(int x, int y)
         const int lx = x + 20 + 100 * c;
         ui().DoText(lx, y - 4 + static_cast<int>(ui().font_height), "%s", kCategories[c]);
         const int w = ui().font ? static_cast<int>(ui().font->GetWidth(kCategories[c])) : 50;
-        bool shown = samples_category == c;
-        if (CheckBox(kSampleCategoryIds + c, lx + w + 5, y + 13, shown)) samples_category = c;
+        bool shown = prefs_dialog.samples_category == c;
+        if (CheckBox(kSampleCategoryIds + c, lx + w + 5, y + 13, shown)) prefs_dialog.samples_category = c;
     }
-    const int c = std::clamp(samples_category, 0, 4);
+    const int c = std::clamp(prefs_dialog.samples_category, 0, 4);
     for (int d = 0; d < 5; d++) {
         Heading(x + 10, y - 45 - 90 * d, notation_key_track_names[5 * c + d]); // the rows in groups of five
         // Kicks, cross stick, hi-hat pedal and splash have variants; the others have hands.
@@ -519,7 +532,7 @@ static void DoDrumSamplesPrefs(int x, int y)
         const int k = 10 * c + i;
         const int r = y - 75 - 30 * (i + i / 2);
         if (ui().DoButton(kSampleFolderBrowseIds + k, x + 448, r + 24, 30, 22, "...")) BrowseSampleFolder(k);
-        ui().DoEditBox(kSampleFolderBoxIds + k, x + 105, r + 25, 340, 27, samples_folder_edits[k], 1023);
+        ui().DoEditBox(kSampleFolderBoxIds + k, x + 105, r + 25, 340, 27, prefs_dialog.samples_folder_edits[k], 1023);
     }
     TrackSampleFolderFocus(ui().focus_id);
 }
@@ -596,7 +609,8 @@ void ClickNotationKeyCell(int row, int column)
             }
     // One step of the history: the key as it now stands and the notes it took with it.
     UpdateTracksFromNotationKey(true);
-    std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
+    std::memcpy(prefs_dialog.notation_key_grid_copy, doc_settings.notation_key_grid,
+        sizeof prefs_dialog.notation_key_grid_copy);
 }
 
 static void DoNotationKeyPrefs(int x, int y)
@@ -660,43 +674,10 @@ static void DoNotationKeyPrefs(int x, int y)
 static void DoPageFormattingPrefs(int x, int y)
 {
     Heading(x, y, "Display");
-    struct Check {
-        const char* label;
-        int label_y, box_y;
-        bool* value;
-    };
-    const Check checks[] = {
-        { "Number pages:", -32, -15, &doc_settings.number_pages },
-        { "Number bars in layout pane:", -62, -45, &doc_settings.number_layout_bars },
-        { "Number first bar of each staff only:", -92, -75, &doc_settings.number_once_per_strip },
-    };
-    int id = kPageFormattingIds;
-    for (const Check& c : checks) {
-        Label(x + 320, y + c.label_y, c.label);
-        if (SettingCheckBox(id++, x + 325, y + c.box_y, *c.value)) RequestRedraw(kLayoutPane);
-    }
-    struct Field {
-        const char* heading;
-        const char* label;
-        int label_y, box_y;
-        char* text;
-    };
-    const Field fields[] = {
-        { "Page Margins", "Left and right:", -167, -147, prefs_left_and_right_str },
-        { nullptr, "Top and bottom:", -199, -181, prefs_top_and_bottom_str },
-        { "Staff Layout", "Staff width:", -272, -252, prefs_staff_width_str },
-        { nullptr, "Min. staff spacing:", -304, -286, prefs_min_staff_spacing_str },
-        { nullptr, "Ideal staff spacing:", -338, -320, prefs_ideal_staff_spacing_str },
-        { "Note Spacing", "Blend factor:", -407, -387, prefs_blend_factor_str },
-        { nullptr, "Duration factor:", -439, -421, prefs_duration_factor_str },
-    };
-    static const int kHeadingY[3] = { -135, -240, -375 };
-    int heading = 0;
-    for (const Field& f : fields) {
-        if (f.heading) Heading(x, y + kHeadingY[heading++], f.heading);
-        Label(x + 135, y + f.label_y, f.label);
-        ui().DoEditBox(id++, x + 140, y + f.box_y, 330, 27, f.text, 15);
-    }
+    Heading(x, y - 135, "Page Margins");
+    Heading(x, y - 240, "Staff Layout");
+    Heading(x, y - 375, "Note Spacing");
+    DrawRows(PrefsPage::PageFormatting, x, y);
     TrackEditBoxFocus(UpdatePageFormattingEditBoxes);
 }
 
@@ -710,27 +691,28 @@ void DrawPreferences(int w, int h)
     // The selected tab's backing picture (with the GL painter only: tests drive the pages without one).
     if (g.painter.rect) {
         SetBottomLeftProjection(w, h);
-        const float tx = static_cast<float>(w / 2 - 243), ty = static_cast<float>(h / 2 + 245 - 41 * prefs_page);
+        const float tx = static_cast<float>(w / 2 - 243), ty = static_cast<float>(h / 2 + 245 - 41 * prefs_dialog.page);
         DrawIcon(prefs_tab, tx - 128, ty + 32, tx + 128, ty - 32);
     }
     g.Begin(false);
     static const char* const kTabs[5] = { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting" };
     for (int k = 0; k < 5; k++)
-        if (g.DoPrefsTabButton(kPrefsTabIds + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_page)
-            && k != prefs_page) {
-            CommitPreferencesPage(prefs_page);
-            prefs_page = k;
-            prefs_editbox_id = -1;
-            have_last_samples_folder_name = false;
+        if (g.DoPrefsTabButton(kPrefsTabIds + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_dialog.page)
+            && k != prefs_dialog.page) {
+            CommitPreferencesPage(prefs_dialog.page);
+            prefs_dialog.page = k;
+            prefs_dialog.editbox_id = -1;
+            prefs_dialog.have_last_samples_folder_name = false;
         }
     if (g.DoButton(kPrefsSaveId, cx - 357, cy - 138, 126, 27, "Save")) SavePreferencesNow();
     // Restoring reaches the open document's settings (pages, key, audio): one edit.
     const auto restore = [](bool defaults, const char* label) {
-        CommitPreferencesPage(prefs_page);
+        CommitPreferencesPage(prefs_dialog.page);
         ScopedEdit e(EditScope::PageFormatting, label);
         RestorePrefs(defaults, true);
         FillPreferenceEditStrings();
-        std::memcpy(notation_key_grid_copy, doc_settings.notation_key_grid, sizeof notation_key_grid_copy);
+        std::memcpy(prefs_dialog.notation_key_grid_copy, doc_settings.notation_key_grid,
+            sizeof prefs_dialog.notation_key_grid_copy);
     };
     if (g.DoButton(kPrefsRestoreSavedId, cx - 357, cy - 171, 126, 27, "Restore Saved")) {
         if (FILE* f = std::fopen(MacGetLudraPath("prefs.ini", false).c_str(), "rb")) {
@@ -744,7 +726,7 @@ void DrawPreferences(int w, int h)
         restore(true, "restore default preferences");
     if (g.DoButton(kPrefsCloseId, cx - 357, cy - 237, 126, 27, "Close")) CloseDialog();
     const int px = cx - 179, py = cy + 227;
-    switch (prefs_page) {
+    switch (prefs_dialog.page) {
     case 0:
         DoGeneralPrefs(px, py);
         break;

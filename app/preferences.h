@@ -5,7 +5,7 @@
 #pragma once
 
 #include "score/score.h"
-#include "app/settings_files.h"
+#include "editing/settings_files.h"
 
 #include <cstdint>
 
@@ -19,44 +19,33 @@ enum PrefsWidgetId : int {
     // General
     kSongInfoBoxIds = 100, // one per song-information field
     kReformatAnnotationsId = 110,
-    kLogFolderBrowseId,
-    kLogFolderBoxId,
-    kSaveLogFileId,
-    kDrawGridLinesId,
-    kNumberEditorBarsId,
-    kShowDrumNamesId,
-    kStickingLettersId,
-    kNewSongBoxIds = 120, // composer, transcriber, tempo for new songs
     // Audio
     kSongFileBrowseId = 200,
     kSongFileBoxId,
     kSongStartOffsetBoxId,
-    kSongVolumeId,
-    kSamplesVolumeId,
-    kClickEnabledId,
-    kClickVolumeId,
-    kHumaniseMidiId,
-    // Notation Key and Page Formatting
-    kPageFormattingIds = 300, // the check boxes, then the edit boxes
     // Drum Samples
     kSampleCategoryIds = 400, // one per category
+    kPreferenceRowIds = 500, // two per row of the table of preferences (app/settings.h)
     kSampleFolderBoxIds = 10000, // one per sample key
     kSampleFolderBrowseIds = 10100,
 };
 
-// Globals — main thread; live while the program runs (the page survives closing the dialog).
-extern int prefs_page; // 0 General, 1 Audio, 2 Drum Samples, 3 Notation Key, 4 Page Formatting
-extern int prefs_editbox_id; // the widget that had the keyboard focus in the previous frame, -1 none
-extern char prefs_song_start_offset_str[16];
-extern char prefs_left_and_right_str[16], prefs_top_and_bottom_str[16], prefs_staff_width_str[16],
-    prefs_min_staff_spacing_str[16], prefs_ideal_staff_spacing_str[16], prefs_blend_factor_str[16],
-    prefs_duration_factor_str[16];
-extern uint8_t notation_key_grid_copy[kNumNotationKeyRows * kNotationKeyColumns];
-extern int samples_category; // the shown group of sample keys, 0..4
-// The sample folders as typed (one box per key); committed into samples_folder_names.
-extern char samples_folder_edits[kNumSampleKeys][1024];
-extern char last_samples_folder_name[1024];
-extern bool have_last_samples_folder_name;
+// The dialog's own state (main thread); it lives while the program runs (the page survives closing).
+struct PrefsDialogState {
+    int page = 0; // 0 General, 1 Audio, 2 Drum Samples, 3 Notation Key, 4 Page Formatting: the tabs
+    int editbox_id = -1; // the widget that had the keyboard focus in the previous frame, -1 none
+    char song_start_offset_str[16] = {}; // the start offset as typed; filled when the dialog opens
+    // The key as last recorded: a change since is recorded as one edit when the page is left.
+    uint8_t notation_key_grid_copy[kNumNotationKeyRows * kNotationKeyColumns] = {};
+    int samples_category = 0; // the shown group of sample keys, 0..4
+    // The sample folders as typed (one box per key); committed into samples_folder_names.
+    char samples_folder_edits[kNumSampleKeys][1024] = {};
+    char last_samples_folder_name[1024] = {}; // the focused folder box's text when it got the focus
+    bool have_last_samples_folder_name = false;
+    uint64_t popup_time = 0; // when the dialog started opening or closing: the toolbar's animation
+    bool closing = false; // the dialog plays its closing animation
+};
+extern PrefsDialogState prefs_dialog;
 
 // Opens the dialog: fills the edit strings from the settings, remembers the preferences as they stand
 // (what closing compares with) and starts the opening animation.
@@ -67,6 +56,8 @@ void DrawPreferences(int w, int h);
 void CommitPreferencesPage(int page);
 // Fills the edit strings and folder boxes from the current values.
 void FillPreferenceEditStrings();
+// The text in a number row's box (Page Formatting), by the preference's key.
+char* PrefsRowText(const char* key);
 
 void UpdateAudioEditBoxes();
 // The song information typed on the General page since the history's current entry, recorded as one edit

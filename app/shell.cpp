@@ -1,6 +1,6 @@
 // Start-up, new document, resize and shutdown of the window program. The order of the start-up and
 // shut-down steps is fixed here and nowhere else.
-#include "app/recovery.h"
+#include "editing/recovery.h"
 #include "app/shell.h"
 #include "engrave/pane_geometry.h"
 
@@ -8,8 +8,10 @@
 #include "ui/pane_painter.h"
 #include "ui/icons.h"
 
-#include "app/commands.h"
+#include "editing/commands.h"
+#include "app/annotation_editing.h"
 #include "app/input.h"
+#include "app/status_line.h"
 #include "app/layout_file.h"
 #include "platform/messages.h"
 #include "app/playback_view.h"
@@ -23,10 +25,10 @@
 #include "platform/resources.h"
 #include "score/document.h"
 #include "score/score.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "app/hints.h"
-#include "app/settings.h"
-#include "app/settings_files.h"
+#include "editing/settings.h"
+#include "editing/settings_files.h"
 #include "app/startup_time.h"
 #include "score/undo.h"
 #include "ui/font.h"
@@ -40,24 +42,9 @@
 #include <cstdio>
 #include <cstring>
 
-GLFWwindow* glfw_window;
-int window_x = 50, window_y = 50;
-int window_width = 1024, window_height = 768;
-int max_frame_rate = 120;
-bool allow_esc_to_exit = true;
-bool allow_layout_pan_lock;
-uint64_t freq = 1000000000;
-uint64_t program_start_time;
-float double_click_time = 0.3f;
-uint64_t last_click_time;
-uint64_t mouse_move_time;
-GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
-int glfw_active_cursor = GLFW_ARROW_CURSOR;
-int old_w = -1, old_h = -1;
+Shell shell;
+static_assert(GLFW_ARROW_CURSOR == 0x00036001, "the shell starts with the arrow");
 FrameLatches latched;
-DragMode dragging_mode;
-int show_preferences, dialog_icon;
-bool drop_queued_input;
 
 static bool gl_ready; // the context exists and its functions are loaded
 // The sound device opens while the window is made (each takes tens of milliseconds, neither needs the other).
@@ -75,34 +62,51 @@ static void UndoSoundStart()
 
 static void SetTitleOfWindow(const char* text)
 {
-    if (glfw_window) glfwSetWindowTitle(glfw_window, text);
+    if (shell.window) glfwSetWindowTitle(shell.window, text);
 }
+
+// The window's part of the document commands (editing/commands.h).
+static void ShowDocumentFromStart()
+{
+    ResetLayoutCamera(false, PaneWidth(shell.window_width), shell.window_height);
+    ShowFirstEditorBar(PaneWidth(shell.window_width), shell.window_height);
+}
+static void ShowCommandMessage(const char* text)
+{
+    ShowStatusMessage("%s", text);
+}
+static void CloseWindow()
+{
+    if (shell.window) glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
+}
+static const bool hooks_set
+    = (window_hooks = { ShowDocumentFromStart, ShowCommandMessage, FinishAnnotationEdit, CloseWindow }, true);
 
 // After a chooser or message box: the window gets the keyboard back, and what was typed or clicked
 // into it meanwhile is dropped until the next frame.
 static void AfterDialog()
 {
-    if (glfw_window) glfwFocusWindow(glfw_window);
-    drop_queued_input = true;
+    if (shell.window) glfwFocusWindow(shell.window);
+    shell.drop_queued_input = true;
 }
 
 void SetDefaultLayout()
 {
-    window_width = 1024;
-    window_height = 768;
-    window_x = 50;
-    window_y = 50;
+    shell.window_width = 1024;
+    shell.window_height = 768;
+    shell.window_x = 50;
+    shell.window_y = 50;
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
         if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
             int mx = 0, my = 0;
             glfwGetMonitorPos(monitor, &mx, &my);
-            window_x = (mode->width - 1024) / 2 + mx;
-            window_y = (mode->height - 768) / 2 + my;
+            shell.window_x = (mode->width - 1024) / 2 + mx;
+            shell.window_y = (mode->height - 768) / 2 + my;
         }
     }
-    allow_esc_to_exit = true;
-    allow_layout_pan_lock = false;
-    max_frame_rate = 120;
+    shell.allow_esc_to_exit = true;
+    shell.allow_layout_pan_lock = false;
+    shell.max_frame_rate = 120;
 }
 
 // Says on stderr why the program cannot open its window (there is no window to show a message in).
@@ -120,7 +124,7 @@ StartUpResult StartUp(int argc, char** argv)
     FontPaths fonts;
     if (!FindFontFolder(FontFolders(), fonts)) {
         MacMessageBox(msg::kFontsMissing);
-        if (glfw_window) glfwFocusWindow(glfw_window);
+        if (shell.window) glfwFocusWindow(shell.window);
         return StartUpResult::Quit;
     }
     StartUpMark("finding the fonts");
@@ -134,26 +138,26 @@ StartUpResult StartUp(int argc, char** argv)
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    glfw_window = glfwCreateWindow(window_width, window_height, "Ludra", nullptr, nullptr);
-    if (!glfw_window) {
+    shell.window = glfwCreateWindow(shell.window_width, shell.window_height, "Ludra", nullptr, nullptr);
+    if (!shell.window) {
         UndoSoundStart();
         WindowFailure("the window cannot be created");
         glfwTerminate();
         return StartUpResult::Failed;
     }
     StartUpMark("creating the window and its GL context");
-    glfwSetWindowPos(glfw_window, window_x, window_y);
-    glfwSetInputMode(glfw_window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
-    RegisterCallbacks(glfw_window);
-    MacSetMainWindow(glfw_window, AfterDialog);
+    glfwSetWindowPos(shell.window, shell.window_x, shell.window_y);
+    glfwSetInputMode(shell.window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
+    RegisterCallbacks(shell.window);
+    MacSetMainWindow(shell.window, AfterDialog);
     window_title_sink = SetTitleOfWindow;
 
-    glfwMakeContextCurrent(glfw_window);
+    glfwMakeContextCurrent(shell.window);
     if (!gladLoadGL(glfwGetProcAddress)) {
         UndoSoundStart();
         WindowFailure("OpenGL cannot be loaded");
-        glfwDestroyWindow(glfw_window);
-        glfw_window = nullptr;
+        glfwDestroyWindow(shell.window);
+        shell.window = nullptr;
         glfwTerminate();
         return StartUpResult::Failed;
     }
@@ -161,7 +165,7 @@ StartUpResult StartUp(int argc, char** argv)
     gl_ready = true;
     StartUpMark("loading the GL functions");
     SetEditorZoomFromSplitter();
-    framebuffer_size_callback(nullptr, window_width, window_height);
+    framebuffer_size_callback(nullptr, shell.window_width, shell.window_height);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -188,21 +192,21 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     if (!sound.HasStream()) std::fprintf(stderr, "%s\n", msg::kNoSoundDevice); // the one line about sound
     ApplyAudioSettings();
     StartUpMark("opening the audio device (the rest of it)");
-    sound.LoadAllSamples(samples_folder_names);
+    sound.LoadAllSamples(user_prefs.samples_folder_names);
     StartUpMark("starting the sample decoding");
     codes.Init();
     StartUpMark("the music glyphs");
     if (gl_ready) InitIcons();
     StartUpMark("the icons");
     if (document_path && OpenDrxFile(document_path)) {
-        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+        ResetLayoutCamera(false, PaneWidth(shell.window_width), shell.window_height);
+        ShowFirstEditorBar(PaneWidth(shell.window_width), shell.window_height);
     } else {
         DoNewFile();
     }
     if (OfferRecovery()) { // work a program that ended without closing left behind
-        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+        ResetLayoutCamera(false, PaneWidth(shell.window_width), shell.window_height);
+        ShowFirstEditorBar(PaneWidth(shell.window_width), shell.window_height);
     }
     StartUpMark("opening the document");
     InitSamplingPattern(5, false);
@@ -220,33 +224,21 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     Imgui::InitParams dialog_params;
     dialog_params.font = font;
     dialog_params.bold_font = bold_font;
-    prefs_imgui.Init(dialog_params, window_width, window_height);
+    prefs_imgui.Init(dialog_params, shell.window_width, shell.window_height);
     if (gl_ready) InstallDialogPainter(prefs_imgui);
     if (gl_ready) InstallPanePainter();
 
-    glfw_hresize_cursor = glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
-    glfw_vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
-    glfw_hand_cursor = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
+    shell.hresize_cursor = glfwCreateStandardCursor(GLFW_HRESIZE_CURSOR);
+    shell.vresize_cursor = glfwCreateStandardCursor(GLFW_VRESIZE_CURSOR);
+    shell.hand_cursor = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
     InitAccumBufferShader();
     StartUpMark("dialogs, cursors, the accumulation shader");
 
-    double_click_time = 0.3f;
-    freq = 1000000000;
+    shell.double_click_time = 0.3f;
     const uint64_t now = Now();
-    program_start_time = now;
-    last_click_time = now - static_cast<uint64_t>(2 * 0.3 * 1e9);
-    mouse_move_time = now - 10 * freq;
-    return true;
-}
-
-bool DoNewFile()
-{
-    if (playing.load()) StopPlaying();
-    if (HandleUnsavedChanges()) return false;
-    OpenDocument(NewDocument(), "", DocumentOrigin::New);
-    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-    ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    color_sticks = false;
+    shell.program_start_time = now;
+    shell.last_click_time = now - static_cast<uint64_t>(2 * 0.3 * 1e9);
+    shell.mouse_move_time = now - 10 * kTicksPerSecond;
     return true;
 }
 
@@ -254,19 +246,19 @@ void framebuffer_size_callback(GLFWwindow* window, int width, int height)
 {
     (void)window;
     if (width == 0 || height == 0) return; // minimised
-    if (old_w != -1) {
+    if (shell.old_w != -1) {
         // Keep the horizontal view where it was, scaled by the change of the panes' aspect.
-        const float r = PaneAspect(old_w, old_h) / PaneAspect(width, height);
+        const float r = PaneAspect(shell.old_w, shell.old_h) / PaneAspect(width, height);
         camera.lpan_x *= r;
         camera.epan_x *= r;
         camera.leftmost_epan_x *= r; // a view at the leftmost is still recognised
         camera.target_lpan_x = camera.lpan_x;
         camera.target_epan_x = camera.epan_x;
     }
-    old_w = width;
-    old_h = height;
-    splitter_y = std::max(static_cast<int>(splitter_frac * static_cast<float>(height)), 30);
-    splitter_y = std::min(splitter_y, height - 9);
+    shell.old_w = width;
+    shell.old_h = height;
+    splitter.y = std::max(static_cast<int>(splitter.frac * static_cast<float>(height)), 30);
+    splitter.y = std::min(splitter.y, height - 9);
     RequestRedraw(kBothPanes);
     CenterEditorVertically(height);
     if (gl_ready) InitAccumBuffer(width, height);
@@ -280,7 +272,7 @@ void CleanUp()
     sound.CleanUp();
     CleanUpAccumBuffer();
     CleanUpAccumBufferShader();
-    for (GLFWcursor** cursor : { &glfw_hresize_cursor, &glfw_vresize_cursor, &glfw_hand_cursor }) {
+    for (GLFWcursor** cursor : { &shell.hresize_cursor, &shell.vresize_cursor, &shell.hand_cursor }) {
         if (*cursor) glfwDestroyCursor(*cursor);
         *cursor = nullptr;
     }
@@ -301,9 +293,9 @@ void ShutDown()
     CleanUp();
     window_title_sink = nullptr;
     MacSetMainWindow(nullptr, nullptr);
-    if (glfw_window) glfwDestroyWindow(glfw_window);
-    glfw_window = nullptr;
+    if (shell.window) glfwDestroyWindow(shell.window);
+    shell.window = nullptr;
     gl_ready = false;
-    old_w = old_h = -1;
+    shell.old_w = shell.old_h = -1;
     glfwTerminate();
 }

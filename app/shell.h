@@ -7,21 +7,30 @@
 struct GLFWwindow;
 struct GLFWcursor;
 
-// Globals — all on the main thread. Written at start-up, by the resize handler and by the frame loop.
-extern GLFWwindow* glfw_window;
-extern int window_x, window_y; // window position; saved with the layout
-extern int window_width, window_height; // framebuffer size, refreshed every frame
-extern int max_frame_rate; // frames per second; 0 or less: no cap
-extern bool allow_esc_to_exit;
-extern bool allow_layout_pan_lock;
-extern uint64_t freq; // clock ticks per second (nanoseconds)
-extern uint64_t program_start_time; // for the start-up notice
-extern float double_click_time; // seconds
-extern uint64_t last_click_time;
-extern uint64_t mouse_move_time; // last mouse movement over the editor (the fading guides)
-extern GLFWcursor *glfw_hresize_cursor, *glfw_vresize_cursor, *glfw_hand_cursor;
-extern int glfw_active_cursor; // the cursor shape currently set
-extern int old_w, old_h; // last framebuffer size seen by the resize handler; -1 none yet
+// The program's clock runs in nanoseconds.
+constexpr uint64_t kTicksPerSecond = 1000000000;
+
+// The window and its frame loop (main thread). Lives for the whole run; Init and the layout file set it up.
+struct Shell {
+    GLFWwindow* window = nullptr; // made by Init, destroyed by ShutDown
+    int window_x = 50, window_y = 50; // the window's position: the layout file and the move handler
+    int window_width = 1024, window_height = 768; // framebuffer size: the resize handler and every frame
+    int max_frame_rate = 120; // frames per second, 0 or less no cap: the layout file
+    bool allow_esc_to_exit = true; // the layout file
+    bool allow_layout_pan_lock = false; // the layout file
+    uint64_t program_start_time = 0; // Init: the start-up notice counts from it
+    float double_click_time = 0.3f; // seconds: Init asks the desktop
+    uint64_t last_click_time = 0; // the mouse-button callback: the last left press (double clicks)
+    uint64_t mouse_move_time = 0; // the cursor callback: the last movement over the editor (the fading guides)
+    GLFWcursor *hresize_cursor = nullptr, *vresize_cursor = nullptr, *hand_cursor = nullptr; // made by Init
+    int active_cursor = 0x00036001; // the shape set last (GLFW_ARROW_CURSOR): UpdateMouseCursor
+    int old_w = -1, old_h = -1; // the framebuffer size the resize handler saw last; -1 none yet
+    int show_preferences = 0, dialog_icon = 0; // a modal dialog is shown, and its picture: the dialog commands
+    // Set after a chooser or message box returns, cleared when the next frame starts: input that queued up
+    // while the dialog was open is dropped instead of reaching the score.
+    bool drop_queued_input = false;
+};
+extern Shell shell;
 
 // One-frame latches. The input callbacks set them; the editing step of the next frame reads them and the
 // frame clears them after drawing the panes:
@@ -49,11 +58,6 @@ enum class DragMode {
     AnnotationResize = 9,
     TextSelection = 10, // a selection dragged in the edited text block
 };
-extern DragMode dragging_mode;
-extern int show_preferences, dialog_icon; // a modal dialog is shown, and which picture
-// Set after a chooser or message box returns, cleared when the next frame starts: input that queued up
-// while the dialog was open is dropped instead of reaching the score.
-extern bool drop_queued_input;
 
 // The start-up and shutdown steps of main(), split so that tests can drive a real window.
 enum class StartUpResult { Started, Quit, Failed }; // Quit: fonts missing (exit 0); Failed: exit -1
@@ -62,8 +66,6 @@ void ShutDown(); // CleanUp, destroy the window, terminate the window library
 
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path);
 void CleanUp();
-// Resets to a new empty document; false when the user cancelled at the unsaved-changes question.
-bool DoNewFile();
 void main_loop();
 void framebuffer_size_callback(GLFWwindow* window, int width, int height);
 

@@ -16,19 +16,14 @@
 #include <cstdarg>
 #include <cstdio>
 
-char status_text[256];
-bool preserve_status_text;
-int shortcut_icon;
-char shortcut_key;
-bool shortcut_shift;
-bool status_disabled;
+StatusLine status_line;
 
 bool SetStatusText(const char* format, ...)
 {
-    if (status_text[0] || preserve_status_text) return false;
+    if (status_line.text[0] || status_line.preserve) return false;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(status_text, sizeof status_text, format, args);
+    std::vsnprintf(status_line.text, sizeof status_line.text, format, args);
     va_end(args);
     return true;
 }
@@ -63,7 +58,7 @@ uint64_t StatusMessageEnd(uint64_t now)
 
 void OverwriteStatusText(const char* text)
 {
-    std::snprintf(status_text, sizeof status_text, "%s", text);
+    std::snprintf(status_line.text, sizeof status_line.text, "%s", text);
     status_text_overwritten = true;
 }
 
@@ -71,7 +66,7 @@ const char* StatusLineText(uint64_t now)
 {
     const char* message = CurrentStatusMessage(now);
     if (message && !status_text_overwritten) return message;
-    return status_text[0] ? status_text : msg::kReady;
+    return status_line.text[0] ? status_line.text : msg::kReady;
 }
 
 // An icon with its top-left corner at (x, top), bottom-left projection.
@@ -83,11 +78,11 @@ static void DrawCap(Icon icon, float x, float top, float w, float h, float alpha
 
 static void DrawKeyCapHint(float text_width)
 {
-    if (!keys_font || !font || (!shortcut_icon && !shortcut_key)) return;
-    const float alpha = status_disabled ? 0.5f : 1;
-    const GLubyte ink = status_disabled ? 128 : 255;
+    if (!keys_font || !font || (!status_line.shortcut_icon && !status_line.shortcut_key)) return;
+    const float alpha = status_line.disabled ? 0.5f : 1;
+    const GLubyte ink = status_line.disabled ? 128 : 255;
     float x = static_cast<float>(static_cast<int>(text_width + 13));
-    if (shortcut_icon) {
+    if (status_line.shortcut_icon) {
         struct Cap {
             int icon, drawn;
             float w, h, top;
@@ -122,22 +117,22 @@ static void DrawKeyCapHint(float text_width)
                 return;
             }
         };
-        draw(shortcut_icon);
-        if (shortcut_shift) {
+        draw(status_line.shortcut_icon);
+        if (status_line.shortcut_shift) {
             glColor4ub(0, 0, 0, ink);
             font->Print(x + 1, 6, Font::Left, "+");
             x += 9;
             draw(icon_blank_key_shift);
         }
-        if (shortcut_key) {
+        if (status_line.shortcut_key) {
             glColor4ub(0, 0, 0, ink);
             font->Print(x + 1, 6, Font::Left, "+");
             x += 9;
         }
     }
-    if (shortcut_key) {
+    if (status_line.shortcut_key) {
         DrawCap(icon_blank_key, x, 19, 18, 18, alpha);
-        const char key[2] = { shortcut_key, 0 };
+        const char key[2] = { status_line.shortcut_key, 0 };
         glColor4ub(0, 0, 0, ink);
         keys_font->Print(x + static_cast<float>(static_cast<int>((18 - keys_font->GetWidth(key)) * 0.5f + 0.5f)), 7,
             Font::Left, key);
@@ -155,20 +150,20 @@ void DrawStatusLine(int w, int h)
     HorizontalRule(kSidePanelWidth, fw, kStatusLineHeight, 246, 246, 238);
     if (font) {
         const char* text = StatusLineText(Now());
-        const bool hint = text == status_text; // a message or "Ready" has no key cap
-        glColor4ub(0, 0, 0, hint && status_disabled ? 128 : 255);
+        const bool hint = text == status_line.text; // a message or "Ready" has no key cap
+        glColor4ub(0, 0, 0, hint && status_line.disabled ? 128 : 255);
         font->Print(6, 6, Font::Left, text);
         if (hint) DrawKeyCapHint(font->GetWidth(text));
     }
     status_text_overwritten = false;
-    if (!preserve_status_text) {
-        status_text[0] = '\0';
-        shortcut_icon = 0;
-        shortcut_key = 0;
-        shortcut_shift = false;
-        status_disabled = false;
+    if (!status_line.preserve) {
+        status_line.text[0] = '\0';
+        status_line.shortcut_icon = 0;
+        status_line.shortcut_key = 0;
+        status_line.shortcut_shift = false;
+        status_line.disabled = false;
     }
-    preserve_status_text = false; // a widget under the mouse sets it again next frame
+    status_line.preserve = false; // a widget under the mouse sets it again next frame
 }
 
 int DisplayedBarNumber(int bar)

@@ -5,16 +5,20 @@
 #include <cstdint>
 #include <string>
 
-// Globals — main thread. Cleared after every frame unless preserve_status_text is set.
-extern char status_text[256]; // this frame's message; empty draws "Ready"
-extern bool preserve_status_text; // keep this frame's text (and refuse new writers) for the next frame; reset
-                                  // after every status line
-extern int shortcut_icon; // key-cap hint after the text, 0 none
-extern char shortcut_key; // character cap after the hint, 0 none
-extern bool shortcut_shift; // a Shift cap between the icon's cap and the character's
-extern bool status_disabled; // the described control is disabled: drawn at half opacity
+// This frame's line (main thread): whoever describes what is under the mouse writes it; DrawStatusLine
+// clears it after every frame unless preserve is set.
+struct StatusLine {
+    char text[256] = {}; // this frame's message; empty draws "Ready"
+    bool preserve = false; // keep this frame's text (and refuse new writers) for the next frame; reset after
+                           // every status line
+    int shortcut_icon = 0; // key-cap hint after the text, 0 none
+    char shortcut_key = 0; // character cap after the hint, 0 none
+    bool shortcut_shift = false; // a Shift cap between the icon's cap and the character's
+    bool disabled = false; // the described control is disabled: drawn at half opacity
+};
+extern StatusLine status_line;
 
-// The first writer of a frame wins: writes only while status_text is empty and not preserved.
+// The first writer of a frame wins: writes only while status_line.text is empty and not preserved.
 // Returns whether the text was taken.
 bool SetStatusText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A command's result ("Exported song.pdf (2 pages)"), shown for 3 seconds over the hints of whatever is

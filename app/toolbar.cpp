@@ -5,12 +5,12 @@
 #include "app/toolbar.h"
 #include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 
 #include "app/annotation_editing.h"
-#include "app/bar_editing.h"
+#include "editing/bar_editing.h"
 #include "app/camera.h"
-#include "app/commands.h"
+#include "editing/commands.h"
 #include "ui/draw.h"
 #include "app/editor_interaction.h"
 #include "app/layout_file.h"
@@ -30,7 +30,7 @@
 #include "platform/resources.h"
 #include "score/document.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
@@ -45,12 +45,7 @@
 #include <optional>
 #include <string>
 
-int scrollbars_locked = 1;
-int active_slider_id = -1;
-int stop_button_x = -1;
-bool draw_help_overlays;
-uint64_t prefs_popup_time;
-bool prefs_closing;
+Toolbar toolbar;
 
 // [SECTION] Layout sliders
 
@@ -105,12 +100,12 @@ void FinishLayoutSliderDrag(int active_id)
 {
     static const char* const kLabels[5] = { nullptr, "change staff width", "change ideal staff spacing",
         "change blend factor", "change duration factor" };
-    if (active_slider_id >= kStaffWidthSliderId && active_slider_id <= kDurationSliderId
-        && active_id != active_slider_id) {
-        RecordEdit(kLabels[active_slider_id]);
-        active_slider_id = -1;
+    if (toolbar.active_slider_id >= kStaffWidthSliderId && toolbar.active_slider_id <= kDurationSliderId
+        && active_id != toolbar.active_slider_id) {
+        RecordEdit(kLabels[toolbar.active_slider_id]);
+        toolbar.active_slider_id = -1;
     }
-    if (active_id >= kStaffWidthSliderId && active_id <= kDurationSliderId) active_slider_id = active_id;
+    if (active_id >= kStaffWidthSliderId && active_id <= kDurationSliderId) toolbar.active_slider_id = active_id;
 }
 
 // [SECTION] Splitter band
@@ -139,9 +134,9 @@ int BandControlX(int id, int w)
 
 static void DrawBand(int w, int h)
 {
-    const int b = h - splitter_y;
+    const int b = h - splitter.y;
     const bool following = FollowingPlayback();
-    const bool locked = scrollbars_locked != 0;
+    const bool locked = toolbar.scrollbars_locked != 0;
     int* const values[4]
         = { &strip_width_slider_val, &ideal_staff_spacing_slider_val, &blend_slider_val, &duration_slider_val };
     static const char* const kHints[4]
@@ -166,9 +161,9 @@ static void DrawBand(int w, int h)
         SetNumPagesPerRow(num_pages_per_row - 1, pane_w, h);
     if (imgui::DoButton(kSliderLockId, BandControlX(kSliderLockId, w), b - 8, 16, 16,
             locked ? icon_lock_closed : icon_lock_open, 1, 1, false))
-        scrollbars_locked = !scrollbars_locked;
+        toolbar.scrollbars_locked = !toolbar.scrollbars_locked;
     if (imgui::DoButton(kEditorPaneBoxId, BandControlX(kEditorPaneBoxId, w), b - 8, 16, 16,
-            editor_pane_collapsed ? icon_box_closed : icon_box_open, 3, 1, false))
+            splitter.editor_pane_collapsed ? icon_box_closed : icon_box_open, 3, 1, false))
         ToggleEditorPaneCollapsed();
     static const int kQuants[6] = { 1, 2, 3, 4, 6, 8 };
     for (int i = 0; i < 6; i++) {
@@ -206,7 +201,7 @@ static void DrawBand(int w, int h)
         FillRect(x, fb - 9, x + 1, fb + 7, 184, 185, 191);
     const int mx = imgui::mouse_x, my = imgui::mouse_y;
     if (my >= b - 11 && my <= b + 10 && ((mx >= kSidePanelWidth && mx <= 414) || (mx >= w - 154 && mx <= w)))
-        preserve_status_text = true;
+        status_line.preserve = true;
 }
 
 // [SECTION] Side panel
@@ -227,7 +222,7 @@ bool HasChangesToSave()
 
 bool CanUndo()
 {
-    return undo_head > 0 || (focus_anno_idx != -1 && annotation_edited);
+    return undo_head > 0 || (text_edit.focus_anno_idx != -1 && text_edit.annotation_edited);
 }
 
 } // namespace
@@ -271,8 +266,8 @@ static void DrawSidePanel()
             b.press();
     }
     if (imgui::mouse_x <= kSidePanelWidth
-        && imgui::mouse_y <= imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, window_height).bottom)
-        preserve_status_text = true;
+        && imgui::mouse_y <= imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, shell.window_height).bottom)
+        status_line.preserve = true;
 }
 
 // [SECTION] Bar buttons
@@ -320,7 +315,7 @@ void InsertAndShow(int i, bool duplicate)
 void PlayFrom(int i, int x, bool follow)
 {
     StartPlaying(i, 0, 0, editor.quant, follow, true);
-    stop_button_x = x; // the stop button takes the play button's place
+    toolbar.stop_button_x = x; // the stop button takes the play button's place
 }
 
 } // namespace
@@ -363,10 +358,10 @@ const BarButton kBarButtons[kNumBarButtons] = {
 
 static void DrawBarButtons(int w, int h)
 {
-    if (editor_pane_collapsed) return;
+    if (splitter.editor_pane_collapsed) return;
     const int row = static_cast<int>(EditorPixelY(-12, h));
     if (playing.load()) {
-        const int x = stop_button_x >= 0 ? stop_button_x : PaneWidth(w) / 2 + 42;
+        const int x = toolbar.stop_button_x >= 0 ? toolbar.stop_button_x : PaneWidth(w) / 2 + 42;
         if (imgui::DoButton(kStopButtonId, x, row, 16, 16, icon_stop, 3, 3, false)) StopPlaying();
         return;
     }
@@ -405,7 +400,7 @@ static void DrawBarButtons(int w, int h)
         }
         if (imgui::mouse_x >= std::max(x0, kSidePanelWidth) && imgui::mouse_x <= x0 + kBarButtonsWidth
             && imgui::mouse_y >= row - 4 && imgui::mouse_y <= row + 20)
-            preserve_status_text = true;
+            status_line.preserve = true;
         if (i + 1 >= static_cast<int>(bars.size())) break;
     }
     if (bar_to_remove >= 0) RemoveBar(bar_to_remove); // after the row: the bars stay as they were drawn
@@ -418,15 +413,15 @@ void DrawToolbarAndPanels(int w, int h)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Under a dialog the widgets are drawn but the mouse does not reach them.
-    const int mouse_x = imgui::mouse_x, mouse_y = imgui::mouse_y;
-    if (show_preferences) imgui::mouse_x = imgui::mouse_y = -100000;
+    const int saved_x = imgui::mouse_x, saved_y = imgui::mouse_y;
+    if (shell.show_preferences) imgui::mouse_x = imgui::mouse_y = -100000;
     imgui::Begin(w, h);
     DrawBand(w, h);
     DrawSidePanel();
-    if (!playing.load()) stop_button_x = -1; // a bar button that starts playback sets it again
+    if (!playing.load()) toolbar.stop_button_x = -1; // a bar button that starts playback sets it again
     DrawBarButtons(w, h);
     imgui::End();
-    imgui::mouse_x = mouse_x, imgui::mouse_y = mouse_y;
+    imgui::mouse_x = saved_x, imgui::mouse_y = saved_y;
     FinishLayoutSliderDrag(imgui::active_id);
     glDisable(GL_TEXTURE_2D);
 }
@@ -436,25 +431,25 @@ void DrawToolbarAndPanels(int w, int h)
 void ActivateDialog(int icon)
 {
     if (playing.load()) StopPlaying();
-    show_preferences = true;
-    dialog_icon = icon;
-    prefs_closing = false;
+    shell.show_preferences = true;
+    shell.dialog_icon = icon;
+    prefs_dialog.closing = false;
     ResetDialogInput();
-    prefs_popup_time = Now();
+    prefs_dialog.popup_time = Now();
 }
 
 void ResetDialogInput()
 {
-    prefs_imgui.SetFramebufferSize(window_width, window_height);
+    prefs_imgui.SetFramebufferSize(shell.window_width, shell.window_height);
     prefs_imgui.ResetInput();
 }
 
 void CloseDialog()
 {
-    if (!show_preferences || prefs_closing) return;
-    if (dialog_icon == prefs && !ConfirmPreferencesClose()) return;
-    prefs_closing = true;
-    prefs_popup_time = Now();
+    if (!shell.show_preferences || prefs_dialog.closing) return;
+    if (shell.dialog_icon == prefs && !ConfirmPreferencesClose()) return;
+    prefs_dialog.closing = true;
+    prefs_dialog.popup_time = Now();
 }
 
 void DoHelp()
@@ -501,7 +496,7 @@ bool AboutPageMouseButton(int w, int h, double x, double y)
 
 void DialogEscape()
 {
-    if (prefs_closing && allow_esc_to_exit)
+    if (prefs_dialog.closing && shell.allow_esc_to_exit)
         DoExit();
     else
         CloseDialog();
@@ -517,45 +512,46 @@ DialogView DialogViewOf(int window_w, int window_h)
 
 void SetDialogMouse(double x, double y)
 {
-    const DialogView v = DialogViewOf(window_width, window_height);
+    const DialogView v = DialogViewOf(shell.window_width, shell.window_height);
     prefs_imgui.mouse_x = static_cast<int>(x / static_cast<double>(v.k));
     prefs_imgui.mouse_y = v.h - 1 - static_cast<int>(y / static_cast<double>(v.k));
 }
 
 void DrawDialog(int window_w, int window_h, uint64_t now)
 {
-    if (!show_preferences) return;
+    if (!shell.show_preferences) return;
     const DialogView view = DialogViewOf(window_w, window_h); // drawn for the virtual window, scaled to fit
     const int w = view.w, h = view.h;
-    const float t = static_cast<float>(static_cast<double>(now - prefs_popup_time) / static_cast<double>(freq));
+    const float t
+        = static_cast<float>(static_cast<double>(now - prefs_dialog.popup_time) / static_cast<double>(kTicksPerSecond));
     float s = 1;
     if (t < 0.2f) {
-        s = prefs_closing ? 1 - t / 0.2f : t / 0.2f;
-    } else if (prefs_closing) {
-        show_preferences = false;
-        prefs_closing = false;
-        if (dialog_icon == prefs) CommitPreferencesPage(prefs_page);
-        if (glfw_window && glfw_active_cursor != GLFW_ARROW_CURSOR) {
-            glfwSetCursor(glfw_window, nullptr);
-            glfw_active_cursor = GLFW_ARROW_CURSOR;
+        s = prefs_dialog.closing ? 1 - t / 0.2f : t / 0.2f;
+    } else if (prefs_dialog.closing) {
+        shell.show_preferences = false;
+        prefs_dialog.closing = false;
+        if (shell.dialog_icon == prefs) CommitPreferencesPage(prefs_dialog.page);
+        if (shell.window && shell.active_cursor != GLFW_ARROW_CURSOR) {
+            glfwSetCursor(shell.window, nullptr);
+            shell.active_cursor = GLFW_ARROW_CURSOR;
         }
         return;
     }
     SetBottomLeftProjection(w, h);
     glEnable(GL_BLEND);
     FillRect(0, 0, static_cast<float>(w), static_cast<float>(h), 110, 110, 102, static_cast<int>(100 * s));
-    const float y_anchor = static_cast<float>(dialog_icon == about_2 ? h - 612 : h - 528);
+    const float y_anchor = static_cast<float>(shell.dialog_icon == about_2 ? h - 612 : h - 528);
     const float cx = std::floor((static_cast<float>(w) * 0.5f - 27 - 24) * s + 24 + 0.5f);
     const float cy = std::floor((static_cast<float>(h) * 0.5f - 7 - y_anchor) * s + y_anchor + 0.5f);
     const float half = 512 * s;
-    DrawIcon(static_cast<Icon>(dialog_icon), cx - half, cy + half, cx + half, cy - half, s);
+    DrawIcon(static_cast<Icon>(shell.dialog_icon), cx - half, cy + half, cx + half, cy - half, s);
     glDisable(GL_TEXTURE_2D);
     if (s < 1) return;
-    if (dialog_icon == prefs) {
+    if (shell.dialog_icon == prefs) {
         DrawPreferences(w, h);
         return;
     }
-    if (dialog_icon != about_2 || !font) return;
+    if (shell.dialog_icon != about_2 || !font) return;
     glColor4ub(88, 88, 81, 255);
     font->Print(std::floor(static_cast<float>(w) * 0.5f - 27), std::floor(static_cast<float>(h) * 0.5f - 7 - 16),
         Font::Centered, "Version " LUDRA_VERSION);

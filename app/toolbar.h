@@ -7,8 +7,14 @@
 
 #include <cstdint>
 
-// Globals — main thread.
-extern int scrollbars_locked; // the four layout sliders are locked (drawn disabled); 1 at start
+// The band's and side panel's own state (main thread).
+struct Toolbar {
+    int scrollbars_locked = 1; // the four layout sliders are locked (drawn disabled): their lock button
+    int active_slider_id = -1; // the layout slider being dragged (its undo entry follows the release), -1 none
+    int stop_button_x = -1; // where the stop button replaces the bar buttons (Play sets it); -1 centre of the pane
+    bool draw_help_overlays = false; // F2
+};
+extern Toolbar toolbar;
 // Widget ids of the band, the side panel and the bar buttons (0 is none).
 enum ToolbarWidgetId : int {
     kStaffWidthSliderId = 1, // the four layout sliders, 1..4, in this order
@@ -31,12 +37,6 @@ enum ToolbarWidgetId : int {
 // The About page's OK button, a dialog widget of its own.
 constexpr int kAboutOkId = 1;
 static_assert(kLayoutUpId == 19, "the ids are the widgets' order in the band");
-
-extern int active_slider_id; // the layout slider being dragged (its undo entry follows the release), -1 none
-extern int stop_button_x; // where the stop button replaces the bar buttons; -1 centre of the pane
-extern bool draw_help_overlays; // F2
-extern uint64_t prefs_popup_time; // when the dialog started opening or closing
-extern bool prefs_closing; // the dialog plays its closing animation
 
 // The band's controls, left group (over the pages) then right group (over the editor, x from the window's
 // right edge): where the toolbar draws them and what the help overlays say of them (the binding of the

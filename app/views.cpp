@@ -7,7 +7,7 @@
 #include "app/shell.h"
 #include "engrave/page_layout.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 
 #include <glad/gl.h>
 
@@ -15,21 +15,18 @@
 #include <cmath>
 
 Cameras camera;
-float splitter_frac = 0.5f;
-int splitter_y;
-float saved_splitter_frac = 0.5f;
-bool editor_pane_collapsed;
+Splitter splitter;
 
 void SetEditorZoomFromSplitter()
 {
-    const float b = std::clamp((splitter_frac - 0.234375f) / 0.265625f, 0.0f, 1.0f);
+    const float b = std::clamp((splitter.frac - 0.234375f) / 0.265625f, 0.0f, 1.0f);
     camera.ezoom = 185.0f - 110.86776f * (1.0f - std::pow(1.0f - b, 2.5f));
 }
 
 void CenterEditorVertically(int h)
 {
     const float fh = static_cast<float>(h);
-    camera.epan_y = camera.ezoom * ((fh - static_cast<float>(splitter_y / 2)) / fh - 0.5f) - 2.0f;
+    camera.epan_y = camera.ezoom * ((fh - static_cast<float>(splitter.y / 2)) / fh - 0.5f) - 2.0f;
 }
 
 void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
@@ -44,7 +41,7 @@ void ResetLayoutCamera(bool smooth, int pane_width, int pane_height)
     camera.target_lpan_x = (left2 + right2) / 2 / a;
     camera.target_lzoom = (right2 - left2) / a;
     camera.target_lpan_y = a * f * camera.target_lzoom + (w / 200 * doc_settings.vert_margin - camera.target_lzoom / 2);
-    camera.lock_lpan_x = allow_layout_pan_lock;
+    camera.lock_lpan_x = shell.allow_layout_pan_lock;
     RequestRedraw(kLayoutPane);
     if (!smooth)
         camera.lpan_x = camera.target_lpan_x, camera.lpan_y = camera.target_lpan_y, camera.lzoom = camera.target_lzoom;
@@ -67,7 +64,7 @@ static void StippledRow(float x0, float x1, float y, int r, int g, int b)
 
 void DrawSplitterBand(int w, int h)
 {
-    const float s = static_cast<float>(splitter_y), fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float s = static_cast<float>(splitter.y), fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float x0 = kSidePanelWidth; // the band runs from the side panel to the right edge
     // The layout paper's soft edge above the band.
     FillRect(x0, s + 11, fw, s + 16, 238, 238, 221);

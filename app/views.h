@@ -11,14 +11,21 @@ struct Cameras {
     float lpan_x = 0, lpan_y = 0, lzoom = 1;
     float target_lpan_x = 0, target_lpan_y = 0, target_lzoom = 1;
     bool lock_lpan_x = false; // the layout camera's horizontal pan is locked
+    bool layout_panned = false; // the current layout drag or scroll has moved the camera (a click then does not act)
 };
 extern Cameras camera;
-extern float splitter_frac; // splitter position as a fraction of the height; 0 collapsed editor, 1 no layout pane
-extern int splitter_y; // splitter position in pixels from the bottom
-extern float saved_splitter_frac; // where a collapsed editor returns to
-extern bool editor_pane_collapsed;
 
-// The editor zoom from splitter_frac: 185 units while the editor pane is small, 74.13224 from half the window on.
+// The splitter between the panes (main thread): its drag, the collapse command and the layout file move it.
+struct Splitter {
+    float frac = 0.5f; // position as a fraction of the height; 0 collapsed editor, 1 no layout pane
+    int y = 0; // position in pixels from the bottom: every frame, from frac
+    float saved_frac = 0.5f; // where a collapsed editor returns to
+    bool editor_pane_collapsed = false;
+    int unclamped_y = 0; // where the splitter follows the mouse during a drag
+};
+extern Splitter splitter;
+
+// The editor zoom from splitter.frac: 185 units while the editor pane is small, 74.13224 from half the window on.
 void SetEditorZoomFromSplitter();
 // The editor pan (y) that puts the editor's world y = -2 in the middle of the editor pane.
 void CenterEditorVertically(int h);

@@ -7,11 +7,8 @@
 #include "audio/audio_encoder.h"
 #include "audio/playback.h"
 #include "audio/sound.h"
-#include "platform/messages.h"
-#include "platform/platform.h"
 #include "platform/replacing_file.h"
 #include "score/score.h"
-#include "score/undo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-bool export_wav_cancelled;
 
 const AudioFileTypeName kAudioFileTypes[4]
     = { { "WAV", "wav" }, { "FLAC", "flac" }, { "Ogg Vorbis", "ogg" }, { "MP3", "mp3" } };
@@ -43,19 +38,11 @@ void PutU16(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-const char* exporting_format = "WAV"; // the format ShowProgressInTitle names
+void NoProgress(int) { }
 
-void ShowProgressInTitle(int percent)
+bool NeverAbort()
 {
-    if (!window_title_sink) return;
-    char title[96];
-    std::snprintf(title, sizeof title, msg::kExportingAudio, exporting_format, percent);
-    window_title_sink(title);
-}
-
-bool EscapePressed()
-{
-    return MacIsEscPressed();
+    return false;
 }
 
 // The mix (within -1..1) as 16-bit samples, in a loop the compiler vectorises.
@@ -193,7 +180,6 @@ int64_t Render(BlockPipe& pipe, double expected_seconds, int64_t frame_limit, co
         if (now - last_poll >= std::chrono::milliseconds(20)) {
             last_poll = now;
             if (callbacks.should_abort()) {
-                export_wav_cancelled = true;
                 if (in_block > 0) {
                     ToInt16(mixed, block, 2 * static_cast<size_t>(in_block));
                     pipe.Filled(in_block);
@@ -213,10 +199,8 @@ int64_t Render(BlockPipe& pipe, double expected_seconds, int64_t frame_limit, co
 
 bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks, double* seconds, std::string* error)
 {
-    if (!callbacks.progress) callbacks.progress = ShowProgressInTitle;
-    exporting_format = kAudioFileTypes[static_cast<int>(type)].name;
-    if (!callbacks.should_abort) callbacks.should_abort = EscapePressed;
-    export_wav_cancelled = false;
+    if (!callbacks.progress) callbacks.progress = NoProgress;
+    if (!callbacks.should_abort) callbacks.should_abort = NeverAbort;
     sound.Pause(); // the stream must not mix at the same time
     sound.StopAllSounds();
     sound.Mix(nullptr, 0); // releases the silenced voices
@@ -261,8 +245,6 @@ bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks
     });
     const int64_t frames = Render(pipe, expected, wav ? kMaxWavFrames : INT64_MAX, callbacks);
     bool ok = pipe.Finish();
-    if (window_title_sink && callbacks.progress == ShowProgressInTitle)
-        window_title_sink(WindowTitle(drx_file_name, made_unsaved_changes).c_str());
     if (wav && frames > kMaxWavFrames) {
         SetError(error, TooLongForWav());
         return false; // the temporary file goes with `file`

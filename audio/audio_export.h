@@ -16,11 +16,8 @@ struct AudioFileTypeName {
 };
 extern const AudioFileTypeName kAudioFileTypes[4];
 
-// Globals — main thread. Set when Escape aborted the last export.
-extern bool export_wav_cancelled;
-
-// What a render takes: progress receives 0..100 whenever it changes (null: the window title shows it);
-// should_abort is polled at most every 20 ms of wall time (null: the Escape key).
+// What a render takes: progress receives 0..100 whenever it changes (null: nobody); should_abort is polled
+// at most every 20 ms of wall time (null: the render runs to the end).
 struct ExportCallbacks {
     void (*progress)(int percent) = nullptr;
     bool (*should_abort)() = nullptr;

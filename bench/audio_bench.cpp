@@ -8,7 +8,7 @@
 #include "audio/midi_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <benchmark/benchmark.h>

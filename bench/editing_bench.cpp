@@ -8,7 +8,7 @@
 #include "app/views.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 
 #include <benchmark/benchmark.h>
@@ -35,18 +35,18 @@ void BM_ClickAddsANoteIn1000Bars(benchmark::State& state)
     ComputeAllCodeExtents();
     ComputeLayoutStrips();
     ResetUndo();
-    window_width = 1024, window_height = 768, splitter_y = 384;
-    splitter_frac = 0.5f;
+    shell.window_width = 1024, shell.window_height = 768, splitter.y = 384;
+    splitter.frac = 0.5f;
     SetEditorZoomFromSplitter();
-    CenterEditorVertically(window_height);
+    CenterEditorVertically(shell.window_height);
     // The mouse over the snare line of bar 500's first quarter note.
     float start;
     ComputeSubdivIndexForBar(500, start, 0);
-    const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+    const float a = static_cast<float>(shell.window_width - 50) / static_cast<float>(shell.window_height);
     camera.epan_x = camera.target_epan_x = start / a;
-    const float left = (camera.epan_x - camera.ezoom / 2) * a, edge = 50.0f / static_cast<float>(window_width);
-    mouse_x = edge + (start + 0.01f - left) / (camera.ezoom * a) * (1 - edge);
-    mouse_y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Cells::Snare].line - 4.5f)) / camera.ezoom;
+    const float left = (camera.epan_x - camera.ezoom / 2) * a, edge = 50.0f / static_cast<float>(shell.window_width);
+    mouse.x = edge + (start + 0.01f - left) / (camera.ezoom * a) * (1 - edge);
+    mouse.y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[Cells::Snare].line - 4.5f)) / camera.ezoom;
     for (auto _ : state) {
         RefreshGuides();
         UpdateGuides(Now());

@@ -7,7 +7,7 @@
 #include "engrave/musicxml_export.h"
 #include "platform/resources.h"
 #include "platform/scripted.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "engrave/musicxml_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

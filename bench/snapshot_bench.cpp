@@ -1,6 +1,6 @@
 // Snapshot of a 1000-bar score: serialisation (main thread, after every edit) against a plain memory copy
 // of the same payload, and the compression the worker does.
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
 #include "score/snapshot.h"

@@ -1,5 +1,5 @@
 // Tab import costs: a 1 MB file of ordinary systems (short lines), and one line of 10 MB.
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "import/tab_parser.h"
 #include "import/midi_import.h"

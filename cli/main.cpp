@@ -6,9 +6,9 @@
 //   ludra-convert SONG.txt OUT [--log FILE]   tab import; the annotated log goes to FILE
 // Exit status: 0 done (also when a tab had problems: they are in the log), 1 the input cannot be read or
 // the output cannot be written (message on stderr), 2 the command line was wrong.
-#include "app/edit.h"
-#include "app/file_formats.h"
-#include "app/settings.h"
+#include "editing/edit.h"
+#include "editing/file_formats.h"
+#include "editing/settings.h"
 #include "audio/sound.h"
 #include "engrave/buffer_dump.h"
 #include "engrave/codes.h"

@@ -1,6 +1,6 @@
 // The whole MIDI import takes files from anywhere: any bytes give a refusal or a document that the
 // document format writes and reads back.
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/document.h"
 #include "import/midi_import.h"
 

@@ -1,8 +1,8 @@
 // prefs.ini may be edited by hand: any text reads without harm and leaves every setting in its range.
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
-#include "app/settings_files.h"
+#include "editing/settings_files.h"
 
 #include <cmath>
 #include <string>

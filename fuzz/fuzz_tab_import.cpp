@@ -1,6 +1,6 @@
 // The tab importer reads any text file a user picks: it must finish on anything, report, and produce a
 // song that the rest of the program can take (every bar with 1 to 99 quarter notes).
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "import/tab_parser.h"
 

@@ -1,6 +1,6 @@
 // The import: reading and preparing the lines, running the stages in order, collecting the messages for
 // the annotated log, moving notes of tracks the notation key does not show, and making the result the
-// open document. The command with its chooser and message boxes is in the shell (app/commands.cpp).
+// open document. The command with its chooser and message boxes is in the shell (editing/commands.cpp).
 #include "import/tab_parser.h"
 #include "platform/platform.h"
 #include "engrave/codes.h"

@@ -2,6 +2,7 @@
 // the 63-character limit of song information, character events, one undo state per edit, erasing blank
 // blocks, moving, resizing and removing.
 #include "app/annotation_editing.h"
+#include "editing/commands.h"
 #include "engrave/codes.h"
 #include "engrave/annotations.h"
 #include "app/input.h"
@@ -10,7 +11,7 @@
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/page_layout.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "platform/platform.h"
 
@@ -29,13 +30,13 @@ protected:
     {
         SetDefaultPrefs();
         codes.LoadGlyphs();
-        window_width = 1024, window_height = 768, splitter_y = 384;
+        shell.window_width = 1024, shell.window_height = 768, splitter.y = 384;
         ResetUndo();
         ASSERT_TRUE(DoNewFile());
-        focus_anno_idx = -1;
-        text_anchor_line = -1;
+        text_edit.focus_anno_idx = -1;
+        text_edit.text_anchor_line = -1;
     }
-    void TearDown() override { focus_anno_idx = -1, text_anchor_line = -1; }
+    void TearDown() override { text_edit.focus_anno_idx = -1, text_edit.text_anchor_line = -1; }
     // A user block with the given lines, being edited with the cursor at (line, pos).
     static void EditBlock(std::vector<std::string> lines, int line, int pos)
     {
@@ -46,14 +47,14 @@ protected:
             a.lines.back().push_back('\0');
         }
         annotations.push_back(a);
-        focus_anno_idx = static_cast<int>(annotations.size()) - 1;
-        text_line_pos = line, text_cursor_pos = pos;
-        annotation_edited = false;
+        text_edit.focus_anno_idx = static_cast<int>(annotations.size()) - 1;
+        text_edit.text_line_pos = line, text_edit.text_cursor_pos = pos;
+        text_edit.annotation_edited = false;
     }
     static std::vector<std::string> Lines()
     {
         std::vector<std::string> out;
-        for (const auto& l : annotations[static_cast<size_t>(focus_anno_idx)].lines)
+        for (const auto& l : annotations[static_cast<size_t>(text_edit.focus_anno_idx)].lines)
             out.push_back(l.data());
         return out;
     }
@@ -83,10 +84,10 @@ TEST_F(AnnotationEditing, LinesSplitAndJoin)
         EditBlock(c.lines, c.line, c.pos);
         EXPECT_TRUE(AnnotationTextKey(c.key, 0));
         EXPECT_EQ(Lines(), c.after);
-        EXPECT_EQ(text_line_pos, c.after_line);
-        EXPECT_EQ(text_cursor_pos, c.after_pos);
+        EXPECT_EQ(text_edit.text_line_pos, c.after_line);
+        EXPECT_EQ(text_edit.text_cursor_pos, c.after_pos);
         EXPECT_EQ(made_unsaved_changes, c.marked);
-        focus_anno_idx = -1;
+        text_edit.focus_anno_idx = -1;
     }
 }
 
@@ -130,21 +131,21 @@ TEST_F(AnnotationEditing, SelectionKeysAndTheClipboard)
             EXPECT_TRUE(AnnotationTextKey(s.key, s.mods));
         EXPECT_EQ(Lines(), c.after);
         EXPECT_EQ(MacGetClipboardText(), c.clipboard);
-        focus_anno_idx = -1;
+        text_edit.focus_anno_idx = -1;
     }
 
     // Pasting: lines from the clipboard at the cursor, replacing the selection; a character outside the
     // program's set is left out.
     SetUp();
     EditBlock({ "one two" }, 0, 4);
-    text_anchor_line = 0, text_anchor_pos = 7; // "two" selected
+    text_edit.text_anchor_line = 0, text_edit.text_anchor_pos = 7; // "two" selected
     MacSetClipboardText("three\r\nfour\xe2\x99\xa9");
     EXPECT_TRUE(AnnotationTextKey(GLFW_KEY_V, C));
     EXPECT_EQ(Lines(), (std::vector<std::string> { "one three", "four" }));
-    EXPECT_EQ(text_line_pos, 1);
-    EXPECT_EQ(text_cursor_pos, 4);
+    EXPECT_EQ(text_edit.text_line_pos, 1);
+    EXPECT_EQ(text_edit.text_cursor_pos, 4);
     EXPECT_TRUE(made_unsaved_changes);
-    focus_anno_idx = -1;
+    text_edit.focus_anno_idx = -1;
 
     // The mouse: presses over the edited block place the cursor; a double click selects the word under
     // the pointer, a triple click the line.
@@ -156,11 +157,11 @@ TEST_F(AnnotationEditing, SelectionKeysAndTheClipboard)
     const float word_x = a.x + codes.GetTextWidth("one tw", s, -1); // inside "two"
     const float y = (box.bottom + box.top) / 2;
     // The mouse over layout point (word_x, y), through the view the mouse is read in.
-    const LayoutView v
-        = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
-    const float edge = static_cast<float>(kSidePanelWidth) / static_cast<float>(window_width);
-    mouse_x = edge + (word_x - v.left) / (v.right - v.left) * (1 - edge);
-    mouse_y = (y - v.top) / (v.bottom - v.top);
+    const LayoutView v = MakeLayoutView(
+        camera.lpan_x, camera.lpan_y, camera.lzoom, shell.window_width, shell.window_height, splitter.y);
+    const float edge = static_cast<float>(kSidePanelWidth) / static_cast<float>(shell.window_width);
+    mouse.x = edge + (word_x - v.left) / (v.right - v.left) * (1 - edge);
+    mouse.y = (y - v.top) / (v.bottom - v.top);
     const uint64_t t = 1000000000000ull;
     ASSERT_TRUE(PressInEditedText(t));
     EXPECT_FALSE(HasTextSelection());
@@ -168,15 +169,15 @@ TEST_F(AnnotationEditing, SelectionKeysAndTheClipboard)
     EXPECT_EQ(SelectedText(), "two");
     ASSERT_TRUE(PressInEditedText(t + 200000000));
     EXPECT_EQ(SelectedText(), "one two three");
-    dragging_mode = DragMode::None;
-    focus_anno_idx = -1;
+    mouse.drag = DragMode::None;
+    text_edit.focus_anno_idx = -1;
 }
 
 TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
 {
-    focus_anno_idx = 0; // the title block of the new document
+    text_edit.focus_anno_idx = 0; // the title block of the new document
     ASSERT_TRUE(annotations[0].flags & Annotation::Title);
-    text_line_pos = 0, text_cursor_pos = 5;
+    text_edit.text_line_pos = 0, text_edit.text_cursor_pos = 5;
     EXPECT_TRUE(AnnotationTextKey(GLFW_KEY_ENTER, 0));
     EXPECT_EQ(annotations[0].lines.size(), 1u) << "Enter does nothing in a song-information block";
     // Shift and 1 guess "1" in the US layout; the character event makes it "!", in the title too.
@@ -187,7 +188,7 @@ TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
     const std::string full(63, 'a');
     annotations[0].lines[0].assign(full.begin(), full.end());
     annotations[0].lines[0].push_back('\0');
-    text_cursor_pos = 63;
+    text_edit.text_cursor_pos = 63;
     AnnotationTextKey(GLFW_KEY_B, 0);
     EXPECT_EQ(std::string(annotations[0].lines[0].data()), full);
     AnnotationTextKey(GLFW_KEY_BACKSPACE, 0);
@@ -196,12 +197,12 @@ TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
     // Characters beyond ASCII: a key's stand-in takes the character's bytes, a character without a key
     // (an input method) goes in at the cursor, and what would pass 63 bytes is not typed at all.
     annotations[0].lines[0] = { 'M', '\0' };
-    text_cursor_pos = 1;
+    text_edit.text_cursor_pos = 1;
     AnnotationTextKey(GLFW_KEY_APOSTROPHE, 0);
     AnnotationCharacter(0x2019);
     AnnotationCharacter('s'); // no key: inserted
     EXPECT_STREQ(doc_settings.title, "M\xe2\x80\x99s");
-    EXPECT_EQ(text_cursor_pos, 5);
+    EXPECT_EQ(text_edit.text_cursor_pos, 5);
     AnnotationTextKey(GLFW_KEY_LEFT, 0);
     AnnotationTextKey(GLFW_KEY_BACKSPACE, 0);
     EXPECT_STREQ(doc_settings.title, "Ms") << "the quote goes whole";
@@ -210,7 +211,7 @@ TEST_F(AnnotationEditing, SongInformationIsOneLineOf63CharactersAndMirrored)
     const std::string nearly(62, 'a');
     annotations[0].lines[0].assign(nearly.begin(), nearly.end());
     annotations[0].lines[0].push_back('\0');
-    text_cursor_pos = 62;
+    text_edit.text_cursor_pos = 62;
     AnnotationTextKey(GLFW_KEY_E, 0);
     AnnotationCharacter(0xE9); // two bytes: would be 64
     EXPECT_EQ(std::string(annotations[0].lines[0].data()), nearly);
@@ -239,22 +240,22 @@ TEST_F(AnnotationEditing, AnEditIsOneUndoStepAndABlankBlockGoes)
 TEST_F(AnnotationEditing, MovingResizingAndRemoving)
 {
     // Move the title: it is no longer placed automatically.
-    dragging_anno_idx = 0;
-    dragging_mode = DragMode::AnnotationMove;
-    initial_anno_x = annotations[0].x, initial_anno_y = annotations[0].y;
-    old_mouse_x = 0.5f, mouse_x = 0.6f, old_mouse_y = mouse_y = 0.3f;
+    text_edit.dragging_anno_idx = 0;
+    mouse.drag = DragMode::AnnotationMove;
+    text_edit.initial_anno_x = annotations[0].x, text_edit.initial_anno_y = annotations[0].y;
+    mouse.old_x = 0.5f, mouse.x = 0.6f, mouse.old_y = mouse.y = 0.3f;
     DragAnnotation();
     EXPECT_FALSE(annotations[0].flags & Annotation::AutoPlaced);
     ReleaseAnnotation(true);
     EXPECT_STREQ(undo_stack[undo_tip].label, "move annotation");
-    EXPECT_EQ(dragging_mode, DragMode::None);
+    EXPECT_EQ(mouse.drag, DragMode::None);
     // Resizing holds between 0.5 and 50.
-    dragging_anno_idx = 0;
-    dragging_mode = DragMode::AnnotationResize;
-    old_mouse_x = 0, mouse_x = 1000;
+    text_edit.dragging_anno_idx = 0;
+    mouse.drag = DragMode::AnnotationResize;
+    mouse.old_x = 0, mouse.x = 1000;
     DragAnnotation();
     EXPECT_FLOAT_EQ(annotations[0].height_in_pnts, 50);
-    old_mouse_x = 1000, mouse_x = -5000;
+    mouse.old_x = 1000, mouse.x = -5000;
     DragAnnotation();
     EXPECT_FLOAT_EQ(annotations[0].height_in_pnts, 0.5f);
     ReleaseAnnotation(false);
@@ -265,12 +266,12 @@ TEST_F(AnnotationEditing, MovingResizingAndRemoving)
     ASSERT_TRUE(t.flags & Annotation::Tempo);
     const TextBox box = AnnotationBox(t);
     // Put the mouse on the block through the layout camera.
-    ResetLayoutCamera(false, window_width - 50, window_height);
-    const LayoutView v
-        = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
-    const float edge = 50.0f / static_cast<float>(window_width);
-    mouse_x = edge + ((box.left + box.right) / 2 - v.left) / (v.right - v.left) * (1 - edge);
-    mouse_y = (v.top - (box.bottom + box.top) / 2) / (v.top - v.bottom);
+    ResetLayoutCamera(false, shell.window_width - 50, shell.window_height);
+    const LayoutView v = MakeLayoutView(
+        camera.lpan_x, camera.lpan_y, camera.lzoom, shell.window_width, shell.window_height, splitter.y);
+    const float edge = 50.0f / static_cast<float>(shell.window_width);
+    mouse.x = edge + ((box.left + box.right) / 2 - v.left) / (v.right - v.left) * (1 - edge);
+    mouse.y = (v.top - (box.bottom + box.top) / 2) / (v.top - v.bottom);
     const float secs = secs_per_note;
     EXPECT_TRUE(RemoveAnnotationAtMouse());
     EXPECT_STREQ(doc_settings.tempo, "");

@@ -3,7 +3,7 @@
 #include "engrave/annotations.h"
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The bindings table: the help overlays show every binding and fit the window, the hints name the keys
 // the table binds, and B duplicates the bar under the mouse as the duplicate button does.
-#include "app/bar_editing.h"
+#include "editing/bar_editing.h"
+#include "editing/commands.h"
 #include "app/bindings.h"
 #include "app/help_overlays.h"
 #include "app/hints.h"
@@ -63,9 +64,9 @@ TEST(Bindings, TheOverlaysShowEveryBindingAndFitTheWindow)
     for (const auto& [w, h] : { std::pair<int, int> { 1024, 768 }, std::pair<int, int> { 1280, 1024 } }) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         SetUpWindowlessShell();
-        old_w = -1;
+        shell.old_w = -1;
         framebuffer_size_callback(nullptr, w, h);
-        window_width = w, window_height = h;
+        shell.window_width = w, shell.window_height = h;
         ResetUndo();
         ASSERT_TRUE(DoNewFile());
         const std::vector<HelpLabel> labels = LayOutHelpOverlays(w, h, OverlayWidth);
@@ -108,7 +109,7 @@ TEST(Bindings, TheOverlaysShowEveryBindingAndFitTheWindow)
 
 TEST(Bindings, HintsNameTheKeysTheTableBinds)
 {
-    allow_esc_to_exit = true;
+    shell.allow_esc_to_exit = true;
     const struct {
         const char* shown;
         int icon;
@@ -118,33 +119,33 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
         const Binding& b = kBindings[i];
         if (b.button == kNoButton) continue;
         SCOPED_TRACE(b.shown);
-        shortcut_icon = 0, shortcut_key = 0;
+        status_line.shortcut_icon = 0, status_line.shortcut_key = 0;
         WriteButtonHint(b.button, false);
-        if (!shortcut_icon && !shortcut_key) WriteSidePanelHint(b.button, false);
+        if (!status_line.shortcut_icon && !status_line.shortcut_key) WriteSidePanelHint(b.button, false);
         const std::string shown = b.shown;
         if (shown.empty()) {
-            EXPECT_EQ(shortcut_icon, 0) << "a button without a key names none";
-            EXPECT_EQ(shortcut_key, 0);
+            EXPECT_EQ(status_line.shortcut_icon, 0) << "a button without a key names none";
+            EXPECT_EQ(status_line.shortcut_key, 0);
         } else if (shown.size() == 1) {
-            EXPECT_EQ(shortcut_key, shown[0]);
+            EXPECT_EQ(status_line.shortcut_key, shown[0]);
         } else if (shown.rfind("Ctrl+Shift+", 0) == 0) {
-            EXPECT_EQ(shortcut_icon, icon_blank_key_ctrl);
-            EXPECT_TRUE(shortcut_shift);
-            EXPECT_EQ(shortcut_key, shown[11]);
+            EXPECT_EQ(status_line.shortcut_icon, icon_blank_key_ctrl);
+            EXPECT_TRUE(status_line.shortcut_shift);
+            EXPECT_EQ(status_line.shortcut_key, shown[11]);
         } else if (shown.rfind("Ctrl+", 0) == 0) {
-            EXPECT_EQ(shortcut_icon, icon_blank_key_ctrl);
-            EXPECT_FALSE(shortcut_shift);
-            EXPECT_EQ(shortcut_key, shown[5]);
+            EXPECT_EQ(status_line.shortcut_icon, icon_blank_key_ctrl);
+            EXPECT_FALSE(status_line.shortcut_shift);
+            EXPECT_EQ(status_line.shortcut_key, shown[5]);
         } else {
             int icon = 0;
             for (const auto& c : kCaps)
                 if (shown == c.shown) icon = c.icon;
             EXPECT_NE(icon, 0) << "a key the hints cannot show";
-            EXPECT_EQ(shortcut_icon, icon);
+            EXPECT_EQ(status_line.shortcut_icon, icon);
         }
     }
-    allow_esc_to_exit = false;
-    status_text[0] = '\0';
+    shell.allow_esc_to_exit = false;
+    status_line.text[0] = '\0';
 }
 
 TEST(Bindings, BDuplicatesTheBarAsTheDuplicateButtonDoes)

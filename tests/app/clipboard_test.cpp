@@ -10,7 +10,7 @@
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/editor_pane.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
@@ -31,7 +31,7 @@ protected:
         Put(0, 3, Cells::Hihat, 3);
         ComputeAllCodeExtents();
         ResetUndo();
-        sel_notes.clear();
+        note_clipboard.sel_notes.clear();
     }
     static void Put(int bar, int quarter, int track, int p)
     {
@@ -51,14 +51,14 @@ TEST_F(Clipboard, CopyCutAndTheSimileBarEnd)
     codes.SetSelectionBox(0, 0.0001f, 0, 0.0001f);
     EXPECT_FALSE(HasSelection()) << "a rectangle below 0.001 is no selection";
     EXPECT_FALSE(ProcessSelection(true, false));
-    EXPECT_TRUE(sel_notes.empty());
+    EXPECT_TRUE(note_clipboard.sel_notes.empty());
 
     SelectBar(0);
     EXPECT_FALSE(ProcessSelection(true, false)) << "copying removes nothing";
-    ASSERT_GE(sel_notes.size(), 4u);
-    EXPECT_EQ(offset_subdiv, 0);
-    EXPECT_TRUE(sel_notes[0].note_flags[Cells::Snare][0] & NOTE_PRESENT);
-    EXPECT_TRUE(sel_notes[3].note_flags[Cells::Hihat][3] & NOTE_PRESENT);
+    ASSERT_GE(note_clipboard.sel_notes.size(), 4u);
+    EXPECT_EQ(note_clipboard.offset_subdiv, 0);
+    EXPECT_TRUE(note_clipboard.sel_notes[0].note_flags[Cells::Snare][0] & NOTE_PRESENT);
+    EXPECT_TRUE(note_clipboard.sel_notes[3].note_flags[Cells::Hihat][3] & NOTE_PRESENT);
     EXPECT_FALSE(HasSelection()) << "the rectangle is used up";
 
     // Copying over two bars with a simile bar between them stops at the simile bar.
@@ -66,7 +66,7 @@ TEST_F(Clipboard, CopyCutAndTheSimileBarEnd)
     Put(2, 0, Cells::Snare, 0);
     codes.SetSelectionBox(0, ComputeEditorTotalWidth(), -1.25f, 5.25f);
     ProcessSelection(true, false);
-    EXPECT_LE(sel_notes.size(), 5u);
+    EXPECT_LE(note_clipboard.sel_notes.size(), 5u);
 
     // Cutting an empty region records nothing; cutting notes records "cut".
     SelectBar(3);
@@ -91,33 +91,33 @@ TEST_F(Clipboard, PasteReplacesTheLineAndMarksNotesBetweenPositions)
     EXPECT_TRUE(Has(2, 2, Cells::Kick, 6));
     EXPECT_TRUE(Has(3, 0, Cells::Hihat, 3)) << "the clipboard runs on into the next bar";
     EXPECT_STREQ(undo_stack[undo_tip].label, "paste notes");
-    EXPECT_TRUE(paste_markers.empty());
+    EXPECT_TRUE(note_clipboard.paste_markers.empty());
 
     // Notes from a sextuplet position pasted with the first on a 32nd position fall between positions.
-    sel_notes.assign(1, Cells::QuarterNote {});
-    sel_notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT;
-    sel_notes[0].note_flags[Cells::Snare][2] = NOTE_PRESENT; // offset 8
-    offset_subdiv = 0;
+    note_clipboard.sel_notes.assign(1, Cells::QuarterNote {});
+    note_clipboard.sel_notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+    note_clipboard.sel_notes[0].note_flags[Cells::Snare][2] = NOTE_PRESENT; // offset 8
+    note_clipboard.offset_subdiv = 0;
     EXPECT_FALSE(PasteNotes(1, 0, 1, false, preview)) << "a preview commits nothing"; // first at 6, second at 14
-    EXPECT_EQ(paste_markers.size(), 1u);
+    EXPECT_EQ(note_clipboard.paste_markers.size(), 1u);
     EXPECT_TRUE(preview[0].notes[0].note_flags[Cells::Snare][1] & NOTE_CANDIDATE) << "shown, not written";
     EXPECT_FALSE(Has(1, 0, Cells::Snare, 1));
 }
 
 TEST_F(Clipboard, TheDragScrollsAtThePaneEdges)
 {
-    const float start = LeftmostEditorPan(PaneWidth(window_width), window_height) + 20;
+    const float start = LeftmostEditorPan(PaneWidth(shell.window_width), shell.window_height) + 20;
     camera.epan_x = camera.target_epan_x = start;
-    const float edge = 50.0f / static_cast<float>(window_width);
+    const float edge = 50.0f / static_cast<float>(shell.window_width);
     StartSelectionDrag(400, 600);
-    mouse_y = 0.8f;
-    mouse_x = edge + 0.96f * (1 - edge);
+    mouse.y = 0.8f;
+    mouse.x = edge + 0.96f * (1 - edge);
     UpdateSelectionDrag();
     EXPECT_FLOAT_EQ(camera.target_epan_x, start + 0.32f);
-    mouse_x = edge + 0.99f * (1 - edge);
+    mouse.x = edge + 0.99f * (1 - edge);
     UpdateSelectionDrag();
     EXPECT_FLOAT_EQ(camera.target_epan_x, start + 0.96f);
     EXPECT_TRUE(HasSelection());
-    dragging_mode = DragMode::None;
+    mouse.drag = DragMode::None;
     ClearSelection();
 }

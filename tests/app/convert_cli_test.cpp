@@ -2,8 +2,8 @@
 #include "score/document.h"
 #include "score/midi_file.h"
 #include "engrave/codes.h"
-#include "app/edit.h"
-#include "app/settings.h"
+#include "editing/edit.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 

@@ -2,10 +2,11 @@
 // key and after the choices and key changes that alter them; and the leftmost view, which keeps bar 1
 // right of them at every window size, whatever moves the camera.
 #include "app/camera.h"
+#include "editing/commands.h"
 #include "app/drum_names.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
 #include "app/views.h"
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(names_font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 13, 512, &bitmap));
         keys_font = &names_font;
         SetUpWindowlessShell();
-        old_w = -1;
+        shell.old_w = -1;
         framebuffer_size_callback(nullptr, 1024, 768);
         ResetUndo();
         ASSERT_TRUE(DoNewFile());
@@ -55,15 +56,15 @@ protected:
     static std::vector<std::string> Texts()
     {
         std::vector<std::string> texts;
-        for (const DrumNameLabel& l : DrumNameLabels(window_width, window_height))
+        for (const DrumNameLabel& l : DrumNameLabels(shell.window_width, shell.window_height))
             texts.push_back(l.text);
         return texts;
     }
     // The mouse over the row of track t in the editor, right of the names.
     static void MouseOnRow(int t)
     {
-        mouse_x = 0.5f;
-        mouse_y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[t].line - 4.5f)) / camera.ezoom;
+        mouse.x = 0.5f;
+        mouse.y = (camera.epan_y + camera.ezoom / 2 - (codes.tracks[t].line - 4.5f)) / camera.ezoom;
         editor.hot_cell = ComputeHotCell();
         editor.guides_alpha = 1;
     }
@@ -75,11 +76,11 @@ TEST_F(DrumNames, CloseRowsNameOnlyTheRowUnderTheMouseAndTheRowsWithNotes)
 {
     bars[0].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
     bars[0].notes[1].note_flags[Cells::Snare][0] = NOTE_PRESENT;
-    mouse_x = mouse_y = 0; // away from the editor
+    mouse.x = mouse.y = 0; // away from the editor
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Snare", "Kick" }));
     MouseOnRow(Cells::Hihat);
     EXPECT_EQ(Texts(), (std::vector<std::string> { "Closed hi-hat", "Snare", "Kick" }));
-    const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
+    const std::vector<DrumNameLabel> labels = DrumNameLabels(shell.window_width, shell.window_height);
     EXPECT_TRUE(labels[0].hot);
     for (size_t i = 1; i < labels.size(); i++)
         EXPECT_GE(labels[i - 1].y - labels[i].y, 14) << "a name never covers another";
@@ -102,7 +103,7 @@ TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
                 for (int t :
                     { Cells::Hihat, Cells::HighTom, Cells::MidTom, Cells::Snare, Cells::FloorTom, Cells::Kick })
                     Put(t);
-                mouse_x = mouse_y = 0;
+                mouse.x = mouse.y = 0;
             },
             { "Closed hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick" }, nullptr },
         { "the mouse below the staff keeps the kick named",
@@ -116,7 +117,7 @@ TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
                 Put(Cells::Hihat);
                 MouseOnRow(Cells::Hihat);
                 AdvanceTrack(false);
-                mouse_x = mouse_y = 0;
+                mouse.x = mouse.y = 0;
             },
             { "Closed hi-hat" }, nullptr },
         { "the hot row says what a click enters",
@@ -129,7 +130,7 @@ TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
         { "a line of open hi-hats",
             [] {
                 Put(Cells::Hihat, kHihatOpen);
-                mouse_x = mouse_y = 0;
+                mouse.x = mouse.y = 0;
             },
             { "Open hi-hat" }, nullptr },
     };
@@ -138,7 +139,7 @@ TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
         ASSERT_TRUE(DoNewFile());
         editor.half_open_hihat_active = editor.open_hihat_active = false;
         c.setup();
-        const std::vector<DrumNameLabel> labels = DrumNameLabels(window_width, window_height);
+        const std::vector<DrumNameLabel> labels = DrumNameLabels(shell.window_width, shell.window_height);
         std::vector<std::string> texts;
         for (const DrumNameLabel& l : labels) {
             texts.push_back(l.text);
@@ -156,8 +157,8 @@ TEST_F(DrumNames, RowsWithNotesAreNamedByTheirNotes)
 TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
 {
     camera.ezoom = 20; // about 19 pixels from a line to the next space
-    CenterEditorVertically(window_height);
-    mouse_x = mouse_y = 0;
+    CenterEditorVertically(shell.window_height);
+    mouse.x = mouse.y = 0;
     struct Case {
         const char* name;
         void (*change)();
@@ -170,14 +171,14 @@ TEST_F(DrumNames, EveryRowIsNamedWhenTheyCanBeReadAndFollowsTheChoices)
             [] {
                 MouseOnRow(Cells::Snare);
                 AdvanceTrack(false);
-                mouse_x = mouse_y = 0;
+                mouse.x = mouse.y = 0;
             },
             { "Closed hi-hat", "High tom", "Mid tom", "Cross stick", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "X on the hi-hat line enters it half open",
             [] {
                 MouseOnRow(Cells::Hihat);
                 AdvanceTrack(false);
-                mouse_x = mouse_y = 0;
+                mouse.x = mouse.y = 0;
             },
             { "Half-open hi-hat", "High tom", "Mid tom", "Snare", "Floor tom", "Kick", "Hi-hat pedal" } },
         { "a key without the high tom: its line enters the ride",
@@ -202,7 +203,7 @@ TEST_F(DrumNames, BarOneStaysRightOfTheNamesAtEveryWindowSize)
 {
     const std::pair<int, int> sizes[]
         = { { 640, 480 }, { 1024, 768 }, { 1100, 900 }, { 1280, 1024 }, { 1920, 1080 }, { 2560, 1600 } };
-    const auto bar_one = [] { return EditorPixelX(0, window_width, window_height); };
+    const auto bar_one = [] { return EditorPixelX(0, shell.window_width, shell.window_height); };
     const auto music_left = [] { return static_cast<float>(kSidePanelWidth + 1 + DrumNameStripWidth()); };
     const auto settle = [] {
         for (int i = 0; i < 300; i++)
@@ -211,7 +212,7 @@ TEST_F(DrumNames, BarOneStaysRightOfTheNamesAtEveryWindowSize)
     for (const auto& [w, h] : sizes) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         framebuffer_size_callback(nullptr, w, h);
-        window_width = w, window_height = h;
+        shell.window_width = w, shell.window_height = h;
         ASSERT_TRUE(DoNewFile()); // New shows bar 1 one unit right of the names
         const float unit = static_cast<float>(h) / camera.ezoom;
         EXPECT_NEAR(bar_one(), music_left() + unit, 1);
@@ -236,34 +237,34 @@ TEST_F(DrumNames, BarOneStaysRightOfTheNamesAtEveryWindowSize)
                 } },
             { "the names off and on",
                 [](int, int) {
-                    show_drum_names = false;
+                    user_prefs.show_drum_names = false;
                     ClampEditorPanTarget();
                     for (int i = 0; i < 5; i++)
                         SmoothCameras(0.02f);
-                    show_drum_names = true;
+                    user_prefs.show_drum_names = true;
                     ClampEditorPanTarget();
                 } },
             { "a resize",
                 [](int w0, int h0) {
                     framebuffer_size_callback(nullptr, w0 + 37, h0 - 41);
-                    window_width = w0 + 37, window_height = h0 - 41;
+                    shell.window_width = w0 + 37, shell.window_height = h0 - 41;
                 } },
             { "a resize back",
                 [](int w0, int h0) {
                     framebuffer_size_callback(nullptr, w0, h0);
-                    window_width = w0, window_height = h0;
+                    shell.window_width = w0, shell.window_height = h0;
                 } },
         };
         for (const Path& p : paths) {
             SCOPED_TRACE(p.name);
             p.change(w, h);
             settle();
-            EXPECT_NEAR(bar_one(), music_left() + static_cast<float>(window_height) / camera.ezoom, 1);
+            EXPECT_NEAR(bar_one(), music_left() + static_cast<float>(shell.window_height) / camera.ezoom, 1);
         }
     }
     // Without the names, bar 1 starts one unit right of the side panel.
-    show_drum_names = false;
+    user_prefs.show_drum_names = false;
     ASSERT_TRUE(DoNewFile());
-    EXPECT_NEAR(bar_one(), kSidePanelWidth + static_cast<float>(window_height) / camera.ezoom, 1);
-    show_drum_names = true;
+    EXPECT_NEAR(bar_one(), kSidePanelWidth + static_cast<float>(shell.window_height) / camera.ezoom, 1);
+    user_prefs.show_drum_names = true;
 }

@@ -10,7 +10,7 @@
 #include "ui/widgets.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "tests/common/run_command.h"
 
@@ -212,8 +212,8 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     const float music_left = static_cast<float>(kSidePanelWidth + 1 + DrumNameStripWidth());
     keys_font = nullptr;
     const int w = 1024, h = 768;
-    splitter_frac = 0.5f;
-    splitter_y = h / 2;
+    splitter.frac = 0.5f;
+    splitter.y = h / 2;
     SetEditorZoomFromSplitter();
     CenterEditorVertically(h);
     const float px_per_unit = static_cast<float>(h) / camera.ezoom;

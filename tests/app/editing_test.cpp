@@ -1,6 +1,7 @@
 // Editing without a window: the hot cell under the mouse, the click cycle, adding with the line's volume,
 // the volume, grace-note and sticking changes, and the bar operations with their guards and labels.
-#include "app/bar_editing.h"
+#include "editing/bar_editing.h"
+#include "editing/commands.h"
 #include "engrave/codes.h"
 #include "app/editor_interaction.h"
 #include "platform/messages.h"
@@ -11,7 +12,7 @@
 #include "engrave/notation_key.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 
 #include "engrave/page_layout.h"
@@ -28,11 +29,11 @@ protected:
     {
         SetDefaultPrefs();
         codes.LoadGlyphs();
-        window_width = 1024, window_height = 768;
-        splitter_frac = 0.5f;
-        splitter_y = 384;
+        shell.window_width = 1024, shell.window_height = 768;
+        splitter.frac = 0.5f;
+        splitter.y = 384;
         SetEditorZoomFromSplitter();
-        CenterEditorVertically(window_height);
+        CenterEditorVertically(shell.window_height);
         ResetUndo();
         ASSERT_TRUE(DoNewFile());
         bars.assign(3, MakeEmptyBar(4));
@@ -41,7 +42,7 @@ protected:
         editor.quant = 4;
         editor.half_open_hihat_active = editor.open_hihat_active = false;
         UpdateTracksFromNotationKey(false);
-        ShowFirstEditorBar(window_width - 50, window_height);
+        ShowFirstEditorBar(shell.window_width - 50, shell.window_height);
     }
     // Puts the mouse over subdivision s of a bar on a track's row.
     static void PointAt(int bar, int s, int track)
@@ -51,12 +52,12 @@ protected:
         const int n = static_cast<int>(bars[bar].notes.size());
         const float x = start + static_cast<float>(s) * bars[bar].width / static_cast<float>(n * editor.quant);
         const float y = codes.tracks[track].line - 4.5f;
-        const float a = static_cast<float>(window_width - 50) / static_cast<float>(window_height);
+        const float a = static_cast<float>(shell.window_width - 50) / static_cast<float>(shell.window_height);
         camera.epan_x = camera.target_epan_x = x / a + 7; // the cell a little left of the pane's middle
         const float left = (camera.epan_x - camera.ezoom / 2) * a;
-        const float fx = (x - left) / (camera.ezoom * a), edge = 50.0f / static_cast<float>(window_width);
-        mouse_x = edge + fx * (1 - edge);
-        mouse_y = (camera.epan_y + camera.ezoom / 2 - y) / camera.ezoom;
+        const float fx = (x - left) / (camera.ezoom * a), edge = 50.0f / static_cast<float>(shell.window_width);
+        mouse.x = edge + fx * (1 - edge);
+        mouse.y = (camera.epan_y + camera.ezoom / 2 - y) / camera.ezoom;
     }
     // One frame's editing step with the latches set by the caller.
     static void Frame()

@@ -2,7 +2,7 @@
 // pages or length in the status line for three seconds, over the hint under the mouse, M says whether the click is on,
 // and a file the desktop could not open is named in a message box with where it lies.
 #include "app/bindings.h"
-#include "app/commands.h"
+#include "editing/commands.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/toolbar.h"
@@ -75,12 +75,12 @@ TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
     EXPECT_STREQ(StatusLineText(Now()), "Exported groove.pdf (1 page)");
     OverwriteStatusText("Bar width 20");
     EXPECT_STREQ(StatusLineText(Now()), "Bar width 20");
-    status_text[0] = '\0';
+    status_line.text[0] = '\0';
     Wait(200);
     EXPECT_EQ(Message(), "") << "gone after three seconds: the line says Ready again";
     SetStatusText("Export PDF");
     EXPECT_STREQ(StatusLineText(Now()), "Export PDF");
-    status_text[0] = '\0';
+    status_line.text[0] = '\0';
 
     // One empty 4/4 bar at 100 quarter notes a minute lasts 2.4 seconds.
     scripted::QueueChooserAnswer(wav);
@@ -94,6 +94,22 @@ TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
     scripted::QueueChooserAnswer("");
     DoExportPdfCommand();
     EXPECT_EQ(Message(), "");
+}
+
+// The window's title shows an audio export's progress under the name of its format, then the document's.
+TEST_F(Feedback, TheExportsTitleNamesItsFormat)
+{
+    static std::vector<std::string> titles;
+    titles.clear();
+    window_title_sink = [](const char* t) { titles.push_back(t); };
+    const std::string path = scripted::TempHome() + "/title.mp3";
+    scripted::QueueChooserAnswer(path);
+    DoExportAudioCommand();
+    window_title_sink = nullptr;
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles.front().rfind("Exporting MP3: ", 0), 0u) << titles.front();
+    EXPECT_EQ(titles.back().find("Exporting"), std::string::npos) << "the document's title again";
+    std::remove(path.c_str());
 }
 
 TEST_F(Feedback, TheClickKeySaysWhetherTheClickIsOn)

@@ -1,5 +1,6 @@
 // The frame loop's deadline: at once while something moves, the next change while something waits to
 // change, none when nothing changes until input.
+#include "app/input.h"
 #include "app/camera.h"
 #include "app/annotation_editing.h"
 #include "app/editor_interaction.h"
@@ -24,7 +25,7 @@ TEST(FrameDeadline, EachThingThatChangesWithoutInput)
     const int samples = num_samples;
     num_samples = 25; // as the window sets it
     sound.WaitForSamplesToLoad(true); // whatever an earlier test started
-    const uint64_t t0 = MonotonicNow() + 10000 * freq; // the moment asked about: after any earlier message
+    const uint64_t t0 = MonotonicNow() + 10000 * kTicksPerSecond; // the moment asked about: after any earlier message
     const auto settle = [&] {
         camera.target_epan_x = camera.epan_x;
         camera.target_lpan_x = camera.lpan_x, camera.target_lpan_y = camera.lpan_y;
@@ -33,11 +34,11 @@ TEST(FrameDeadline, EachThingThatChangesWithoutInput)
             SmoothCameras(0.01f); // clears the smoothing's pending snaps (which request a redraw)
         epass = lpass = num_samples;
         playing = false;
-        dragging_mode = DragMode::None;
+        mouse.drag = DragMode::None;
         imgui::mouse_button = false;
-        show_preferences = false;
-        focus_anno_idx = -1;
-        program_start_time = t0 - 10 * freq;
+        shell.show_preferences = false;
+        text_edit.focus_anno_idx = -1;
+        shell.program_start_time = t0 - 10 * kTicksPerSecond;
         editor.guides_alpha = 0;
         clock_offset_ns = 0;
     };
@@ -52,30 +53,31 @@ TEST(FrameDeadline, EachThingThatChangesWithoutInput)
         { "the editor camera moving", [] { camera.target_epan_x = camera.epan_x + 5; }, t0 },
         { "the layout camera zooming", [] { camera.target_lzoom = camera.lzoom * 2; }, t0 },
         { "playback", [] { playing = true; }, t0 },
-        { "a drag", [] { dragging_mode = DragMode::LayoutPan; }, t0 },
+        { "a drag", [] { mouse.drag = DragMode::LayoutPan; }, t0 },
         { "a widget held", [] { imgui::mouse_button = true; }, t0 },
-        { "a dialog", [] { show_preferences = true; }, t0 },
-        { "a text block edited (its caret blinks)", [] { focus_anno_idx = 0; }, t0 },
-        { "the start-up notice fading in", [&] { program_start_time = t0 - freq / 2; }, t0 },
-        { "the start-up notice held", [&] { program_start_time = t0 - 2 * freq; }, t0 + freq },
-        { "the start-up notice fading out", [&] { program_start_time = t0 - 3 * freq; }, t0 },
+        { "a dialog", [] { shell.show_preferences = true; }, t0 },
+        { "a text block edited (its caret blinks)", [] { text_edit.focus_anno_idx = 0; }, t0 },
+        { "the start-up notice fading in", [&] { shell.program_start_time = t0 - kTicksPerSecond / 2; }, t0 },
+        { "the start-up notice held", [&] { shell.program_start_time = t0 - 2 * kTicksPerSecond; },
+            t0 + kTicksPerSecond },
+        { "the start-up notice fading out", [&] { shell.program_start_time = t0 - 3 * kTicksPerSecond; }, t0 },
         { "the start-up notice held, the guides' hold ending sooner",
             [&] {
-                program_start_time = t0 - 2 * freq;
+                shell.program_start_time = t0 - 2 * kTicksPerSecond;
                 editor.guides_alpha = 1;
-                mouse_move_time = t0 - 2 * freq + freq / 10;
+                shell.mouse_move_time = t0 - 2 * kTicksPerSecond + kTicksPerSecond / 10;
             },
-            t0 + freq / 10 },
+            t0 + kTicksPerSecond / 10 },
         { "the guides held",
             [&] {
                 editor.guides_alpha = 1;
-                mouse_move_time = t0 - freq / 2;
+                shell.mouse_move_time = t0 - kTicksPerSecond / 2;
             },
-            t0 - freq / 2 + 2 * freq },
+            t0 - kTicksPerSecond / 2 + 2 * kTicksPerSecond },
         { "the guides fading",
             [&] {
                 editor.guides_alpha = 0.5f;
-                mouse_move_time = t0 - 2 * freq - freq / 10;
+                shell.mouse_move_time = t0 - 2 * kTicksPerSecond - kTicksPerSecond / 10;
             },
             t0 },
     };
@@ -93,6 +95,6 @@ TEST(FrameDeadline, EachThingThatChangesWithoutInput)
     EXPECT_GT(StatusMessageEnd(t0), t0);
     clock_offset_ns = 0;
     settle();
-    program_start_time = 0;
+    shell.program_start_time = 0;
     num_samples = samples;
 }

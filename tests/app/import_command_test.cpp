@@ -1,9 +1,9 @@
 // The import command: chooser, unsaved-changes question, one message with the summary, the remap report and
 // where the report was written (beside the imported file, else in the report folder), and its button.
-#include "app/commands.h"
+#include "editing/commands.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 #include "import/tab_parser.h"
@@ -27,10 +27,10 @@ TEST(ImportCommand, OneMessageWithTheReportBesideTheFile)
     SetDefaultPrefs();
     ResetUndo();
     scripted::Reset();
-    EXPECT_TRUE(save_log_file) << "reports are on by default";
+    EXPECT_TRUE(user_prefs.save_log_file) << "reports are on by default";
     const std::string dir = scripted::TempHome() + "/tabs", fallback = scripted::TempHome() + "/reports";
     RunCommand("rm -rf '" + dir + "' '" + fallback + "'; mkdir -p '" + dir + "' '" + fallback + "'");
-    CopyString(log_folder, sizeof log_folder, fallback.c_str());
+    CopyString(user_prefs.log_folder, sizeof user_prefs.log_folder, fallback.c_str());
     const std::string messy = dir + "/messy.txt";
     std::ofstream(messy, std::ios::binary) << "HH|x-x-x-x-x-|\n\nCh|x-------|\n";
     const auto import = [&](int answer) {
@@ -70,13 +70,13 @@ TEST(ImportCommand, OneMessageWithTheReportBesideTheFile)
     EXPECT_TRUE(scripted::OpenedTargets().empty());
 
     // Nowhere to write it: the reason, in a plain message.
-    CopyString(log_folder, sizeof log_folder, (scripted::TempHome() + "/missing").c_str());
+    CopyString(user_prefs.log_folder, sizeof user_prefs.log_folder, (scripted::TempHome() + "/missing").c_str());
     shown = import(kAnswerNo);
     EXPECT_EQ(shown.kind, "message");
     EXPECT_NE(shown.text.find("Could not save \"" + messy + ".annotated.txt\""), std::string::npos) << shown.text;
 
     // Reports off: the summary alone, saying so.
-    save_log_file = false;
+    user_prefs.save_log_file = false;
     shown = import(kAnswerNo);
     EXPECT_EQ(shown.kind, "message");
     EXPECT_NE(shown.text.find("No import report was saved"), std::string::npos) << shown.text;
@@ -108,7 +108,7 @@ TEST(ImportCommand, MidiFilesImportWithTheirReport)
     const std::vector<uint8_t> bytes = WriteMidiFile(midi);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    save_log_file = true;
+    user_prefs.save_log_file = true;
     scripted::QueueChooserAnswer(path);
     scripted::QueueQuestionAnswer(kAnswerNo); // the summary: OK
     DoImportTab();
@@ -133,5 +133,5 @@ TEST(ImportCommand, MidiFilesImportWithTheirReport)
     ASSERT_EQ(scripted::ShownDialogs().size(), 3u);
     EXPECT_NE(scripted::ShownDialogs()[2].text.find("could not be imported: not a MIDI file"), std::string::npos);
     EXPECT_TRUE(bars[0].notes[1].note_flags[Cells::Snare][0] & NOTE_PRESENT);
-    save_log_file = false;
+    user_prefs.save_log_file = false;
 }

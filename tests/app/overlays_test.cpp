@@ -1,6 +1,8 @@
 // The overlays reach the panes through the pane painter: each is clipped to its own pane and drawn in that
 // pane's coordinates, so a selection, a paste marker or an edited text block never spills into the other
 // pane or the side panel.
+#include "app/input.h"
+#include "editing/commands.h"
 #include "app/annotation_editing.h"
 #include "app/editor_overlays.h"
 #include "app/layout_overlays.h"
@@ -12,7 +14,7 @@
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
 #include "engrave/pane_geometry.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "ui/pane_painter.h"
 
@@ -67,9 +69,9 @@ protected:
     void TearDown() override
     {
         pane_painter = {};
-        dragging_mode = DragMode::None;
-        paste_markers.clear();
-        focus_anno_idx = -1;
+        mouse.drag = DragMode::None;
+        note_clipboard.paste_markers.clear();
+        text_edit.focus_anno_idx = -1;
     }
 };
 
@@ -77,8 +79,8 @@ protected:
 
 TEST_F(Overlays, EachIsClippedToItsPane)
 {
-    const int w = window_width, h = window_height;
-    const PixelRect editor = EditorPaneScissor(w, splitter_y), layout = LayoutPaneScissor(w, h, splitter_y);
+    const int w = shell.window_width, h = shell.window_height;
+    const PixelRect editor = EditorPaneScissor(w, splitter.y), layout = LayoutPaneScissor(w, h, splitter.y);
     struct Case {
         const char* name;
         std::function<void()> draw;
@@ -88,14 +90,14 @@ TEST_F(Overlays, EachIsClippedToItsPane)
     const Case cases[] = {
         { "selection drag",
             [&] {
-                dragging_mode = DragMode::Selection;
+                mouse.drag = DragMode::Selection;
                 codes.SetSelectionBox(2, 10, -1, 4);
                 DrawSelectionDrag(w, h);
             },
             editor, { { {}, "rect", 2, 1, 10, -4, 0 }, { {}, "outline", 2, 1, 10, -4, 2 } } },
         { "paste markers",
             [&] {
-                paste_markers = { 5, 7 };
+                note_clipboard.paste_markers = { 5, 7 };
                 DrawPasteMarkers(w, h);
             },
             editor, { { {}, "lines", 5, 2, 7, -6, 3 } } },
@@ -105,13 +107,13 @@ TEST_F(Overlays, EachIsClippedToItsPane)
                 a.x = 10, a.y = -40, a.height_in_pnts = 3;
                 a.lines.push_back({ 'a', 'b', '\0' });
                 annotations.push_back(a);
-                focus_anno_idx = static_cast<int>(annotations.size()) - 1;
-                text_line_pos = 0, text_cursor_pos = 0;
-                show_text_cursor = false, text_cursor_time = 0; // the blink turns it on
-                status_text[0] = '\0';
+                text_edit.focus_anno_idx = static_cast<int>(annotations.size()) - 1;
+                text_edit.text_line_pos = 0, text_edit.text_cursor_pos = 0;
+                text_edit.show_text_cursor = false, text_edit.text_cursor_time = 0; // the blink turns it on
+                status_line.text[0] = '\0';
                 const AnnotationOverlay o = UpdateAnnotationOverlay(1000000000);
                 ASSERT_TRUE(o.cursor);
-                EXPECT_STREQ(status_text, "Edit annotation text - click outside the text to finish");
+                EXPECT_STREQ(status_line.text, "Edit annotation text - click outside the text to finish");
                 DrawAnnotationOverlay(o, w, h);
             },
             layout, {} },

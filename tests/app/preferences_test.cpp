@@ -3,8 +3,8 @@
 // notes are deleted.
 #include "app/preferences.h"
 
-#include "app/commands.h"
-#include "app/edit.h"
+#include "editing/commands.h"
+#include "editing/edit.h"
 #include "app/editor_interaction.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
@@ -14,7 +14,7 @@
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
@@ -43,8 +43,8 @@ protected:
         ComputeLayoutStrips();
         ResetUndo();
         FillPreferenceEditStrings();
-        prefs_editbox_id = -1;
-        have_last_samples_folder_name = false;
+        prefs_dialog.editbox_id = -1;
+        prefs_dialog.have_last_samples_folder_name = false;
     }
     void TearDown() override { sound.WaitForSamplesToLoad(true); }
 };
@@ -58,10 +58,10 @@ TEST_F(Prefs, StartOffsetIsClampedAndWrittenBack)
     };
     for (const Case c :
         { Case { "abc", 0, "0" }, Case { "2000000", 1000000, "1000000" }, Case { "-75", -75, "-75" } }) {
-        std::strcpy(prefs_song_start_offset_str, c.typed);
+        std::strcpy(prefs_dialog.song_start_offset_str, c.typed);
         UpdateAudioEditBoxes();
         EXPECT_EQ(doc_settings.song_start_offset, c.stored) << c.typed;
-        EXPECT_STREQ(prefs_song_start_offset_str, c.shown) << c.typed;
+        EXPECT_STREQ(prefs_dialog.song_start_offset_str, c.shown) << c.typed;
     }
     ResetUndo();
     UpdateAudioEditBoxes();
@@ -73,15 +73,15 @@ TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
     ResetUndo();
     UpdatePageFormattingEditBoxes();
     EXPECT_FALSE(made_unsaved_changes);
-    std::strcpy(prefs_left_and_right_str, "0.5");
-    std::strcpy(prefs_staff_width_str, "600");
-    std::strcpy(prefs_blend_factor_str, "x");
+    std::strcpy(PrefsRowText("LeftAndRightPageMargin"), "0.5");
+    std::strcpy(PrefsRowText("StaffWidth"), "600");
+    std::strcpy(PrefsRowText("BlendFactor"), "x");
     UpdatePageFormattingEditBoxes();
     EXPECT_FLOAT_EQ(doc_settings.horz_margin, 0.7f);
     EXPECT_FLOAT_EQ(doc_settings.strip_width, 500);
     EXPECT_FLOAT_EQ(doc_settings.blend_factor, 0);
-    EXPECT_STREQ(prefs_left_and_right_str, "0.7");
-    EXPECT_STREQ(prefs_staff_width_str, "500");
+    EXPECT_STREQ(PrefsRowText("LeftAndRightPageMargin"), "0.7");
+    EXPECT_STREQ(PrefsRowText("StaffWidth"), "500");
     EXPECT_EQ(strip_width_slider_val, 10000);
     EXPECT_NEAR(page_width, 500 + 2 * 0.7f * 500 / 200, 1e-3f);
     EXPECT_TRUE(made_unsaved_changes);
@@ -91,15 +91,15 @@ TEST_F(Prefs, PageFormattingValuesAreClampedAndOnlyChangesRelayout)
 TEST_F(Prefs, FolderBoxReloadsItsKeyWhenTheFocusLeavesAfterAChange)
 {
     TrackSampleFolderFocus(kSampleFolderBoxIds); // KickA's box gets the focus
-    std::strcpy(samples_folder_edits[0], "/nowhere/kicks");
+    std::strcpy(prefs_dialog.samples_folder_edits[0], "/nowhere/kicks");
     TrackSampleFolderFocus(10001); // then KickB's
-    EXPECT_EQ(samples_folder_names[0], "/nowhere/kicks");
-    samples_folder_names[1] = "unchanged marker";
+    EXPECT_EQ(user_prefs.samples_folder_names[0], "/nowhere/kicks");
+    user_prefs.samples_folder_names[1] = "unchanged marker";
     TrackSampleFolderFocus(kSampleFolderBoxIds); // back without a change in KickB
-    EXPECT_EQ(samples_folder_names[1], "unchanged marker") << "nothing typed: nothing reloaded";
-    std::strcpy(samples_folder_edits[0], "/NOWHERE/KICKS");
+    EXPECT_EQ(user_prefs.samples_folder_names[1], "unchanged marker") << "nothing typed: nothing reloaded";
+    std::strcpy(prefs_dialog.samples_folder_edits[0], "/NOWHERE/KICKS");
     TrackSampleFolderFocus(0);
-    EXPECT_EQ(samples_folder_names[0], "/nowhere/kicks") << "only the letter case changed: nothing reloaded";
+    EXPECT_EQ(user_prefs.samples_folder_names[0], "/nowhere/kicks") << "only the letter case changed: nothing reloaded";
 }
 
 TEST_F(Prefs, NotationKeyRowsFollowTheirRules)
@@ -176,14 +176,14 @@ protected:
         prefs_imgui.Init(params, 1024, 768);
         prefs_imgui.painter = {};
         prefs_imgui.focus_id = 0;
-        window_width = 1024, window_height = 768;
-        prefs_page = 0;
+        shell.window_width = 1024, shell.window_height = 768;
+        prefs_dialog.page = 0;
         ResetUndo();
     }
     void TearDown() override
     {
         prefs_imgui.CleanUp();
-        prefs_page = 0;
+        prefs_dialog.page = 0;
         Prefs::TearDown();
     }
     static void Frame() { DrawPreferences(1024, 768); }
@@ -233,14 +233,14 @@ TEST_F(PrefsDialog, TypedTempoFollowsAtOnceAndIsOneEditWhenTheBoxLosesTheFocus)
 
 TEST_F(PrefsDialog, CancelledLogFolderChooserKeepsTheFolder)
 {
-    std::strcpy(log_folder, "/keep/this");
+    std::strcpy(user_prefs.log_folder, "/keep/this");
     Frame();
     Click(200, 384 + 259 - 41 - 10); // the Audio tab: import and export
     scripted::QueueChooserAnswer(""); // cancel
     Click(333 + 453 + 5, 611 - 383 - 5);
     ASSERT_FALSE(scripted::ShownDialogs().empty());
     EXPECT_EQ(scripted::ShownDialogs().back().kind, "folder");
-    EXPECT_STREQ(log_folder, "/keep/this");
+    EXPECT_STREQ(user_prefs.log_folder, "/keep/this");
 }
 
 TEST_F(PrefsDialog, RestoreSavedWithoutAFileSaysSoAndChangesNothing)
@@ -259,14 +259,14 @@ TEST_F(PrefsDialog, RestoreSavedWithoutAFileSaysSoAndChangesNothing)
 TEST_F(PrefsDialog, SwitchingPagesCommitsTheStartOffset)
 {
     Click(200, 384 + 259 - 41 - 10); // the Audio tab
-    EXPECT_EQ(prefs_page, 1);
+    EXPECT_EQ(prefs_dialog.page, 1);
     Click(600, 611 - 46 - 10); // the start offset box
     prefs_imgui.key = Imgui::kBackspace;
     Frame();
     Type("250");
     EXPECT_EQ(doc_settings.song_start_offset, 0) << "not yet: the page commits when it is left";
     Click(200, 384 + 259 - 4 * 41 - 10); // the Page Formatting tab
-    EXPECT_EQ(prefs_page, 4);
+    EXPECT_EQ(prefs_dialog.page, 4);
     EXPECT_EQ(doc_settings.song_start_offset, 250);
     EXPECT_TRUE(made_unsaved_changes);
 }
@@ -282,7 +282,7 @@ TEST_F(PrefsDialog, EnterCommitsTheStartOffsetInPlace)
     EXPECT_EQ(doc_settings.song_start_offset, 0);
     prefs_imgui.key = Imgui::kEnter;
     Frame();
-    EXPECT_EQ(prefs_page, 1);
+    EXPECT_EQ(prefs_dialog.page, 1);
     EXPECT_EQ(doc_settings.song_start_offset, 125);
     EXPECT_TRUE(made_unsaved_changes);
 }
@@ -346,7 +346,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                 Type("200");
                 Click(200, 384 + 259 - 10); // back to General: the page commits
             },
-            [] { return doc_settings.strip_width == 200 && std::strcmp(prefs_staff_width_str, "200") == 0; },
+            [] { return doc_settings.strip_width == 200 && std::strcmp(PrefsRowText("StaffWidth"), "200") == 0; },
             "change page formatting" },
         { "margins typed on the Page Formatting page",
             [](PrefsDialog&) {
@@ -358,7 +358,9 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
                 Type("30");
                 Click(200, 384 + 259 - 10);
             },
-            [] { return doc_settings.horz_margin == 30 && std::strcmp(prefs_left_and_right_str, "30") == 0; },
+            [] {
+                return doc_settings.horz_margin == 30 && std::strcmp(PrefsRowText("LeftAndRightPageMargin"), "30") == 0;
+            },
             "change page formatting" },
         { "a notation-key row that takes the snare's notes",
             [](PrefsDialog&) {
@@ -413,29 +415,29 @@ TEST_F(PrefsDialog, NewSongsTakeTheirOwnValuesAndClosingAsksToSaveThem)
     Frame();
     Click(600, 611 - 262 - 10); // For New Songs: Composer
     Type("Cozy Powell");
-    EXPECT_STREQ(new_song_composer, "Cozy Powell");
+    EXPECT_STREQ(user_prefs.new_song_composer, "Cozy Powell");
     EXPECT_STREQ(doc_settings.composer, "Composer") << "the open song's composer is its own";
 
     scripted::QueueQuestionAnswer(kAnswerCancel);
     CloseDialog();
     ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
     EXPECT_EQ(scripted::ShownDialogs()[0].text, "Save these preferences for new work?");
-    EXPECT_FALSE(prefs_closing) << "Cancel keeps the dialog open";
+    EXPECT_FALSE(prefs_dialog.closing) << "Cancel keeps the dialog open";
     scripted::QueueQuestionAnswer(kAnswerYes);
     CloseDialog();
-    EXPECT_TRUE(prefs_closing);
+    EXPECT_TRUE(prefs_dialog.closing);
     std::ifstream in(MacGetLudraPath("prefs.ini", false));
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("NewSongComposer = Cozy Powell"), std::string::npos);
     EXPECT_EQ(saved.find("Open Song"), std::string::npos) << "the song information is the open song's";
 
     // Closing unchanged asks nothing.
-    show_preferences = false, prefs_closing = false;
+    shell.show_preferences = false, prefs_dialog.closing = false;
     DoPreferences();
     scripted::Reset();
     CloseDialog();
     EXPECT_TRUE(scripted::ShownDialogs().empty());
-    show_preferences = false, prefs_closing = false;
+    shell.show_preferences = false, prefs_dialog.closing = false;
 
     const Document doc = NewDocument();
     EXPECT_STREQ(doc.settings.title, "Title");
@@ -460,7 +462,7 @@ TEST_F(PrefsDialog, TheDialogFitsASmallWindow)
     EXPECT_LE(top, 480);
     EXPECT_EQ(DialogViewOf(1024, 768).k, 1) << "a window large enough draws it as it is";
 
-    window_width = 640, window_height = 480;
+    shell.window_width = 640, shell.window_height = 480;
     prefs_imgui.SetFramebufferSize(v.w, v.h);
     DoPreferences();
     DrawPreferences(v.w, v.h);
@@ -471,7 +473,7 @@ TEST_F(PrefsDialog, TheDialogFitsASmallWindow)
     DrawPreferences(v.w, v.h);
     prefs_imgui.MouseButtonEvent(false);
     DrawPreferences(v.w, v.h);
-    EXPECT_TRUE(prefs_closing);
-    show_preferences = false, prefs_closing = false;
-    window_width = 1024, window_height = 768;
+    EXPECT_TRUE(prefs_dialog.closing);
+    shell.show_preferences = false, prefs_dialog.closing = false;
+    shell.window_width = 1024, shell.window_height = 768;
 }

@@ -1,10 +1,10 @@
 // The recovery copy on an injected clock: written a minute after the last change of unsaved work, gone with
 // a save; a copy left by a program that no longer runs is offered at start, restored as unsaved work under
 // its file's name, discarded, or kept when the question is closed.
-#include "app/recovery.h"
+#include "editing/recovery.h"
 
-#include "app/edit.h"
-#include "app/settings.h"
+#include "editing/edit.h"
+#include "editing/settings.h"
 #include "engrave/codes.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"

@@ -1,9 +1,9 @@
 // The settings files: the reader's rules, the preferences written and read back, hand-edited values.
 #include "score/ini_file.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
-#include "app/settings_files.h"
+#include "editing/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +58,11 @@ TEST(PrefsFile, WrittenAndReadBack)
     EXPECT_EQ(doc_settings.samples_volume, 700);
     EXPECT_EQ(doc_settings.click_volume, 400);
     // Change a few values, write, reset, read back.
-    CopyString(new_song_composer, sizeof new_song_composer, "AC/DC");
+    CopyString(user_prefs.new_song_composer, sizeof user_prefs.new_song_composer, "AC/DC");
     CopyString(doc_settings.title, sizeof doc_settings.title, "Back In Black"); // the open song's: not a preference
     doc_settings.strip_width = 180;
     doc_settings.click_enabled = true;
-    samples_folder_names[4] = "/home/me/snares";
+    user_prefs.samples_folder_names[4] = "/home/me/snares";
     std::memset(doc_settings.notation_key_grid, 0, kNotationKeyColumns); // the kick row: no line, no glyph
     const std::string text = PrefsText();
     EXPECT_NE(text.find("KickLine = \n"), std::string::npos) << "an empty row writes empty values";
@@ -70,11 +70,11 @@ TEST(PrefsFile, WrittenAndReadBack)
     EXPECT_EQ(text.find("Back In Black"), std::string::npos);
     SetDefaultPrefs();
     ReadPrefsText(text);
-    EXPECT_STREQ(new_song_composer, "AC/DC");
+    EXPECT_STREQ(user_prefs.new_song_composer, "AC/DC");
     EXPECT_STREQ(doc_settings.title, "Title");
     EXPECT_FLOAT_EQ(doc_settings.strip_width, 180);
     EXPECT_TRUE(doc_settings.click_enabled);
-    EXPECT_EQ(samples_folder_names[4], "/home/me/snares");
+    EXPECT_EQ(user_prefs.samples_folder_names[4], "/home/me/snares");
     for (int c = 0; c < kNotationKeyColumns; c++)
         EXPECT_EQ(doc_settings.notation_key_grid[c], 0) << "the kick row stays empty";
     EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + 4], 1) << "the snare row as written";
@@ -90,9 +90,9 @@ TEST(PrefsFile, AnOlderFileGivesNewSongsItsComposerAndTempo)
                   "Tempo = 120\n");
     EXPECT_STREQ(doc_settings.title, "Title");
     EXPECT_STREQ(doc_settings.subtitle, "Subtitle");
-    EXPECT_STREQ(new_song_composer, "") << "the placeholder names nobody";
-    EXPECT_STREQ(new_song_transcriber, "Me");
-    EXPECT_STREQ(new_song_tempo, "120");
+    EXPECT_STREQ(user_prefs.new_song_composer, "") << "the placeholder names nobody";
+    EXPECT_STREQ(user_prefs.new_song_transcriber, "Me");
+    EXPECT_STREQ(user_prefs.new_song_tempo, "120");
     SetDefaultPrefs();
 }
 
@@ -105,7 +105,7 @@ TEST(PrefsFile, HandEditedValuesStayInRange)
     EXPECT_EQ(doc_settings.song_volume, 1000);
     EXPECT_FLOAT_EQ(doc_settings.strip_width, 50);
     EXPECT_FLOAT_EQ(doc_settings.blend_factor, 1);
-    EXPECT_EQ(std::string(new_song_transcriber).size(), 63u);
+    EXPECT_EQ(std::string(user_prefs.new_song_transcriber).size(), 63u);
     for (int c = 0; c < kNotationKeyColumns; c++)
         EXPECT_EQ(doc_settings.notation_key_grid[c], 0) << "values outside their group are dropped";
     EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + 5], 1);

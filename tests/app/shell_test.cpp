@@ -1,5 +1,6 @@
 // The shell without a window: new document, resize arithmetic, start-up notice and frame-rate cap timing.
 #include "app/input.h"
+#include "editing/commands.h"
 #include "engrave/codes.h"
 #include "app/panes.h"
 #include "app/shell.h"
@@ -9,7 +10,7 @@
 #include "platform/scripted.h"
 #include "engrave/layout_pane.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
@@ -74,26 +75,26 @@ TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)
 {
     SetDefaultPrefs();
     ResetUndo();
-    window_width = 1024, window_height = 768, splitter_y = 384;
+    shell.window_width = 1024, shell.window_height = 768, splitter.y = 384;
     ASSERT_TRUE(DoNewFile());
     bars.assign(3, MakeEmptyBar(4));
     ComputeAllCodeExtents();
     ComputeLayoutStrips();
-    ResetLayoutCamera(false, window_width - 50, window_height);
+    ResetLayoutCamera(false, shell.window_width - 50, shell.window_height);
     // Put the mouse over the middle of the second bar's staff, from the camera's mapping.
-    const LayoutView v
-        = MakeLayoutView(camera.lpan_x, camera.lpan_y, camera.lzoom, window_width, window_height, splitter_y);
+    const LayoutView v = MakeLayoutView(
+        camera.lpan_x, camera.lpan_y, camera.lzoom, shell.window_width, shell.window_height, splitter.y);
     const Strip& s = strips[0];
     const float x = LayoutBarStart(s, 1) + LayoutBarWidth(s, 1) / 2, y = -s.staff_y - 2;
-    const float edge = 50.0f / static_cast<float>(window_width);
-    mouse_x = (x - v.left) / (v.right - v.left) * (1 - edge) + edge;
-    mouse_y = (y - v.top) / (v.bottom - v.top);
+    const float edge = 50.0f / static_cast<float>(shell.window_width);
+    mouse.x = (x - v.left) / (v.right - v.left) * (1 - edge) + edge;
+    mouse.y = (y - v.top) / (v.bottom - v.top);
     float mx, my;
     ComputeLayoutMousePos(mx, my);
     EXPECT_NEAR(mx, x, 1e-3);
     EXPECT_NEAR(my, y, 1e-3);
     EXPECT_EQ(ComputeHotLayoutBarIndex(), 1);
-    mouse_x = edge / 2; // over the side panel: clamped to the pane's left edge, left of the staff
+    mouse.x = edge / 2; // over the side panel: clamped to the pane's left edge, left of the staff
     EXPECT_EQ(ComputeHotLayoutBarIndex(), -1);
 }
 
@@ -107,15 +108,15 @@ TEST(WindowTitle, FourForms)
 
 TEST(Resize, SplitterClampsAndHorizontalViewScales)
 {
-    old_w = old_h = -1;
-    splitter_frac = 0.5f;
+    shell.old_w = shell.old_h = -1;
+    splitter.frac = 0.5f;
     framebuffer_size_callback(nullptr, 1050, 800);
-    EXPECT_EQ(splitter_y, 400);
+    EXPECT_EQ(splitter.y, 400);
     EXPECT_FLOAT_EQ(camera.epan_y, camera.ezoom * ((800 - 200) / 800.0f - 0.5f) - 2);
 
     camera.epan_x = camera.lpan_x = 10;
     framebuffer_size_callback(nullptr, 0, 600); // minimised: nothing changes
-    EXPECT_EQ(old_w, 1050);
+    EXPECT_EQ(shell.old_w, 1050);
     EXPECT_FLOAT_EQ(camera.epan_x, 10);
 
     framebuffer_size_callback(nullptr, 2050, 800); // twice as wide a pane
@@ -123,12 +124,12 @@ TEST(Resize, SplitterClampsAndHorizontalViewScales)
     EXPECT_FLOAT_EQ(camera.target_epan_x, 5);
     EXPECT_FLOAT_EQ(camera.lpan_x, 5);
 
-    splitter_frac = 0.01f;
+    splitter.frac = 0.01f;
     framebuffer_size_callback(nullptr, 2050, 800);
-    EXPECT_EQ(splitter_y, 30) << "raised to 30";
+    EXPECT_EQ(splitter.y, 30) << "raised to 30";
     framebuffer_size_callback(nullptr, 2050, 35);
-    EXPECT_EQ(splitter_y, 26) << "below 39 the upper bound h - 9 wins";
-    splitter_frac = 0.5f;
+    EXPECT_EQ(splitter.y, 26) << "below 39 the upper bound h - 9 wins";
+    splitter.frac = 0.5f;
 }
 
 TEST(StartupNotice, FadesInHoldsAndFadesOut)
@@ -182,16 +183,16 @@ TEST(FrameCap, SleepsInMillisecondsAndPollsTheLastTwo)
 
 TEST(StatusLine, FirstWriterWinsUnlessPreserved)
 {
-    status_text[0] = '\0';
-    preserve_status_text = false;
+    status_line.text[0] = '\0';
+    status_line.preserve = false;
     EXPECT_TRUE(SetStatusText("Bar %d", 3));
     EXPECT_FALSE(SetStatusText("something later"));
-    EXPECT_STREQ(status_text, "Bar 3");
+    EXPECT_STREQ(status_line.text, "Bar 3");
     OverwriteStatusText("Drag to pan");
-    EXPECT_STREQ(status_text, "Drag to pan");
+    EXPECT_STREQ(status_line.text, "Drag to pan");
 
-    status_text[0] = '\0';
-    preserve_status_text = true;
+    status_line.text[0] = '\0';
+    status_line.preserve = true;
     EXPECT_FALSE(SetStatusText("blocked while the last frame's text is kept"));
-    preserve_status_text = false;
+    status_line.preserve = false;
 }

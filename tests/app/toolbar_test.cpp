@@ -8,7 +8,7 @@
 #include "app/views.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ protected:
     {
         SetDefaultPrefs();
         codes.LoadGlyphs();
-        window_width = 1024, window_height = 768;
+        shell.window_width = 1024, shell.window_height = 768;
         bars.assign(12, MakeEmptyBar(4));
         ComputeAllCodeExtents();
         annotations.clear();
@@ -30,7 +30,7 @@ protected:
         annotations.push_back(a);
         ComputeLayoutStrips();
         ResetUndo();
-        active_slider_id = -1;
+        toolbar.active_slider_id = -1;
     }
 };
 

@@ -13,7 +13,7 @@
 #include "audio/sound.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 
 #define GLFW_INCLUDE_NONE
@@ -29,17 +29,17 @@ protected:
     {
         SetDefaultPrefs();
         codes.LoadGlyphs();
-        window_width = 1024, window_height = 768;
-        splitter_frac = 0.5f, splitter_y = 384;
-        editor_pane_collapsed = false;
+        shell.window_width = 1024, shell.window_height = 768;
+        splitter.frac = 0.5f, splitter.y = 384;
+        splitter.editor_pane_collapsed = false;
         SetEditorZoomFromSplitter();
-        CenterEditorVertically(window_height);
+        CenterEditorVertically(shell.window_height);
         bars.assign(8, MakeEmptyBar(4));
         ComputeAllCodeExtents();
         ComputeLayoutStrips();
         ComputePlaybackBarSequence();
-        ResetLayoutCamera(false, window_width - 50, window_height);
-        ShowFirstEditorBar(window_width - 50, window_height);
+        ResetLayoutCamera(false, shell.window_width - 50, shell.window_height);
+        ShowFirstEditorBar(shell.window_width - 50, shell.window_height);
     }
     void TearDown() override
     {
@@ -47,7 +47,7 @@ protected:
         autoscroll = false;
         num_pages_per_row = 1;
     }
-    static float A() { return static_cast<float>(window_width - 50) / static_cast<float>(window_height); }
+    static float A() { return static_cast<float>(shell.window_width - 50) / static_cast<float>(shell.window_height); }
     static float BarCentre(int bar)
     {
         float x = 0;
@@ -71,7 +71,7 @@ TEST_F(Views, SmoothingApproachesTheTargetAndTheEditorStaysOnTheScore)
     SmoothCameras(0.2f);
     camera.target_epan_x = -50;
     ClampEditorPanTarget();
-    EXPECT_FLOAT_EQ(camera.target_epan_x, LeftmostEditorPan(PaneWidth(window_width), window_height));
+    EXPECT_FLOAT_EQ(camera.target_epan_x, LeftmostEditorPan(PaneWidth(shell.window_width), shell.window_height));
     camera.target_epan_x = 1e6f;
     ClampEditorPanTarget();
     EXPECT_FLOAT_EQ(camera.target_epan_x, ComputeEditorTotalWidth() / A());
@@ -99,7 +99,7 @@ TEST_F(Views, ArrowKeysStepByBarsAndStaffLines)
     for (Bar& bar : bars)
         bar.line_break = true;
     ComputeLayoutStrips();
-    ResetLayoutCamera(false, window_width - 50, window_height);
+    ResetLayoutCamera(false, shell.window_width - 50, shell.window_height);
     const float y = camera.target_lpan_y;
     HandleArrowKey(GLFW_KEY_DOWN);
     EXPECT_NEAR(camera.target_lpan_y, y - (strips[1].staff_y - strips[0].staff_y), 1e-3);
@@ -116,7 +116,7 @@ TEST_F(Views, ThePanLockKeepsThePageColumn)
         bar.line_break = true;
     ComputeAllCodeExtents();
     ComputeLayoutStrips();
-    SetNumPagesPerRow(2, window_width - 50, window_height);
+    SetNumPagesPerRow(2, shell.window_width - 50, shell.window_height);
     camera.lpan_x = camera.target_lpan_x, camera.lpan_y = camera.target_lpan_y, camera.lzoom = camera.target_lzoom;
     camera.lock_lpan_x = true;
     // From the last strip of page 0, down goes to the first strip of page 2 (the same column).
@@ -128,44 +128,45 @@ TEST_F(Views, ThePanLockKeepsThePageColumn)
     HandleArrowKey(GLFW_KEY_DOWN);
     EXPECT_FLOAT_EQ(camera.target_lpan_x, x);
     // The wheel does not pan sideways while locked.
-    mouse_x = 0.5f, mouse_y = 0.1f;
+    mouse.x = 0.5f, mouse.y = 0.1f;
     HandleScroll(3, 0, Now());
     EXPECT_FLOAT_EQ(camera.target_lpan_x, x);
 }
 
 TEST_F(Views, TheSplitterHoldsTheEditorCollapsesAndClosesTheLayout)
 {
-    const int h = window_height, m = static_cast<int>(0.234375f * static_cast<float>(h));
-    unclamped_splitter_y = splitter_y;
-    DragSplitter(-(splitter_y - m - 10)); // to just above the least editor height
-    EXPECT_EQ(splitter_y, m + 10);
+    const int h = shell.window_height, m = static_cast<int>(0.234375f * static_cast<float>(h));
+    splitter.unclamped_y = splitter.y;
+    DragSplitter(-(splitter.y - m - 10)); // to just above the least editor height
+    EXPECT_EQ(splitter.y, m + 10);
     DragSplitter(-30); // below it: held at the least height
-    EXPECT_EQ(splitter_y, m);
-    EXPECT_FALSE(editor_pane_collapsed);
-    DragSplitter(-(unclamped_splitter_y - 30)); // further: collapsed
-    EXPECT_TRUE(editor_pane_collapsed);
-    EXPECT_EQ(splitter_y, 30);
+    EXPECT_EQ(splitter.y, m);
+    EXPECT_FALSE(splitter.editor_pane_collapsed);
+    DragSplitter(-(splitter.unclamped_y - 30)); // further: collapsed
+    EXPECT_TRUE(splitter.editor_pane_collapsed);
+    EXPECT_EQ(splitter.y, 30);
     DragSplitter(h); // to the top: the layout pane closes
-    EXPECT_EQ(splitter_y, h - 9);
-    EXPECT_FLOAT_EQ(splitter_frac, 1);
-    EXPECT_FALSE(editor_pane_collapsed);
+    EXPECT_EQ(splitter.y, h - 9);
+    EXPECT_FLOAT_EQ(splitter.frac, 1);
+    EXPECT_FALSE(splitter.editor_pane_collapsed);
     // E collapses and brings the editor back where it was.
-    splitter_frac = 0.5f, splitter_y = 384;
+    splitter.frac = 0.5f, splitter.y = 384;
     ToggleEditorPaneCollapsed();
-    EXPECT_EQ(splitter_y, 30);
+    EXPECT_EQ(splitter.y, 30);
     ToggleEditorPaneCollapsed();
-    EXPECT_EQ(splitter_y, 384);
+    EXPECT_EQ(splitter.y, 384);
     EXPECT_FLOAT_EQ(camera.ezoom, 74.13224f);
 }
 
 TEST_F(Views, ABurstOfWheelEventsStepsOncePerFifthOfASecond)
 {
     // Over the editor's scroll region (below the notes) the wheel changes the subdivision.
-    mouse_x = 0.5f;
-    const float y_minus_11 = (camera.epan_y + camera.ezoom / 2 + 11) / camera.ezoom * static_cast<float>(window_height);
-    mouse_y = (y_minus_11 + 60) / static_cast<float>(window_height);
+    mouse.x = 0.5f;
+    const float y_minus_11
+        = (camera.epan_y + camera.ezoom / 2 + 11) / camera.ezoom * static_cast<float>(shell.window_height);
+    mouse.y = (y_minus_11 + 60) / static_cast<float>(shell.window_height);
     editor.quant = 4;
-    const uint64_t t0 = Now() + 10 * freq;
+    const uint64_t t0 = Now() + 10 * kTicksPerSecond;
     for (int i = 0; i < 10; i++)
         HandleScroll(0, 1, t0 + static_cast<uint64_t>(i) * 10000000u); // 10 events in 0.1 s
     EXPECT_EQ(editor.quant, 3) << "one step for the whole burst";
@@ -209,21 +210,22 @@ TEST_F(Views, PlaybackStartsWhereAskedAndTheViewsComeBack)
 
 TEST_F(Views, TheLayoutFileKeepsTheWindowAndTheSplitter)
 {
-    window_x = 40, window_y = 60, window_width = 1100, window_height = 700;
-    splitter_frac = 0.6f;
-    max_frame_rate = 60;
+    shell.window_x = 40, shell.window_y = 60, shell.window_width = 1100, shell.window_height = 700;
+    splitter.frac = 0.6f;
+    shell.max_frame_rate = 60;
     const std::string text = LayoutText();
     EXPECT_NE(text.find("SplitterFraction = 0.6\n"), std::string::npos) << text;
-    window_x = window_y = 0, window_width = 1024, window_height = 768, splitter_frac = 0.5f, max_frame_rate = 120;
+    shell.window_x = shell.window_y = 0, shell.window_width = 1024, shell.window_height = 768, splitter.frac = 0.5f,
+    shell.max_frame_rate = 120;
     ASSERT_TRUE(LoadLayoutFromText(text));
-    EXPECT_EQ(window_x, 40);
-    EXPECT_EQ(window_height, 700);
-    EXPECT_FLOAT_EQ(splitter_frac, 0.6f);
-    EXPECT_EQ(max_frame_rate, 60);
+    EXPECT_EQ(shell.window_x, 40);
+    EXPECT_EQ(shell.window_height, 700);
+    EXPECT_FLOAT_EQ(splitter.frac, 0.6f);
+    EXPECT_EQ(shell.max_frame_rate, 60);
     // Hand-edited values stay usable.
     LoadLayoutFromText("[Layout]\nWindowWidth = -5\nSplitterFraction = 7\nMaximumFrameRate = 99999");
-    EXPECT_EQ(window_width, 320);
-    EXPECT_FLOAT_EQ(splitter_frac, 1);
-    EXPECT_EQ(max_frame_rate, 1000);
-    window_width = 1024, window_height = 768, splitter_frac = 0.5f, max_frame_rate = 120;
+    EXPECT_EQ(shell.window_width, 320);
+    EXPECT_FLOAT_EQ(splitter.frac, 1);
+    EXPECT_EQ(shell.max_frame_rate, 1000);
+    shell.window_width = 1024, shell.window_height = 768, splitter.frac = 0.5f, shell.max_frame_rate = 120;
 }

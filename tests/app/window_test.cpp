@@ -2,7 +2,7 @@
 // colours, a screenshot against the reference picture, and closing.
 #include <gtest/gtest.h> // before X11's macros
 
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "app/camera.h"
 #include "app/help_overlays.h"
 #include "app/input.h"
@@ -18,7 +18,7 @@
 #include "engrave/pane_geometry.h"
 #include "score/redraw.h"
 #include "score/document.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 
 #include <glad/gl.h>
@@ -68,7 +68,7 @@ Rgb At(const std::vector<unsigned char>& pixels, int w, int x, int y)
 std::string XTitle()
 {
     char* name = nullptr;
-    XFetchName(glfwGetX11Display(), glfwGetX11Window(glfw_window), &name);
+    XFetchName(glfwGetX11Display(), glfwGetX11Window(shell.window), &name);
     std::string title = name ? name : "";
     if (name) XFree(name);
     return title;
@@ -184,9 +184,10 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     char* argv[] = { arg0, psn, nullptr };
     UseTestClock();
     ASSERT_EQ(StartUp(2, argv), StartUpResult::Started);
-    ASSERT_NE(glfw_window, nullptr);
+    ASSERT_NE(shell.window, nullptr);
+    sound.WaitForSamplesToLoad(true); // the side panel's audio buttons as they stand once the samples are in
     EXPECT_EQ(XTitle(), "Ludra");
-    EXPECT_EQ(max_frame_rate, 120);
+    EXPECT_EQ(shell.max_frame_rate, 120);
 
     // The anti-aliasing passes: four in the editor's first frame after a reset, then one per frame; the
     // layout pane one per frame; none once 25 are done.
@@ -198,18 +199,18 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_EQ(lpass, 2);
     Frames(3);
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     ASSERT_EQ(w, 1024);
     ASSERT_EQ(h, 768);
-    EXPECT_EQ(splitter_y, 384);
+    EXPECT_EQ(splitter.y, 384);
 
     // No window manager runs under Xvfb, so the resize handler is called as the window library would.
-    framebuffer_size_callback(glfw_window, 0, 0);
-    EXPECT_EQ(old_w, 1024) << "a minimised window changes nothing";
-    framebuffer_size_callback(glfw_window, 1024, 30);
-    EXPECT_EQ(splitter_y, 21);
-    framebuffer_size_callback(glfw_window, 1024, 768);
-    EXPECT_EQ(splitter_y, 384);
+    framebuffer_size_callback(shell.window, 0, 0);
+    EXPECT_EQ(shell.old_w, 1024) << "a minimised window changes nothing";
+    framebuffer_size_callback(shell.window, 1024, 30);
+    EXPECT_EQ(splitter.y, 21);
+    framebuffer_size_callback(shell.window, 1024, 768);
+    EXPECT_EQ(splitter.y, 384);
 
     // While the start-up notice shows, and after it has faded (the clock moved on by the test).
     // "Ludra" in the notice lies at x 75..124, 29..40 pixels below the top.
@@ -236,10 +237,10 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_EQ(At(frame, w, 600, 100), (Rgb { 246, 246, 238 })) << "editor pane";
     EXPECT_EQ(At(frame, w, 600, 600), (Rgb { 246, 246, 238 })) << "layout pane: the first page";
     int staff_rows = 0; // the editor's endless staff
-    for (int y = 22; y < splitter_y - 8; y++)
+    for (int y = 22; y < splitter.y - 8; y++)
         staff_rows += At(frame, w, 600, y).r < 128;
     EXPECT_GE(staff_rows, 5);
-    EXPECT_EQ(At(frame, w, 500, splitter_y - 4), (Rgb { 221, 221, 204 })) << "splitter band";
+    EXPECT_EQ(At(frame, w, 500, splitter.y - 4), (Rgb { 221, 221, 204 })) << "splitter band";
     EXPECT_EQ(At(frame, w, 600, 10), (Rgb { 220, 220, 220 })) << "status line";
     EXPECT_EQ(At(frame, w, 900, 21), (Rgb { 88, 88, 81 })) << "status line rule";
     int dark = 0; // "Ready" in black at (6, 6)
@@ -252,16 +253,16 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     ExpectMatchesReference(frame, w, h, "empty-window.png");
 
     // Closing: the flag ends the loop; shutdown releases everything.
-    glfwSetWindowShouldClose(glfw_window, GLFW_TRUE);
+    glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
     int frames = 0;
-    while (!glfwWindowShouldClose(glfw_window) && frames < 10) {
+    while (!glfwWindowShouldClose(shell.window) && frames < 10) {
         main_loop();
         glfwPollEvents();
         frames++;
     }
     EXPECT_EQ(frames, 0);
     ShutDown();
-    EXPECT_EQ(glfw_window, nullptr);
+    EXPECT_EQ(shell.window, nullptr);
     now_source = nullptr;
 }
 
@@ -275,8 +276,8 @@ void RecordingWait(uint64_t timeout_ns)
     waits.push_back(timeout_ns);
     if (timeout_ns == kNoFrameDeadline && keys_to_deliver > 0) {
         keys_to_deliver--;
-        key_callback(glfw_window, GLFW_KEY_F2, 0, GLFW_PRESS, 0); // the help overlays
-        key_callback(glfw_window, GLFW_KEY_F2, 0, GLFW_RELEASE, 0);
+        key_callback(shell.window, GLFW_KEY_F2, 0, GLFW_PRESS, 0); // the help overlays
+        key_callback(shell.window, GLFW_KEY_F2, 0, GLFW_RELEASE, 0);
     }
 }
 } // namespace
@@ -288,7 +289,7 @@ TEST(Window, AnIdleLoopSleepsUntilAKeyWakesIt)
     UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     ClockAt(4); // past the start-up notice
     Frames(30); // the anti-aliasing passes of both panes
     sound.WaitForSamplesToLoad(true); // frames run while they load
@@ -309,7 +310,7 @@ TEST(Window, AnIdleLoopSleepsUntilAKeyWakesIt)
     ASSERT_EQ(keys_to_deliver, 0) << "the loop never asked to sleep until input";
     for (size_t i = 0; i + 1 < waits.size(); i++)
         EXPECT_EQ(waits[i], 0u) << "before it sleeps, the loop only handles what arrived";
-    EXPECT_TRUE(draw_help_overlays) << "the key was handled";
+    EXPECT_TRUE(toolbar.draw_help_overlays) << "the key was handled";
     const std::vector<unsigned char> frame = ReadFrame(w, h);
     int paper = 0; // the labels' paper
     for (int y = 0; y < h; y++)
@@ -321,7 +322,7 @@ TEST(Window, AnIdleLoopSleepsUntilAKeyWakesIt)
     waits.clear();
     WaitForInputOrDeadline();
     EXPECT_EQ(waits, std::vector<uint64_t> { kNoFrameDeadline }) << "one frame, then asleep again";
-    draw_help_overlays = false;
+    toolbar.draw_help_overlays = false;
     wait_for_events = real_wait;
     now_source = nullptr;
     ShutDown();
@@ -367,8 +368,9 @@ TEST(Accumulation, TestSheetThroughAllPasses)
     char* argv[] = { arg0, nullptr };
     UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    sound.WaitForSamplesToLoad(true); // the side panel's audio buttons as they stand once the samples are in
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     const float pan_x = 29 / (static_cast<float>(w - 50) / h), pan_y = -8, zoom = 48; // 16 pixels per unit
     auto fill = [&] {
         const float a = static_cast<float>(w - 50) / h;
@@ -451,9 +453,10 @@ TEST(Window, EditorPaneShowsTheScore)
     char* argv[] = { arg0, nullptr };
     UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    sound.WaitForSamplesToLoad(true); // the side panel's audio buttons as they stand once the samples are in
     PutGroove();
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     // Centre the view on the end of the third bar, where the triplets, the split cell and the ornaments are.
     const float centre = ComputeFullBarWidth(0) + ComputeFullBarWidth(1) + ComputeFullBarWidth(2);
     camera.epan_x = camera.target_epan_x = centre / (static_cast<float>(w - 50) / h);
@@ -473,16 +476,17 @@ TEST(Window, PreferencesDialogShowsItsPages)
     char* argv[] = { arg0, nullptr };
     UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    sound.WaitForSamplesToLoad(true); // the side panel's audio buttons as they stand once the samples are in
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     ClockAt(4);
-    prefs_page = 3;
+    prefs_dialog.page = 3;
     DoPreferences();
     Frames(2);
     ClockAt(4.5); // past the opening animation
     ResetDialogInput(); // wherever the pointer of the display is, not over the dialog
     Frames(3);
-    EXPECT_TRUE(show_preferences);
+    EXPECT_TRUE(shell.show_preferences);
     const std::vector<unsigned char> frame = ReadFrame(w, h);
     // The first tab has the keyboard focus; the key grid's blue cells are drawn.
     int blue = 0;
@@ -496,9 +500,9 @@ TEST(Window, PreferencesDialogShowsItsPages)
     CloseDialog();
     ClockAt(5);
     Frames(2);
-    EXPECT_FALSE(show_preferences);
+    EXPECT_FALSE(shell.show_preferences);
     now_source = nullptr;
-    prefs_page = 0;
+    prefs_dialog.page = 0;
     ShutDown();
 }
 
@@ -510,9 +514,10 @@ TEST(Window, ManualPictures)
     char* argv[] = { arg0, nullptr };
     UseTestClock();
     ASSERT_EQ(StartUp(1, argv), StartUpResult::Started);
+    sound.WaitForSamplesToLoad(true); // the side panel's audio buttons as they stand once the samples are in
     PutGroove();
     int w = 0, h = 0;
-    glfwGetFramebufferSize(glfw_window, &w, &h);
+    glfwGetFramebufferSize(shell.window, &w, &h);
     ClockAt(4);
     const auto count = [&](const std::vector<unsigned char>& frame, Rgb colour) {
         int n = 0;
@@ -525,13 +530,13 @@ TEST(Window, ManualPictures)
     };
 
     // F2: the labels over the window.
-    draw_help_overlays = true;
+    toolbar.draw_help_overlays = true;
     RequestRedraw(kBothPanes);
     Frames(30);
     const std::vector<unsigned char> help = ReadFrame(w, h);
     EXPECT_GT(count(help, { 255, 246, 200 }), 20000) << "the labels' paper";
     WritePicture(help, w, h, "manual-help.png");
-    draw_help_overlays = false;
+    toolbar.draw_help_overlays = false;
 
     // Close lines: the editor zoomed in until every line and space can carry its drum's name.
     camera.ezoom = 26;

@@ -2,7 +2,7 @@
 // preferences, the glyphs loaded, the editor camera placed for the editor pane.
 #pragma once
 
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "engrave/codes.h"
@@ -11,9 +11,9 @@ inline void SetUpWindowlessShell()
 {
     SetDefaultPrefs();
     codes.LoadGlyphs();
-    window_width = 1024, window_height = 768, splitter_y = 384;
-    splitter_frac = 0.5f;
-    editor_pane_collapsed = false;
+    shell.window_width = 1024, shell.window_height = 768, splitter.y = 384;
+    splitter.frac = 0.5f;
+    splitter.editor_pane_collapsed = false;
     SetEditorZoomFromSplitter();
-    CenterEditorVertically(window_height);
+    CenterEditorVertically(shell.window_height);
 }

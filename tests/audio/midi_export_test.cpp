@@ -7,7 +7,7 @@
 #include "engrave/codes.h"
 #include "score/gm_drums.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 
 #include "tests/common/marks_fixture.h"
 

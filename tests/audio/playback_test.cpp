@@ -7,7 +7,7 @@
 #include "audio/audio_export.h"
 #include "platform/scripted.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>
@@ -327,7 +327,7 @@ TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)
     polls = 0;
     ASSERT_TRUE(ExportWav(
         path.c_str(), [](int) {}, [] { return ++polls > 0; }));
-    EXPECT_TRUE(export_wav_cancelled);
+    EXPECT_EQ(polls, 1) << "the first poll that says so ends the render";
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uint32_t data;
@@ -340,23 +340,4 @@ TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)
     EXPECT_FALSE(ExportWav(
         missing.c_str(), [](int) {}, [] { return false; }));
     EXPECT_EQ(std::fopen(missing.c_str(), "rb"), nullptr);
-}
-
-// The window's title shows the export's progress under the name of its format.
-TEST_F(Playback, TheExportsTitleNamesItsFormat)
-{
-    MakeBars({ { 0, false, false } });
-    ComputePlaybackBarSequence();
-    static std::vector<std::string> titles;
-    titles.clear();
-    window_title_sink = [](const char* t) { titles.push_back(t); };
-    ExportCallbacks callbacks;
-    callbacks.should_abort = [] { return false; };
-    std::string error;
-    const std::string path = scripted::TempHome() + "/title.mp3";
-    EXPECT_TRUE(ExportAudio(path.c_str(), AudioFileType::Mp3, callbacks, nullptr, &error)) << error;
-    window_title_sink = nullptr;
-    ASSERT_GE(titles.size(), 2u);
-    EXPECT_EQ(titles.front().rfind("Exporting MP3: ", 0), 0u) << titles.front();
-    EXPECT_EQ(titles.back().find("Exporting"), std::string::npos) << "the document's title again";
 }

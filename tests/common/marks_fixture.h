@@ -4,7 +4,7 @@
 // two-bar repeat of 4-5: played as 0 1 0 1 1 3 4 5 4 5.
 #pragma once
 
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/codes.h"
 #include "score/score.h"
 

@@ -3,7 +3,7 @@
 #include "engrave/buffer_dump.h"
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "engrave/codes.h"
 #include "engrave/editor_pane.h"
 #include "engrave/layout_pane.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engrave/notation_key.h"
 #include "engrave/codes.h"
 #include "score/score.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "platform/scripted.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "tests/common/pictures.h"
 #include "tests/common/run_command.h"

@@ -3,8 +3,8 @@
 #include "engrave/notation_key.h"
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
-#include "app/edit.h"
-#include "app/settings.h"
+#include "editing/edit.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "import/tab_parser.h"
 

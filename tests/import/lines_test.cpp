@@ -1,6 +1,6 @@
 // Line analysis and conversion: systems, bars and bar blocks; time counts, widths, symbols, repeats and
 // endings; drum mapping and song information.
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
 #include "import/tab_parser.h"

@@ -2,11 +2,11 @@
 // (often damaged) snapshots.
 #pragma once
 
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "score/bytes.h"
 #include "engrave/codes.h"
 #include "score/document.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 

@@ -1,7 +1,7 @@
 // Documents: field-by-field round trips, version 0, refused magics, damaged files that leave the open
 // document alone, and saves that never destroy the previous file.
 #include "document_fixture.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include "engrave/notation_key.h"

@@ -1,7 +1,7 @@
 // The score model: tempo, bars and cells, note bits, volume and openness classes, default settings.
 #include "score/score.h"
 #include "engrave/codes.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "engrave/page_layout.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The undo history: its depth and memory budget, dropping redo entries, the saved state derived from the
 // history and the settings, and the title's asterisk.
 #include "document_fixture.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include <gtest/gtest.h>

@@ -42,10 +42,10 @@ protected:
         imgui::mouse_button = 0;
         imgui::hot_id = imgui::active_id = 0;
         InstallWidgetHints();
-        status_text[0] = 0;
-        shortcut_icon = 0;
-        shortcut_key = 0;
-        status_disabled = false;
+        status_line.text[0] = 0;
+        status_line.shortcut_icon = 0;
+        status_line.shortcut_key = 0;
+        status_line.disabled = false;
     }
     void TearDown() override { imgui::painter = {}; }
 
@@ -141,8 +141,8 @@ TEST_F(Widgets, DisabledButtonShowsGreyedHintAndNeverClicks)
     EXPECT_FALSE(ButtonFrame(105, 105, true, true));
     EXPECT_EQ(imgui::active_id, -1); // the press belongs to no widget
     EXPECT_FALSE(ButtonFrame(105, 105, false, true));
-    EXPECT_STREQ(status_text, "Insert empty bar after this bar");
-    EXPECT_TRUE(status_disabled);
+    EXPECT_STREQ(status_line.text, "Insert empty bar after this bar");
+    EXPECT_TRUE(status_line.disabled);
     EXPECT_FLOAT_EQ(drawn.alphas.back(), 0.3f);
 }
 
@@ -221,7 +221,7 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
         int icon_cap;
         char key;
     };
-    allow_esc_to_exit = true;
+    shell.allow_esc_to_exit = true;
     autoscroll.store(true);
     const Case cases[] = {
         { icon_quant_5, false, false, "Quantize to sixteenth note triplets", 0, '6' },
@@ -238,30 +238,30 @@ TEST_F(Widgets, HintsNameTheControlAndItsKey)
         { icon_undo_disabled, true, true, "Undo", icon_blank_key_ctrl, 'Z' },
     };
     for (const Case& c : cases) {
-        shortcut_icon = 99, shortcut_key = '?';
+        status_line.shortcut_icon = 99, status_line.shortcut_key = '?';
         if (c.side_panel)
             WriteSidePanelHint(c.icon, c.disabled);
         else
             WriteButtonHint(c.icon, c.disabled);
-        EXPECT_STREQ(status_text, c.text);
-        EXPECT_EQ(shortcut_icon, c.icon_cap) << c.text;
-        EXPECT_EQ(shortcut_key, c.key) << c.text;
-        EXPECT_EQ(status_disabled, c.disabled) << c.text;
+        EXPECT_STREQ(status_line.text, c.text);
+        EXPECT_EQ(status_line.shortcut_icon, c.icon_cap) << c.text;
+        EXPECT_EQ(status_line.shortcut_key, c.key) << c.text;
+        EXPECT_EQ(status_line.disabled, c.disabled) << c.text;
     }
-    allow_esc_to_exit = false;
+    shell.allow_esc_to_exit = false;
     autoscroll.store(false);
     WriteButtonHint(icon_stop, false);
-    EXPECT_EQ(shortcut_key, 'P');
+    EXPECT_EQ(status_line.shortcut_key, 'P');
     // The undo hint names the change it would undo.
     ResetUndo();
     AddUndoState("insert bar");
     WriteSidePanelHint(icon_undo, false);
-    EXPECT_STREQ(status_text, "Undo insert bar");
+    EXPECT_STREQ(status_line.text, "Undo insert bar");
     ResetUndo();
     // Decorations write nothing.
-    std::strcpy(status_text, "kept");
+    std::strcpy(status_line.text, "kept");
     WriteButtonHint(icon_arrow_to_layout, false);
-    EXPECT_STREQ(status_text, "kept");
+    EXPECT_STREQ(status_line.text, "kept");
 }
 
 TEST_F(Widgets, AFrameOfWidgetsAllocatesNothing)
@@ -289,7 +289,7 @@ TEST_F(Widgets, AFrameOfWidgetsAllocatesNothing)
     }
     count_allocations = false;
     EXPECT_EQ(allocations, 0);
-    EXPECT_STREQ(status_text, "Insert empty bar after this bar");
+    EXPECT_STREQ(status_line.text, "Insert empty bar after this bar");
     ResetUndo();
 }
 

@@ -1,5 +1,5 @@
 // The table of file formats and what follows from it (see file_formats.h).
-#include "app/file_formats.h"
+#include "editing/file_formats.h"
 
 #include "engrave/layout_pane.h"
 #include "engrave/musicxml_export.h"

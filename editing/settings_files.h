@@ -8,9 +8,6 @@
 #include <array>
 #include <string>
 
-// Globals — main thread. The drum sample folder of every sample key ("<default>", a path, or empty).
-extern std::array<std::string, kNumSampleKeys> samples_folder_names;
-
 // The file's text for the current preferences, and writing it (through a temporary file).
 std::string PrefsText();
 bool SavePrefs();

@@ -1,9 +1,9 @@
 // The recovery copy of unsaved work (see recovery.h). The frame calls RecoveryStep; the document's owner
 // deletes the copy on save and when another document replaces the open one; CleanUp deletes it on a clean
 // close; start-up calls OfferRecovery. Main thread only.
-#include "app/recovery.h"
+#include "editing/recovery.h"
 
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/replacing_file.h"

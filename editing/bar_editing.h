@@ -7,10 +7,8 @@
 
 #include "score/score.h"
 
-// Globals — main thread. The bar clipboard (empty: no quarter notes) and the bar being resized.
+// Globals — main thread. The bar clipboard (empty: no quarter notes); it survives New and Open.
 extern Bar sel_layout_bar;
-extern int resize_bar_idx;
-extern float initial_editor_width;
 
 void InsertBar(int i, bool duplicate);
 void RemoveBar(int i);

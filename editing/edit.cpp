@@ -1,10 +1,10 @@
 // The edit protocol and the open document's owner (see edit.h for the steps of each scope).
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "engrave/codes.h"
 
 #include "audio/playback.h"
-#include "app/recovery.h"
-#include "app/settings.h"
+#include "editing/recovery.h"
+#include "editing/settings.h"
 #include "audio/sound.h"
 #include "engrave/annotations.h"
 #include "engrave/notation_key.h"

@@ -1,15 +1,13 @@
 // Bar operations with their guards and undo labels.
-#include "app/bar_editing.h"
+#include "editing/bar_editing.h"
 #include "engrave/codes.h"
 
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "audio/playback.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
 Bar sel_layout_bar;
-int resize_bar_idx = -1;
-float initial_editor_width;
 
 namespace {
 

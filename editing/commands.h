@@ -1,7 +1,21 @@
-// Commands of the shell that ask the user: unsaved changes, saving under a new name, importing a tab.
+// The document commands: new, open, save, import, export, undo and redo, with their questions, choosers
+// and messages. No window: what the window adds goes through window_hooks.
 #pragma once
 
 #include <string>
+
+// What the window does for the commands. The window sets these when it starts (app/shell.cpp); null
+// without a window (ludra-convert, tests of the editing side alone).
+struct WindowHooks {
+    void (*show_document)() = nullptr; // another document is shown: the cameras go to its beginning
+    void (*status_message)(const char* text) = nullptr; // a command's result for the status line
+    void (*finish_text_edit)() = nullptr; // the text typed into a text block ends (before undo and redo)
+    void (*close_window)() = nullptr; // the window closes after this frame
+};
+extern WindowHooks window_hooks;
+
+// Resets to a new empty document; false when the user cancelled at the unsaved-changes question.
+bool DoNewFile();
 
 // Asks whether to save unsaved changes; true means that the calling command is to be cancelled.
 bool HandleUnsavedChanges();
@@ -24,7 +38,10 @@ std::string SuggestedPath(const char* extension);
 void DoExportPdfCommand();
 // The PDF chooser and export alone: the path written and its pages; false when cancelled or failed.
 bool DoExportPdf(std::string* written = nullptr, int* pages = nullptr, const std::string& suggested = "");
+// Audio: the progress in the window's title; Escape ends the render early (the file is kept, shorter).
 void DoExportAudioCommand();
+// Whether Escape ended the last audio export, once: that press must not also close the window.
+bool TakeExportEscape();
 // MusicXML (.musicxml, .mxl) or MIDI (.mid), by the type chosen; MIDI humanised as the preference says.
 void DoExportScoreCommand();
 

@@ -32,7 +32,7 @@ struct ReadResult {
 struct WriteOptions {
     MidiExportOptions midi;
     PagePictureOptions picture;
-    ExportCallbacks audio; // progress and abort of an audio render (null: the window's title and Escape)
+    ExportCallbacks audio; // progress and abort of an audio render (null: none)
 };
 
 // What a writer wrote: the files (pictures: one per page) and, where it applies, the pages or the length.

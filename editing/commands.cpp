@@ -1,34 +1,63 @@
-// The commands that ask the user something: the unsaved-changes question, "save as" and the tab import.
-#include "app/commands.h"
-#include "engrave/pane_geometry.h"
+// The document commands: new, open, save, import, export, undo and redo, with their questions, choosers
+// and messages. The window's part (its cameras, the status line, the text being typed) goes through
+// window_hooks.
+#include "editing/commands.h"
 #include "engrave/codes.h"
 
-#include "app/annotation_editing.h"
-#include "app/edit.h"
+#include "editing/edit.h"
 #include "platform/messages.h"
-#include "app/shell.h"
-#include "app/status_line.h"
-#include "app/file_formats.h"
+#include "editing/file_formats.h"
 #include "engrave/layout_pane.h"
-#include "app/views.h"
 #include "audio/playback.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
 #include "score/document.h"
-#include "app/settings.h"
+#include "editing/settings.h"
 #include "score/undo.h"
 #include "import/tab_parser.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
+#include <cstdarg>
 #include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+WindowHooks window_hooks;
+
+namespace {
+
+// The window's part of showing another document: its cameras start at the beginning.
+void ShowDocument()
+{
+    if (window_hooks.show_document) window_hooks.show_document();
+}
+
+// A command's result in the status line.
+__attribute__((format(printf, 1, 2))) void Say(const char* format, ...)
+{
+    if (!window_hooks.status_message) return;
+    char text[1200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    window_hooks.status_message(text);
+}
+
+} // namespace
+
+bool DoNewFile()
+{
+    if (playing.load()) StopPlaying();
+    if (HandleUnsavedChanges()) return false;
+    OpenDocument(NewDocument(), "", DocumentOrigin::New);
+    ShowDocument();
+    color_sticks = false;
+    return true;
+}
 
 bool HandleUnsavedChanges()
 {
@@ -90,7 +119,7 @@ std::string WriteImportReport(
 {
     const std::string beside = imported + suffix;
     if (WriteAnnotatedLog(beside, lines, error)) return beside;
-    const std::string fallback = std::string(log_folder) + "/" + FileName(imported) + suffix;
+    const std::string fallback = std::string(user_prefs.log_folder) + "/" + FileName(imported) + suffix;
     if (fallback != beside && WriteAnnotatedLog(fallback, lines, error)) return fallback;
     return "";
 }
@@ -101,7 +130,7 @@ void ShowImportSummary(std::string text, const std::string& remap_report, const 
 {
     if (!remap_report.empty()) text += "\n\n" + remap_report;
     std::string report;
-    if (!save_log_file) {
+    if (!user_prefs.save_log_file) {
         text += "\n\n";
         text += msg::kImportReportOff;
     } else if (!lines.empty()) {
@@ -141,9 +170,8 @@ void ImportFile(const std::string& path)
         return;
     }
     OpenDocument(std::move(result.document), "", DocumentOrigin::Import);
-    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-    ShowFirstEditorBar(PaneWidth(window_width), window_height);
-    ShowStatusMessage("%s", result.summary.c_str());
+    ShowDocument();
+    Say("%s", result.summary.c_str());
     ShowImportSummary(result.summary, result.remap_report, result.report_lines, path, result.report_suffix);
 }
 
@@ -155,8 +183,7 @@ void OpenOrImportFile(const std::string& path)
         return;
     }
     if (OpenDrxFile(path.c_str())) {
-        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+        ShowDocument();
     }
 }
 
@@ -170,6 +197,25 @@ void DoImportTab()
 }
 
 namespace {
+
+const FileFormat* exporting_format; // the format an export in progress writes (its progress names it)
+bool escape_aborted_export; // Escape ended the last audio export: the same press must not close the window
+
+// An audio export's progress in the window's title, "Exporting MP3: 40%".
+void ShowExportProgress(int percent)
+{
+    if (!window_title_sink || !exporting_format) return;
+    char title[96];
+    std::snprintf(title, sizeof title, msg::kExportingAudio, exporting_format->name, percent);
+    window_title_sink(title);
+}
+
+bool EscapeAbortsExport()
+{
+    if (!MacIsEscPressed()) return false;
+    escape_aborted_export = true;
+    return true;
+}
 
 // Asks for a file of one of the group's formats (the suggested one first) and writes the open document to
 // it: the format its name's extension says, else the type chosen. A failure is shown; false then and when
@@ -191,7 +237,11 @@ bool Export(WriteGroup group, const char* title, const char* message, const std:
     if (!format || format->group != group)
         format = formats[static_cast<size_t>(std::clamp(chosen, 0, static_cast<int>(formats.size()) - 1))];
     std::string error;
-    if (!format->write(path->c_str(), options, result, &error)) {
+    exporting_format = format;
+    const bool written = format->write(path->c_str(), options, result, &error);
+    exporting_format = nullptr;
+    UpdateWindowTitle(); // the document's title again after the progress
+    if (!written) {
         MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
         return false;
     }
@@ -215,7 +265,7 @@ void DoExportPdfCommand()
     std::string path;
     int pages = 0;
     if (DoExportPdf(&path, &pages, SuggestedPath("pdf")))
-        ShowStatusMessage(msg::kExportedPdf, FileName(path).c_str(), pages, pages == 1 ? "" : "s");
+        Say(msg::kExportedPdf, FileName(path).c_str(), pages, pages == 1 ? "" : "s");
 }
 
 void DoExportAudioCommand()
@@ -223,24 +273,29 @@ void DoExportAudioCommand()
     if (playing.load()) StopPlaying();
     std::string path;
     WriteResult result;
-    if (!Export(WriteGroup::Audio, "Export audio", msg::kChooseAudioExport, SuggestedPath("wav"), {}, &path, &result))
+    WriteOptions options;
+    options.audio.progress = ShowExportProgress;
+    options.audio.should_abort = EscapeAbortsExport;
+    escape_aborted_export = false;
+    if (!Export(
+            WriteGroup::Audio, "Export audio", msg::kChooseAudioExport, SuggestedPath("wav"), options, &path, &result))
         return;
     const int s = static_cast<int>(result.seconds + 0.5);
-    ShowStatusMessage(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
+    Say(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
 }
 
 void DoExportScoreCommand()
 {
     if (playing.load()) StopPlaying();
     WriteOptions options;
-    options.midi.humanise = humanise_exported_midi;
+    options.midi.humanise = user_prefs.humanise_exported_midi;
     options.midi.seed = std::random_device()(); // a new variation for every export
     std::string path;
     WriteResult result;
     if (!Export(WriteGroup::Score, "Export score", msg::kChooseScoreExport, SuggestedPath("musicxml"), options, &path,
             &result))
         return;
-    ShowStatusMessage(msg::kExportedScore, FileName(path).c_str());
+    Say(msg::kExportedScore, FileName(path).c_str());
 }
 
 void DoOpenFile()
@@ -250,8 +305,7 @@ void DoOpenFile()
     std::string path;
     if (!MacOpenFileDialog("Open", msg::kChooseDrx, { "drx" }, false, path)) return;
     if (OpenDrxFile(path.c_str())) {
-        ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-        ShowFirstEditorBar(PaneWidth(window_width), window_height);
+        ShowDocument();
     }
 }
 
@@ -265,19 +319,19 @@ void DoSave()
 
 void DoUndo()
 {
-    FinishAnnotationEdit();
+    if (window_hooks.finish_text_edit) window_hooks.finish_text_edit();
     if (undo_head > 0) StepHistory(true);
 }
 
 void DoRedo()
 {
-    FinishAnnotationEdit();
+    if (window_hooks.finish_text_edit) window_hooks.finish_text_edit();
     if (undo_head < undo_tip) StepHistory(false);
 }
 
 void DoExit()
 {
-    if (!HandleUnsavedChanges() && glfw_window) glfwSetWindowShouldClose(glfw_window, GLFW_TRUE);
+    if (!HandleUnsavedChanges() && window_hooks.close_window) window_hooks.close_window();
 }
 
 void DoRandomScore()
@@ -324,6 +378,12 @@ void DoRandomScore()
             out[b + 1 + std::rand() % 3].end_repeat = true;
         }
     OpenDocument(std::move(doc), "", DocumentOrigin::New);
-    ResetLayoutCamera(false, PaneWidth(window_width), window_height);
-    ShowFirstEditorBar(PaneWidth(window_width), window_height);
+    ShowDocument();
+}
+
+bool TakeExportEscape()
+{
+    const bool taken = escape_aborted_export;
+    escape_aborted_export = false;
+    return taken;
 }
