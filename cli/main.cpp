@@ -195,13 +195,10 @@ int Write(const FileFormat& format, const char* path, WriteOptions options)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The commands that are not conversions (--version, --help, --dump-editor, --dump-pages, --info,
+// --thumbnail): their exit status, or -1 when the arguments ask for a conversion.
+int RunCommand(int argc, char** argv)
 {
-    // Under a file-size limit a write then fails with "File too large" and the usual failure path runs
-    // (message, temporary file removed) instead of the signal ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("ludra-convert %s\n", LUDRA_VERSION);
         return 0;
@@ -226,7 +223,6 @@ int main(int argc, char** argv)
         std::fputs(DocumentInfoJson(doc).c_str(), stdout);
         return 0;
     }
-    // INPUT OUTPUT, with --log FILE anywhere for a tab import.
     if (argc >= 2 && std::strcmp(argv[1], "--thumbnail") == 0) {
         char* end = nullptr;
         const long size = argc == 5 ? std::strtol(argv[2], &end, 10) : 0;
@@ -238,23 +234,33 @@ int main(int argc, char** argv)
         if (!WriteThumbnail(argv[4], static_cast<int>(size), &error)) return Failure(argv[4], error, "cannot write");
         return 0;
     }
+    return -1;
+}
+
+// A conversion's arguments: INPUT OUTPUT with options anywhere.
+struct Conversion {
     std::vector<const char*> files;
     const char* log_path = nullptr;
     WriteOptions options;
-    MidiExportOptions& midi = options.midi;
     bool humanize_given = false;
-    PagePictureOptions& picture = options.picture;
     bool picture_options = false;
+};
+
+// Reads the options; a usage error's exit status, or 0.
+int ParseConversion(int argc, char** argv, Conversion& c)
+{
+    MidiExportOptions& midi = c.options.midi;
+    PagePictureOptions& picture = c.options.picture;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--log") == 0) {
             if (i + 1 >= argc) return UsageError("--log takes a file");
-            log_path = argv[++i];
+            c.log_path = argv[++i];
         } else if (std::strcmp(argv[i], "--humanize") == 0) {
             char* end = nullptr;
             if (i + 1 >= argc) return UsageError("--humanize takes a seed");
             const unsigned long seed = std::strtoul(argv[++i], &end, 10);
             if (!*argv[i] || *end || seed > 0xFFFFFFFFul) return UsageError("--humanize takes a number as its seed");
-            midi.humanise = humanize_given = true;
+            midi.humanise = c.humanize_given = true;
             midi.seed = static_cast<uint32_t>(seed);
         } else if (std::strcmp(argv[i], "--page") == 0 || std::strcmp(argv[i], "--dpi") == 0
             || std::strcmp(argv[i], "--width") == 0) {
@@ -265,50 +271,69 @@ int main(int argc, char** argv)
             if (option == "--page") picture.page = static_cast<int>(value);
             if (option == "--dpi") picture.dpi = value;
             if (option == "--width") picture.width = static_cast<int>(value);
-            picture_options = true;
+            c.picture_options = true;
         } else if (std::strcmp(argv[i], "--crop") == 0) {
-            picture.crop = picture_options = true;
+            picture.crop = c.picture_options = true;
         } else if (std::strcmp(argv[i], "--svg-text") == 0) {
             picture.svg_text = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
-            files.push_back(argv[i]);
+            c.files.push_back(argv[i]);
         }
     }
-    if (files.size() != 2) return UsageError("expected an input and an output file");
-    argv[1] = const_cast<char*>(files[0]);
-    argv[2] = const_cast<char*>(files[1]);
+    if (c.files.size() != 2) return UsageError("expected an input and an output file");
+    return 0;
+}
 
+// Checks the formats and the options against them, then reads and writes.
+int Convert(const Conversion& c)
+{
+    const char* input = c.files[0];
+    const char* output = c.files[1];
     struct stat input_stat;
-    if (stat(argv[1], &input_stat) == 0 && S_ISDIR(input_stat.st_mode))
-        return Failure(argv[1], "it is a folder, not a document");
-    const FileFormat* in = FormatOfPath(argv[1]);
-    const FileFormat* out = FormatOfPath(argv[2]);
-    if (log_path && in && !in->reading_name) return UsageError("--log is for tab and MIDI imports");
+    if (stat(input, &input_stat) == 0 && S_ISDIR(input_stat.st_mode))
+        return Failure(input, "it is a folder, not a document");
+    const FileFormat* in = FormatOfPath(input);
+    const FileFormat* out = FormatOfPath(output);
+    if (c.log_path && in && !in->reading_name) return UsageError("--log is for tab and MIDI imports");
     if (!in || !in->read)
         return UsageError(
-            ("cannot read \"" + std::string(argv[1]) + "\": use a " + ReadableExtensionList() + " file").c_str());
+            ("cannot read \"" + std::string(input) + "\": use a " + ReadableExtensionList() + " file").c_str());
     if (!out || !out->write)
         return UsageError(
-            ("cannot write \"" + std::string(argv[2]) + "\": use a " + WritableExtensionList() + " file").c_str());
-    if (picture_options && !(out->flags & kTakesPictureOptions))
+            ("cannot write \"" + std::string(output) + "\": use a " + WritableExtensionList() + " file").c_str());
+    if (c.picture_options && !(out->flags & kTakesPictureOptions))
         return UsageError("--page, --dpi, --width and --crop are for .png and .svg output");
-    if (picture.svg_text && !(out->flags & kTakesSvgText)) return UsageError("--svg-text is for .svg output");
-    if (humanize_given && !(out->flags & kTakesHumanize)) return UsageError("--humanize is for MIDI output");
-    if (FILE* f = std::fopen(argv[1], "rb")) {
+    if (c.options.picture.svg_text && !(out->flags & kTakesSvgText)) return UsageError("--svg-text is for .svg output");
+    if (c.humanize_given && !(out->flags & kTakesHumanize)) return UsageError("--humanize is for MIDI output");
+    if (FILE* f = std::fopen(input, "rb")) {
         std::fclose(f);
     } else {
-        return Failure(argv[1], std::strerror(errno));
+        return Failure(input, std::strerror(errno));
     }
     if (in->group == WriteGroup::Document && out->group == WriteGroup::Document) {
         // A copy needs no engraving: the document read is the document written.
         Document doc;
         std::string error;
-        if (!ReadDrxFile(argv[1], doc, &error)) return Failure(argv[1], error);
-        if (!WriteDrxFile(doc, argv[2], &error)) return Failure(argv[2], error, "cannot write");
+        if (!ReadDrxFile(input, doc, &error)) return Failure(input, error);
+        if (!WriteDrxFile(doc, output, &error)) return Failure(output, error, "cannot write");
         return 0;
     }
-    if (const int status = Read(*in, argv[1], log_path)) return status;
-    return Write(*out, argv[2], options);
+    if (const int status = Read(*in, input, c.log_path)) return status;
+    return Write(*out, output, c.options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Under a file-size limit a write then fails with "File too large" and the usual failure path runs
+    // (message, temporary file removed) instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int status = RunCommand(argc, argv);
+    if (status >= 0) return status;
+    Conversion conversion;
+    if (const int usage = ParseConversion(argc, argv, conversion)) return usage;
+    return Convert(conversion);
 }
