@@ -287,22 +287,15 @@ bool VolumeSlider(int id, int x, int y, int& value)
     return changed;
 }
 
-// The widgets over a document setting: they work on a copy, and a change goes in as an edit.
-bool SettingCheckBox(int id, int x, int y, bool& setting)
+// A widget over a preference's value. Over a document setting it works on a copy, and a change goes in
+// as an edit.
+template <typename T, typename Widget> bool ValueWidget(const Preference& p, T& value, Widget widget)
 {
-    bool value = setting;
-    if (!CheckBox(id, x, y, value)) return false;
+    if (!p.InDocument()) return widget(value);
+    T copy = value;
+    if (!widget(copy)) return false;
     ScopedEdit e(EditScope::Settings);
-    setting = value;
-    return true;
-}
-
-bool SettingVolumeSlider(int id, int x, int y, int32_t& setting)
-{
-    int value = setting;
-    if (!VolumeSlider(id, x, y, value)) return false;
-    ScopedEdit e(EditScope::Settings);
-    setting = value;
+    value = copy;
     return true;
 }
 
@@ -343,10 +336,10 @@ void DrawRow(const Preference& p, int id, int x, int y)
     bool changed = false;
     switch (p.type) {
     case PrefType::Bool:
-        changed = p.InDocument() ? SettingCheckBox(id, bx, by, p.AsBool()) : CheckBox(id, bx, by, p.AsBool());
+        changed = ValueWidget(p, p.AsBool(), [&](bool& v) { return CheckBox(id, bx, by, v); });
         break;
     case PrefType::Percent:
-        changed = p.InDocument() ? SettingVolumeSlider(id, bx, by, p.AsInt()) : VolumeSlider(id, bx, by, p.AsInt());
+        changed = ValueWidget(p, p.AsInt(), [&](int& v) { return VolumeSlider(id, bx, by, v); });
         break;
     case PrefType::Text:
         if (p.browse_prompt && ui().DoButton(id + 1, bx + 343, by - 1, 30, 22, "...")) {
