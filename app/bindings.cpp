@@ -10,7 +10,7 @@
 #include "editing/commands.h"
 #include "app/editor_interaction.h"
 #include "app/input.h"
-#include "app/note_clipboard.h"
+#include "editing/note_clipboard.h"
 #include "app/playback_view.h"
 #include "editing/settings.h"
 #include "app/shell.h"

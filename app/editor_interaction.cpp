@@ -14,7 +14,7 @@
 #include "engrave/codes.h"
 
 #include "app/panes.h"
-#include "app/note_clipboard.h"
+#include "editing/note_clipboard.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "audio/playback.h"

@@ -6,7 +6,7 @@
 #include "engrave/codes.h"
 
 #include "app/editor_interaction.h"
-#include "app/note_clipboard.h"
+#include "editing/note_clipboard.h"
 #include "app/playback_view.h"
 #include "app/shell.h"
 #include "app/views.h"

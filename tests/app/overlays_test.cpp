@@ -6,7 +6,7 @@
 #include "app/annotation_editing.h"
 #include "app/editor_overlays.h"
 #include "app/layout_overlays.h"
-#include "app/note_clipboard.h"
+#include "editing/note_clipboard.h"
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/views.h"

@@ -1,17 +1,11 @@
-// The note clipboard: the selection rectangle, copying, cutting and deleting the notes inside it, and
-// pasting them at the hot cell.
-#include "app/note_clipboard.h"
+// The note clipboard: copying, cutting and deleting the notes inside the selection rectangle, and pasting
+// them at the hot cell.
+#include "editing/note_clipboard.h"
 #include "editing/edit.h"
 #include "engrave/codes.h"
 
-#include "app/editor_interaction.h"
-#include "app/input.h"
-#include "app/shell.h"
-#include "app/views.h"
-#include "app/camera.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
-#include "engrave/pane_geometry.h"
 #include "score/score.h"
 #include "score/undo.h"
 
@@ -22,19 +16,6 @@
 NoteClipboard note_clipboard;
 
 namespace {
-
-float sel_start_fx, sel_start_fy;
-
-float WorldXOfFraction(float fx)
-{
-    const float a = PaneAspect(shell.window_width, shell.window_height);
-    return (camera.epan_x - camera.ezoom / 2) * a + fx * camera.ezoom * a;
-}
-
-float WorldYOfFraction(float fy)
-{
-    return (camera.epan_y + camera.ezoom / 2) - camera.ezoom * fy;
-}
 
 // Whether the note of track t at p is set on the other side of the stem (a second above a lower note).
 bool Displaced(const Cells::BaseQuarterNote& cell, int t, int p)
@@ -66,34 +47,6 @@ void ClearSelection()
 {
     if (HasSelection()) RequestRedraw(kEditorPane);
     codes.SetSelectionBox(0, 0, 0, 0);
-}
-
-void StartSelectionDrag(float press_x, float press_y)
-{
-    mouse.drag = DragMode::Selection;
-    sel_start_fx = PaneFraction(press_x / static_cast<float>(shell.window_width), shell.window_width);
-    sel_start_fy = press_y / static_cast<float>(shell.window_height);
-    note_clipboard.sel_start_x = WorldXOfFraction(sel_start_fx);
-    note_clipboard.sel_start_y = WorldYOfFraction(sel_start_fy);
-}
-
-void UpdateSelectionDrag()
-{
-    if (mouse.drag != DragMode::Selection) return;
-    const float fx = PaneFraction(mouse.x, shell.window_width);
-    const float x = WorldXOfFraction(fx), y = WorldYOfFraction(mouse.y);
-    codes.SetSelectionBox(std::min(note_clipboard.sel_start_x, x), std::max(note_clipboard.sel_start_x, x),
-        std::min(-note_clipboard.sel_start_y, -y), std::max(-note_clipboard.sel_start_y, -y));
-    if (fx <= 0.025f)
-        camera.target_epan_x -= 0.64f;
-    else if (fx <= 0.05f)
-        camera.target_epan_x -= 0.32f;
-    else if (fx >= 0.975f)
-        camera.target_epan_x += 0.64f;
-    else if (fx >= 0.95f)
-        camera.target_epan_x += 0.32f;
-    ClampEditorPanTarget();
-    RequestRedraw(kEditorPane);
 }
 
 void SelectBar(int bar)

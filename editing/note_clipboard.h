@@ -1,6 +1,6 @@
-// Notes copied, cut, deleted and pasted through a rectangle dragged over the editor grid (or a whole bar
-// with Control+A) and the note clipboard. While Control is held, the clipboard is previewed at the mouse;
-// a click or Control+V pastes it.
+// Notes copied, cut, deleted and pasted through the selection rectangle (dragged over the editor grid,
+// app/selection_drag.h, or a whole bar with Control+A) and the note clipboard. While Control is held, the
+// clipboard is previewed at the mouse; a click or Control+V pastes it.
 #pragma once
 
 #include "score/score.h"
@@ -8,11 +8,10 @@
 
 #include <vector>
 
-// The note clipboard (it survives New and Open) and the selection drag (main thread).
+// The note clipboard (main thread; it survives New and Open).
 struct NoteClipboard {
     std::vector<Cells::QuarterNote> sel_notes; // copied cells: copy and cut
     int offset_subdiv = 0; // position of the earliest copied note in the first clipboard cell
-    float sel_start_x = 0, sel_start_y = 0; // the selection drag's start, editor world coordinates
     std::vector<float> paste_markers; // world x of copied notes that fall between the positions: the preview
 };
 extern NoteClipboard note_clipboard;
@@ -20,11 +19,6 @@ extern NoteClipboard note_clipboard;
 // Whether there is a selection rectangle (area of at least 0.001).
 bool HasSelection();
 void ClearSelection();
-// Starts the drag at the armed press position (pixels from the top-left).
-void StartSelectionDrag(float press_x, float press_y);
-// Every frame during the drag: the rectangle follows the mouse and the editor scrolls at the edges (the
-// rectangle is drawn with the editor overlays).
-void UpdateSelectionDrag();
 // Control+A: the bar under the mouse.
 void SelectBar(int bar);
 // Copies and/or removes the notes inside the rectangle; true when it removed anything.
