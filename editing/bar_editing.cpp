@@ -83,25 +83,31 @@ void RemoveBar(int i)
     bars.erase(bars.begin() + i);
 }
 
-void ToggleBeginRepeat(int i)
+namespace {
+
+// Turns one of a bar's flags over, as one edit.
+void ToggleBarFlag(int i, bool Bar::*flag, EditScope scope, const char* label)
 {
     if (!Valid(i)) return;
-    ScopedEdit e(EditScope::Bars, "toggle begin repeat");
-    bars[i].begin_repeat = !bars[i].begin_repeat;
+    ScopedEdit e(scope, label);
+    bars[i].*flag = !(bars[i].*flag);
+}
+
+} // namespace
+
+void ToggleBeginRepeat(int i)
+{
+    ToggleBarFlag(i, &Bar::begin_repeat, EditScope::Bars, "toggle begin repeat");
 }
 
 void ToggleEndRepeat(int i)
 {
-    if (!Valid(i)) return;
-    ScopedEdit e(EditScope::Bars, "toggle end repeat");
-    bars[i].end_repeat = !bars[i].end_repeat;
+    ToggleBarFlag(i, &Bar::end_repeat, EditScope::Bars, "toggle end repeat");
 }
 
 void ToggleLineBreak(int i)
 {
-    if (!Valid(i)) return;
-    ScopedEdit e(EditScope::LineBreak, "toggle line break");
-    bars[i].line_break = !bars[i].line_break;
+    ToggleBarFlag(i, &Bar::line_break, EditScope::LineBreak, "toggle line break");
 }
 
 void IncreaseNotesInBar(int i)
