@@ -339,6 +339,7 @@ void main_loop()
     SetBottomLeftProjection(w, h);
     DrawStartupNotice(h, now);
 
+    ShowWindowTitle();
     glfwSwapBuffers(shell.window);
     CheckScoreCommitted(); // debug builds: every change of the frame went through an edit
     ReportStartUpTime();

@@ -60,9 +60,20 @@ static void UndoSoundStart()
     sound.CleanUp();
 }
 
+static std::string shown_title; // the window's title as last set
+
 static void SetTitleOfWindow(const char* text)
 {
+    shown_title = text;
     if (shell.window) glfwSetWindowTitle(shell.window, text);
+}
+
+void ShowWindowTitle()
+{
+    const std::string title = WindowTitle(drx_file_name, made_unsaved_changes);
+    if (title == shown_title) return;
+    shown_title = title;
+    if (window_hooks.show_title) window_hooks.show_title(title.c_str());
 }
 
 // The window's part of the document commands (editing/commands.h).
@@ -79,8 +90,9 @@ static void CloseWindow()
 {
     if (shell.window) glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
 }
-static const bool hooks_set
-    = (window_hooks = { ShowDocumentFromStart, ShowCommandMessage, FinishAnnotationEdit, CloseWindow }, true);
+static const bool hooks_set = (window_hooks
+    = { ShowDocumentFromStart, ShowCommandMessage, FinishAnnotationEdit, CloseWindow, SetTitleOfWindow },
+    true);
 
 // After a chooser or message box: the window gets the keyboard back, and what was typed or clicked
 // into it meanwhile is dropped until the next frame.
@@ -150,7 +162,7 @@ StartUpResult StartUp(int argc, char** argv)
     glfwSetInputMode(shell.window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     RegisterCallbacks(shell.window);
     MacSetMainWindow(shell.window, AfterDialog);
-    window_title_sink = SetTitleOfWindow;
+    shown_title.clear(); // a new window: its title is set again
 
     glfwMakeContextCurrent(shell.window);
     if (!gladLoadGL(glfwGetProcAddress)) {
@@ -239,6 +251,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     shell.program_start_time = now;
     shell.last_click_time = now - static_cast<uint64_t>(2 * 0.3 * 1e9);
     shell.mouse_move_time = now - 10 * kTicksPerSecond;
+    ShowWindowTitle();
     return true;
 }
 
@@ -291,7 +304,6 @@ void CleanUp()
 void ShutDown()
 {
     CleanUp();
-    window_title_sink = nullptr;
     MacSetMainWindow(nullptr, nullptr);
     if (shell.window) glfwDestroyWindow(shell.window);
     shell.window = nullptr;

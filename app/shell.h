@@ -68,6 +68,9 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
 void CleanUp();
 void main_loop();
 void framebuffer_size_callback(GLFWwindow* window, int width, int height);
+// Sets the window's title from the open document's name and saved state when that changed (every frame,
+// and at the end of Init).
+void ShowWindowTitle();
 
 // The layout values used when there is no layout file: 1024 x 768, centred on the primary monitor when
 // its video mode is known (else at 50, 50), Escape may exit, no pan lock, 120 frames per second.

@@ -84,7 +84,6 @@ bool DoSaveAsFile()
     if (!MacSaveFileDialog("Save", msg::kChooseDrx, { "drx" }, false, path)) return false;
     if (SaveDrxFile(path.c_str())) {
         CopyString(drx_file_name, sizeof drx_file_name, path.c_str());
-        UpdateWindowTitle();
     }
     return true;
 }
@@ -204,10 +203,10 @@ bool escape_aborted_export; // Escape ended the last audio export: the same pres
 // An audio export's progress in the window's title, "Exporting MP3: 40%".
 void ShowExportProgress(int percent)
 {
-    if (!window_title_sink || !exporting_format) return;
+    if (!window_hooks.show_title || !exporting_format) return;
     char title[96];
     std::snprintf(title, sizeof title, msg::kExportingAudio, exporting_format->name, percent);
-    window_title_sink(title);
+    window_hooks.show_title(title);
 }
 
 bool EscapeAbortsExport()
@@ -240,7 +239,8 @@ bool Export(WriteGroup group, const char* title, const char* message, const std:
     exporting_format = format;
     const bool written = format->write(path->c_str(), options, result, &error);
     exporting_format = nullptr;
-    UpdateWindowTitle(); // the document's title again after the progress
+    if (window_hooks.show_title) // the document's title again after the progress
+        window_hooks.show_title(WindowTitle(drx_file_name, made_unsaved_changes).c_str());
     if (!written) {
         MacMessageBox(msg::WithReason(msg::kFileExportFailed, error).c_str());
         return false;

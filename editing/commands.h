@@ -11,6 +11,7 @@ struct WindowHooks {
     void (*status_message)(const char* text) = nullptr; // a command's result for the status line
     void (*finish_text_edit)() = nullptr; // the text typed into a text block ends (before undo and redo)
     void (*close_window)() = nullptr; // the window closes after this frame
+    void (*show_title)(const char* title) = nullptr; // the window's title (an export's progress)
 };
 extern WindowHooks window_hooks;
 

@@ -135,7 +135,6 @@ void OpenDocument(Document&& doc, const char* path, DocumentOrigin origin)
     ScoreReplaced(SetScoreData(std::move(doc.score)));
 
     CopyString(drx_file_name, sizeof drx_file_name, path);
-    UpdateWindowTitle();
     ResetUndo(origin == DocumentOrigin::File || origin == DocumentOrigin::New);
     DeleteRecoveryCopy(); // the work it kept was saved or given up
 }
@@ -177,10 +176,7 @@ bool SaveDrxFile(const char* path)
         MacMessageBox(msg::WithReason(msg::kFileSaveFailed, error).c_str());
         return false;
     }
-    if (std::strcmp(path, drx_file_name) != 0) {
-        CopyString(drx_file_name, sizeof drx_file_name, path);
-        UpdateWindowTitle();
-    }
+    if (std::strcmp(path, drx_file_name) != 0) CopyString(drx_file_name, sizeof drx_file_name, path);
     UpdateUndoUponSave();
     DeleteRecoveryCopy();
     return true;

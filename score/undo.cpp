@@ -24,7 +24,6 @@ size_t undo_budget_bytes = kUndoBudgetBytes;
 bool made_unsaved_changes;
 char drx_file_name[1024];
 uint64_t document_changes;
-void (*window_title_sink)(const char* title);
 
 namespace {
 
@@ -198,11 +197,6 @@ std::string WindowTitle(const char* path, bool unsaved)
     return t;
 }
 
-void UpdateWindowTitle()
-{
-    if (window_title_sink) window_title_sink(WindowTitle(drx_file_name, made_unsaved_changes).c_str());
-}
-
 namespace {
 
 void RefreshUnsavedState()
@@ -212,7 +206,6 @@ void RefreshUnsavedState()
     const bool unsaved = change_in_progress || !at_saved_entry || !SameDocumentSettings(doc_settings, saved_settings);
     if (unsaved == made_unsaved_changes) return;
     made_unsaved_changes = unsaved;
-    UpdateWindowTitle();
 }
 
 } // namespace

@@ -38,8 +38,6 @@ extern size_t undo_budget_bytes; // kUndoBudgetBytes; tests make it small
 extern bool made_unsaved_changes;
 extern char drx_file_name[1024]; // path of the open document, empty for a new one
 extern uint64_t document_changes; // counts every change of the document or its saved state
-// Where the title goes: the shell points this at the window; null (no window) drops it.
-extern void (*window_title_sink)(const char* title);
 
 // Records the current score as a new entry above undo_head (redo entries are dropped; the oldest go when
 // the history is full).
@@ -64,7 +62,6 @@ std::string RedoLabel();
 
 // "Ludra", "*Ludra", "%s - Ludra" or "*%s - Ludra" for a path and state.
 std::string WindowTitle(const char* path, bool unsaved);
-void UpdateWindowTitle();
 // Marks the score changed. With a label the change is recorded as an undo entry; without one the change
 // continues (typing, dragging) and records its entry when it ends.
 void MarkUnsavedChanges(const char* label);

@@ -101,11 +101,12 @@ TEST_F(Feedback, TheExportsTitleNamesItsFormat)
 {
     static std::vector<std::string> titles;
     titles.clear();
-    window_title_sink = [](const char* t) { titles.push_back(t); };
+    void (*const window_title)(const char*) = window_hooks.show_title;
+    window_hooks.show_title = [](const char* t) { titles.push_back(t); };
     const std::string path = scripted::TempHome() + "/title.mp3";
     scripted::QueueChooserAnswer(path);
     DoExportAudioCommand();
-    window_title_sink = nullptr;
+    window_hooks.show_title = window_title;
     ASSERT_GE(titles.size(), 2u);
     EXPECT_EQ(titles.front().rfind("Exporting MP3: ", 0), 0u) << titles.front();
     EXPECT_EQ(titles.back().find("Exporting"), std::string::npos) << "the document's title again";

@@ -31,13 +31,15 @@ void CaptureTitle(const char* t)
 TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
 {
     SetDefaultPrefs();
-    window_title_sink = CaptureTitle;
+    void (*const window_title)(const char*) = window_hooks.show_title;
+    window_hooks.show_title = CaptureTitle;
     ResetUndo(); // whatever an earlier test left
     bars.assign(3, MakeEmptyBar(7));
     bars[1].notes[2].note_flags[Cells::Snare][0] = NOTE_PRESENT;
     annotations.resize(2);
     CopyString(drx_file_name, sizeof drx_file_name, "/tmp/song.drx");
     MarkUnsavedChanges(nullptr);
+    ShowWindowTitle(); // as the frame does
     EXPECT_EQ(last_title, "*/tmp/song.drx - Ludra");
     epass = lpass = 5;
 
@@ -65,10 +67,11 @@ TEST(NewFile, OneEmptyFourBeatBarSavedAndUntitled)
     EXPECT_EQ(num_pages_per_row, 1);
     EXPECT_STREQ(drx_file_name, "");
     EXPECT_FALSE(made_unsaved_changes);
+    ShowWindowTitle();
     EXPECT_EQ(last_title, "Ludra");
     EXPECT_EQ(epass, 0);
     EXPECT_EQ(lpass, 0);
-    window_title_sink = nullptr;
+    window_hooks.show_title = window_title;
 }
 
 TEST(LayoutMouse, FindsTheBarOfThePagesUnderIt)

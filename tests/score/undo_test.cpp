@@ -8,10 +8,10 @@
 
 namespace {
 
-std::string title_shown;
-void CaptureTitle(const char* t)
+// The window's title for the document's state now.
+std::string Title()
 {
-    title_shown = t;
+    return WindowTitle(drx_file_name, made_unsaved_changes);
 }
 
 // One edit: the first cell's Snare note at position `n` of the first bar, recorded as an undo state.
@@ -24,16 +24,8 @@ void Edit(int n)
 
 class UndoHistory : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        window_title_sink = CaptureTitle;
-        NewScore();
-    }
-    void TearDown() override
-    {
-        window_title_sink = nullptr;
-        undo_budget_bytes = kUndoBudgetBytes;
-    }
+    void SetUp() override { NewScore(); }
+    void TearDown() override { undo_budget_bytes = kUndoBudgetBytes; }
 };
 
 } // namespace
@@ -104,18 +96,18 @@ TEST_F(UndoHistory, TheSavedStateIsDerived)
     const std::string path = std::string(LUDRA_BINARY_DIR) + "/undo-saved.drx";
     EXPECT_FALSE(made_unsaved_changes);
     Edit(1);
-    EXPECT_EQ(title_shown, "*Ludra");
+    EXPECT_EQ(Title(), "*Ludra");
     Edit(2);
     ASSERT_TRUE(SaveDrxFile(path.c_str()));
     EXPECT_FALSE(made_unsaved_changes);
-    EXPECT_EQ(title_shown, path + " - Ludra");
+    EXPECT_EQ(Title(), path + " - Ludra");
 
     Undo(); // away from the saved state
     EXPECT_TRUE(made_unsaved_changes);
-    EXPECT_EQ(title_shown, "*" + path + " - Ludra");
+    EXPECT_EQ(Title(), "*" + path + " - Ludra");
     Redo(); // back to it
     EXPECT_FALSE(made_unsaved_changes);
-    EXPECT_EQ(title_shown, path + " - Ludra");
+    EXPECT_EQ(Title(), path + " - Ludra");
     Undo();
     Undo(); // past it
     EXPECT_TRUE(made_unsaved_changes);
@@ -165,5 +157,5 @@ TEST_F(UndoHistory, ResetLeavesOneEntryTheFileHasOrNot)
 
     ResetUndo(false); // an import: work nobody saved yet
     EXPECT_TRUE(made_unsaved_changes);
-    EXPECT_EQ(title_shown, "*Ludra");
+    EXPECT_EQ(Title(), "*Ludra");
 }
