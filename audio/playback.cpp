@@ -6,6 +6,7 @@
 
 #include "platform/messages.h"
 #include "audio/sound.h"
+#include "score/road_map.h"
 #include "score/score.h"
 
 #include <algorithm>
@@ -71,47 +72,14 @@ void LevelOf(int v, float& base, float& spread)
 
 void ComputePlaybackBarSequence()
 {
+    const PlayingOrder order = MakePlayingOrder(bars);
     playback_bar_seq.clear();
     seq_idx_to_simile_bar_idx.clear();
-    bar_idx_to_seq_idx.assign(bars.size(), 0);
-    auto append = [](int bar, int simile) {
-        if (bar < 0) return; // a simile bar with nothing before it to repeat
-        playback_bar_seq.push_back(bar);
-        seq_idx_to_simile_bar_idx.push_back(simile);
-    };
-    int s = 0;
-    SimileSources similes;
-    for (int i = 0; i < static_cast<int>(bars.size()); i++) {
-        const Bar& bar = bars[i];
-        int sources[2];
-        const int n = similes.Next(bar, i, sources);
-        if (bar.begin_repeat) {
-            if (s > 0) std::printf("%s\n", msg::kNoEndRepeat);
-            s = static_cast<int>(playback_bar_seq.size());
-        }
-        bar_idx_to_seq_idx[i] = static_cast<int>(playback_bar_seq.size());
-        if (bar.simile == 0) {
-            append(i, -1);
-        } else {
-            for (int k = 0; k < n; k++)
-                append(sources[k], i);
-        }
-        if (bar.end_repeat) {
-            if (s == -1) {
-                std::printf("%s\n", msg::kNoStartRepeat);
-            } else {
-                const int end = static_cast<int>(playback_bar_seq.size());
-                for (int k = s; k < end; k++)
-                    append(playback_bar_seq[k], seq_idx_to_simile_bar_idx[k]);
-            }
-            s = -1;
-        }
+    for (const PlayedBar& p : order.bars) {
+        playback_bar_seq.push_back(p.bar);
+        seq_idx_to_simile_bar_idx.push_back(p.simile_bar);
     }
-    if (s > 0) {
-        const int end = static_cast<int>(playback_bar_seq.size());
-        for (int k = s; k < end; k++)
-            append(playback_bar_seq[k], seq_idx_to_simile_bar_idx[k]);
-    }
+    bar_idx_to_seq_idx = order.first_entry;
 }
 
 float StrokeLevel(int volume)

@@ -37,6 +37,8 @@ uint64_t ScoreFingerprint()
             f.Bytes(static_cast<const Cells::BaseQuarterNote*>(&cell), sizeof(Cells::BaseQuarterNote));
         f.Value(bar.notes.size()), f.Value(bar.repeat_quarters), f.Value(bar.width), f.Value(bar.simile);
         f.Value(bar.begin_repeat), f.Value(bar.end_repeat), f.Value(bar.line_break);
+        f.Value(bar.repeat_count), f.Value(bar.endings), f.Value(bar.marks), f.Value(bar.jump),
+            f.Text(bar.section.c_str());
     }
     for (const Annotation& a : annotations) {
         f.Value(a.x), f.Value(a.y), f.Value(a.height_in_pnts), f.Value(a.flags);

@@ -65,6 +65,18 @@ constexpr int kClosedHihatRow = 10, kHalfOpenHihatRow = 11, kOpenHihatRow = 12;
 // Kick, Kick 2, Hi-hat Pedal and Hi-hat Splash never carry sticking.
 bool IsFootTrack(int track);
 
+// The road map's marks of a bar (score/road_map.h says how they are played).
+enum RoadMark : uint8_t {
+    kSegno = 1, // at the bar's start: where a D.S. goes back to
+    kCoda = 2, // at the bar's start: the coda, where "To Coda" goes
+    kToCoda = 4, // at the bar's end: after a D.S. or D.C. al Coda, on to the coda
+    kFine = 8, // at the bar's end: after a D.S. or D.C. al Fine, the song ends here
+};
+// The jump written at a bar's end, taken once.
+enum class Jump : uint8_t { None, DaCapo, DaCapoAlCoda, DaCapoAlFine, DalSegno, DalSegnoAlCoda, DalSegnoAlFine };
+constexpr int kDefaultRepeatCount = 2, kMaxRepeatCount = 99;
+constexpr int kMaxPasses = 16; // the highest pass an ending can name
+
 struct Bar {
     // Its cells; their count is the time signature n/4, 1..99. A simile bar plays other bars and holds no
     // cells: its count is repeat_quarters (QuarterCount gives either).
@@ -75,6 +87,12 @@ struct Bar {
     bool end_repeat = false;
     bool line_break = false;
     int simile = 0; // 0 ordinary, 1 one-bar repeat sign, 2 two-bar repeat sign
+    // The road map (all at their defaults: the bar has none).
+    int repeat_count = kDefaultRepeatCount; // an end repeat: how often its section is played, 2..99
+    uint16_t endings = 0; // the passes of its repeated section the bar is played on (bit n - 1: pass n); 0 all
+    uint8_t marks = 0; // RoadMark bits
+    Jump jump = Jump::None;
+    std::string section; // a section or rehearsal mark boxed above the staff ("Verse", "A"); empty none
 };
 
 // The quarter notes of a bar: its cells, or a simile bar's count.

@@ -1,0 +1,140 @@
+// The playing order of the road map: a walk over the bars with a pass counter for the repeated section and
+// one jump, bounded by the bars' counts.
+#include "score/road_map.h"
+
+#include "platform/messages.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool AlCoda(Jump j)
+{
+    return j == Jump::DaCapoAlCoda || j == Jump::DalSegnoAlCoda;
+}
+
+bool AlFine(Jump j)
+{
+    return j == Jump::DaCapoAlFine || j == Jump::DalSegnoAlFine;
+}
+
+int FirstBarWith(const std::vector<Bar>& song, uint8_t mark)
+{
+    for (int i = 0; i < static_cast<int>(song.size()); i++)
+        if (song[static_cast<size_t>(i)].marks & mark) return i;
+    return -1;
+}
+
+} // namespace
+
+bool HasRoadMap(const Bar& bar)
+{
+    return bar.repeat_count != kDefaultRepeatCount || bar.endings != 0 || bar.marks != 0 || bar.jump != Jump::None
+        || !bar.section.empty();
+}
+
+PlayingOrder MakePlayingOrder(const std::vector<Bar>& song)
+{
+    const int n = static_cast<int>(song.size());
+    // The ordinary bars each simile bar stands for, by the bars' order (not by the playing order).
+    std::vector<int> sources(2 * static_cast<size_t>(n), -1);
+    std::vector<int> source_count(static_cast<size_t>(n), 0);
+    SimileSources similes;
+    for (int i = 0; i < n; i++)
+        source_count[static_cast<size_t>(i)]
+            = similes.Next(song[static_cast<size_t>(i)], i, &sources[2 * static_cast<size_t>(i)]);
+    // The last pass of each run of bars with endings: what the endings take after a jump.
+    std::vector<int> last_pass(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n;) {
+        int j = i, highest = 0;
+        for (; j < n && song[static_cast<size_t>(j)].endings != 0; j++)
+            for (int p = kMaxPasses; p > highest; p--)
+                if (song[static_cast<size_t>(j)].endings & (1u << (p - 1))) highest = p;
+        for (int k = i; k < j; k++)
+            last_pass[static_cast<size_t>(k)] = highest;
+        i = j > i ? j : i + 1;
+    }
+
+    PlayingOrder order;
+    order.first_entry.assign(static_cast<size_t>(n), -1);
+    int start = 0; // the repeated section's first bar; -1 after an end repeat until the next begin repeat
+    int pass = 1;
+    bool returning = false; // the walk is back at the section's start for another pass
+    Jump jumped = Jump::None;
+    for (int pc = 0;;) {
+        if (pc >= n) {
+            // A begin repeat that no end repeat closed is played twice to the end.
+            if (jumped == Jump::None && start > 0 && pass < 2) {
+                pass++;
+                pc = start;
+                returning = true;
+                continue;
+            }
+            break;
+        }
+        const Bar& bar = song[static_cast<size_t>(pc)];
+        if (bar.begin_repeat && !returning) {
+            if (start > 0 && jumped == Jump::None) std::printf("%s\n", msg::kNoEndRepeat);
+            start = pc;
+            pass = 1;
+        }
+        returning = false;
+        if (bar.endings != 0) {
+            const int wanted = jumped != Jump::None ? last_pass[static_cast<size_t>(pc)] : pass;
+            if (wanted < 1 || !(bar.endings & (1u << (wanted - 1)))) {
+                pc++;
+                continue;
+            }
+        }
+        if (order.first_entry[static_cast<size_t>(pc)] < 0)
+            order.first_entry[static_cast<size_t>(pc)] = static_cast<int>(order.bars.size());
+        if (bar.simile == 0) {
+            order.bars.push_back({ pc, -1 });
+        } else {
+            for (int k = 0; k < source_count[static_cast<size_t>(pc)]; k++)
+                order.bars.push_back({ sources[2 * static_cast<size_t>(pc) + static_cast<size_t>(k)], pc });
+        }
+        if (jumped == Jump::None && bar.jump != Jump::None) {
+            const bool segno
+                = bar.jump == Jump::DalSegno || bar.jump == Jump::DalSegnoAlCoda || bar.jump == Jump::DalSegnoAlFine;
+            const int target = segno ? FirstBarWith(song, kSegno) : 0;
+            jumped = bar.jump;
+            if (target >= 0) {
+                pc = target;
+                continue;
+            }
+        }
+        if (jumped != Jump::None && (bar.marks & kToCoda) && AlCoda(jumped)) {
+            const int coda = FirstBarWith(song, kCoda);
+            if (coda > pc) {
+                pc = coda;
+                continue;
+            }
+        }
+        if (jumped != Jump::None && (bar.marks & kFine) && AlFine(jumped)) break;
+        if (bar.end_repeat && jumped == Jump::None) {
+            if (start == -1) {
+                std::printf("%s\n", msg::kNoStartRepeat);
+            } else if (pass < std::clamp(bar.repeat_count, 1, kMaxRepeatCount)) {
+                pass++;
+                pc = start;
+                returning = true;
+                continue;
+            } else {
+                start = -1;
+            }
+        }
+        pc++;
+    }
+    // Bars never played point where the playing goes on after them.
+    int next = static_cast<int>(order.bars.size());
+    for (int i = n - 1; i >= 0; i--) {
+        int& entry = order.first_entry[static_cast<size_t>(i)];
+        if (entry < 0)
+            entry = next;
+        else
+            next = entry;
+    }
+    return order;
+}

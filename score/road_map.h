@@ -1,0 +1,31 @@
+// The song's road map: how often a repeated section is played, the endings its passes take, the jumps
+// back (D.S., D.C.) with their targets (segno, the start) and where they end (To Coda, Fine).
+//
+// The playing order, as charts are read: a section from a begin repeat (or the song's start, for the first
+// one) to an end repeat is played repeat_count times; a bar with endings is played only on those passes of
+// its section (the bars skipped take their end repeats with them). An end repeat after the section's
+// last one repeats nothing; a begin repeat that no end repeat closes is played twice to the song's end.
+// A jump at a bar's end is taken once: back to the segno (D.S.) or the first bar (D.C.); after it,
+// repeats are played once, endings take their last pass, "To Coda" goes on to the coda (al Coda) and Fine
+// ends the song (al Fine).
+#pragma once
+
+#include "score/score.h"
+
+#include <vector>
+
+// One entry of the playing order: the ordinary bar whose cells sound, and the simile bar it stands for
+// (-1 none).
+struct PlayedBar {
+    int bar;
+    int simile_bar;
+};
+
+struct PlayingOrder {
+    std::vector<PlayedBar> bars;
+    std::vector<int> first_entry; // per bar, where it is first played (a bar never played: where the next is)
+};
+PlayingOrder MakePlayingOrder(const std::vector<Bar>& song);
+
+// Whether a bar carries any road-map mark beyond today's repeat signs.
+bool HasRoadMap(const Bar& bar);
