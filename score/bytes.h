@@ -15,6 +15,7 @@ public:
     {
     }
     void U8(uint8_t v) { *p_++ = v; }
+    void U16(uint16_t v) { Bytes(&v, 2); }
     void I32(int32_t v) { Bytes(&v, 4); }
     void F32(float v) { Bytes(&v, 4); }
     void Bytes(const void* data, size_t n)
@@ -39,6 +40,7 @@ public:
     size_t remaining() const { return static_cast<size_t>(end_ - p_); }
     const uint8_t* position() const { return p_; }
     bool U8(uint8_t& v) { return Bytes(&v, 1); }
+    bool U16(uint16_t& v) { return Bytes(&v, 2); }
     bool I32(int32_t& v) { return Bytes(&v, 4); }
     bool F32(float& v) { return Bytes(&v, 4); }
     bool Bytes(void* out, size_t n)

@@ -102,14 +102,15 @@ std::string JsonFloat(float v)
 
 namespace {
 
-std::vector<uint8_t> SerializeDrx(const DocumentSettings& s, const std::vector<uint8_t>& snapshot)
+std::vector<uint8_t> SerializeDrx(const DocumentSettings& s, const std::vector<uint8_t>& snapshot, int version)
 {
     size_t header = 4 + 6 * 4 + 2 + 4 * 3 + 1 + 4 + sizeof s.notation_key_grid + 3 + 7 * 4;
     for (const char* str : { s.title, s.subtitle, s.composer, s.transcriber, s.tempo, s.song_file_name })
         header += std::strlen(str);
     std::vector<uint8_t> file(header + snapshot.size());
     ByteWriter w(file.data());
-    w.Bytes("DRX1", 4);
+    const char magic[4] = { 'D', 'R', 'X', static_cast<char>('0' + version) };
+    w.Bytes(magic, 4);
     for (const char* str : { s.title, s.subtitle, s.composer, s.transcriber, s.tempo })
         WriteString(w, str);
     w.U8(s.draw_grid_lines);
@@ -135,21 +136,23 @@ std::vector<uint8_t> SerializeDrx(const DocumentSettings& s, const std::vector<u
 
 bool SameDocumentSettings(const DocumentSettings& a, const DocumentSettings& b)
 {
-    return SerializeDrx(a, {}) == SerializeDrx(b, {});
+    return SerializeDrx(a, {}, 1) == SerializeDrx(b, {}, 1);
 }
 
 std::vector<uint8_t> SerializeDrx()
 {
     std::vector<uint8_t> snapshot;
-    SaveUndoData(snapshot, true, true);
-    return SerializeDrx(doc_settings, snapshot);
+    const int version = ScoreVersion(bars);
+    SaveUndoData(snapshot, true, true, version);
+    return SerializeDrx(doc_settings, snapshot, version);
 }
 
 std::vector<uint8_t> SerializeDrx(const Document& doc)
 {
     std::vector<uint8_t> snapshot;
-    SaveScoreSnapshot(snapshot, doc.score);
-    return SerializeDrx(doc.settings, snapshot);
+    const int version = ScoreVersion(doc.score.bars);
+    SaveScoreSnapshot(snapshot, doc.score, version);
+    return SerializeDrx(doc.settings, snapshot, version);
 }
 
 bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* error, bool* bad_magic)
@@ -161,7 +164,7 @@ bool ParseDrx(const uint8_t* data, size_t size, Document& doc, std::string* erro
         if (bad_magic) *bad_magic = true;
         return Fail(error, "not a Ludra document");
     }
-    if (magic[3] > '1') return Fail(error, "made by a newer version of Ludra");
+    if (magic[3] - '0' > kNewestScoreVersion) return Fail(error, "made by a newer version of Ludra");
     doc.version = magic[3] - '0';
     DocumentSettings& s = doc.settings;
     s = DocumentSettings {};

@@ -2,6 +2,7 @@
 // one jump, bounded by the bars' counts.
 #include "score/road_map.h"
 
+#include "platform/errors.h"
 #include "platform/messages.h"
 
 #include <algorithm>
@@ -137,4 +138,105 @@ PlayingOrder MakePlayingOrder(const std::vector<Bar>& song)
             next = entry;
     }
     return order;
+}
+
+namespace {
+
+std::string At(int bar, const std::string& what)
+{
+    return "bar " + std::to_string(bar + 1) + ": " + what;
+}
+
+int HighestPass(uint16_t endings)
+{
+    int highest = 0;
+    for (int p = 1; p <= kMaxPasses; p++)
+        if (endings & (1u << (p - 1))) highest = p;
+    return highest;
+}
+
+// The runs of bars with endings that follow one another form a set; each run names its passes.
+bool ValidEndings(const std::vector<Bar>& song, std::string* error)
+{
+    const int n = static_cast<int>(song.size());
+    bool open = true; // inside a repeated section (the first starts with the song)
+    for (int i = 0; i < n;) {
+        const Bar& bar = song[static_cast<size_t>(i)];
+        if (bar.endings == 0) {
+            if (bar.begin_repeat) open = true;
+            if (bar.end_repeat) open = false;
+            i++;
+            continue;
+        }
+        if (!open && !bar.begin_repeat) return Fail(error, At(i, "endings outside a repeated section"));
+        int end = i;
+        while (end < n && song[static_cast<size_t>(end)].endings != 0)
+            end++;
+        uint16_t passes = 0;
+        int count = 0, highest = 0;
+        for (int run = i; run < end;) {
+            const uint16_t mask = song[static_cast<size_t>(run)].endings;
+            int last = run;
+            while (last + 1 < end && song[static_cast<size_t>(last + 1)].endings == mask)
+                last++;
+            if (mask & passes) return Fail(error, At(run, "endings that repeat passes of the ones before"));
+            passes |= mask;
+            highest = std::max(highest, HighestPass(mask));
+            for (int k = run; k <= last; k++) {
+                const Bar& b = song[static_cast<size_t>(k)];
+                if (k > i && b.begin_repeat) return Fail(error, At(k, "a begin repeat inside the endings"));
+                if (b.end_repeat && k != last) return Fail(error, At(k, "an end repeat inside an ending"));
+            }
+            const Bar& closing = song[static_cast<size_t>(last)];
+            if (closing.end_repeat) {
+                if (count != 0 && closing.repeat_count != count)
+                    return Fail(error, At(last, "the end repeats of these endings differ in their counts"));
+                count = closing.repeat_count;
+            } else if (last + 1 < end) {
+                return Fail(error, At(last, "an ending that another follows needs an end repeat"));
+            }
+            run = last + 1;
+        }
+        if (count == 0) return Fail(error, At(i, "endings without an end repeat"));
+        if (highest > count)
+            return Fail(error,
+                At(i,
+                    "an ending for pass " + std::to_string(highest) + " of a section played " + std::to_string(count)
+                        + " times"));
+        open = false;
+        i = end;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ValidRoadMap(const std::vector<Bar>& song, std::string* error)
+{
+    int jumps = 0;
+    uint8_t marks = 0;
+    Jump jump = Jump::None;
+    for (int i = 0; i < static_cast<int>(song.size()); i++) {
+        const Bar& bar = song[static_cast<size_t>(i)];
+        if (bar.repeat_count < kDefaultRepeatCount || bar.repeat_count > kMaxRepeatCount)
+            return Fail(error, At(i, "played " + std::to_string(bar.repeat_count) + " times (2 to 99 are possible)"));
+        if (bar.repeat_count != kDefaultRepeatCount && !bar.end_repeat)
+            return Fail(error, At(i, "a repeat count without an end repeat"));
+        if (bar.marks & ~(kSegno | kCoda | kToCoda | kFine)) return Fail(error, At(i, "an unknown mark"));
+        if (static_cast<int>(bar.jump) > static_cast<int>(Jump::DalSegnoAlFine))
+            return Fail(error, At(i, "an unknown jump"));
+        if (bar.section.size() > kMaxSectionMarkLength) return Fail(error, At(i, "a section mark that is too long"));
+        if (bar.jump != Jump::None) {
+            jumps++;
+            jump = bar.jump;
+        }
+        marks |= bar.marks;
+    }
+    if (jumps > 1) return Fail(error, "more than one D.S. or D.C.");
+    const bool segno_jump = jump == Jump::DalSegno || jump == Jump::DalSegnoAlCoda || jump == Jump::DalSegnoAlFine;
+    if (segno_jump && !(marks & kSegno)) return Fail(error, "a D.S. without a segno");
+    if ((marks & kToCoda) && !(marks & kCoda)) return Fail(error, "\"To Coda\" without a coda");
+    if (AlCoda(jump) && !(marks & kToCoda)) return Fail(error, "al Coda without \"To Coda\"");
+    if (AlFine(jump) && !(marks & kFine)) return Fail(error, "al Fine without Fine");
+    return ValidEndings(song, error);
 }

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 
 #include "score/bytes.h"
+#include "score/road_map.h"
 #include "score/fastlz.h"
 
 #include <cmath>
@@ -19,8 +20,10 @@ constexpr size_t kLayoutBytes = 16;
 // The largest payload a snapshot may claim: far beyond any real score, small enough to allocate.
 constexpr int64_t kMaxPayload = int64_t(1) << 30;
 
+constexpr size_t kRoadMapEntryBytes = 10; // and the section mark's bytes
+
 void WritePayload(ByteWriter& w, const std::vector<Bar>& score_bars, const std::vector<Annotation>& score_annotations,
-    bool no_layout_values)
+    bool no_layout_values, int version)
 {
     if (!no_layout_values) {
         w.F32(doc_settings.strip_width);
@@ -52,6 +55,54 @@ void WritePayload(ByteWriter& w, const std::vector<Bar>& score_bars, const std::
             w.Bytes(line.data(), line.size());
         }
     }
+    if (version < 2) return;
+    // The road map: an entry for each bar that has one.
+    int32_t marked = 0;
+    for (const Bar& bar : score_bars)
+        marked += HasRoadMap(bar);
+    w.I32(marked);
+    for (size_t i = 0; i < score_bars.size(); i++) {
+        const Bar& bar = score_bars[i];
+        if (!HasRoadMap(bar)) continue;
+        w.I32(static_cast<int32_t>(i));
+        w.U8(static_cast<uint8_t>(bar.repeat_count));
+        w.U16(bar.endings);
+        w.U8(bar.marks);
+        w.U8(static_cast<uint8_t>(bar.jump));
+        const size_t length = std::min(bar.section.size(), kMaxSectionMarkLength);
+        w.U8(static_cast<uint8_t>(length));
+        w.Bytes(bar.section.data(), length);
+    }
+}
+
+bool ReadRoadMap(ByteReader& r, std::vector<Bar>& score_bars, std::string* error)
+{
+    int32_t marked;
+    if (!r.I32(marked)) return Fail(error, "the road map is cut off");
+    if (marked < 0 || static_cast<size_t>(marked) > score_bars.size()
+        || static_cast<size_t>(marked) > r.remaining() / kRoadMapEntryBytes)
+        return Fail(error, "road map count " + std::to_string(marked) + " does not fit the snapshot");
+    int32_t previous = -1;
+    for (int32_t k = 0; k < marked; k++) {
+        int32_t index;
+        uint8_t count, marks, jump, length;
+        uint16_t endings;
+        if (!r.I32(index) || !r.U8(count) || !r.U16(endings) || !r.U8(marks) || !r.U8(jump) || !r.U8(length))
+            return Fail(error, "the road map is cut off");
+        if (index <= previous || index >= static_cast<int32_t>(score_bars.size()))
+            return Fail(error, "the road map names bar " + std::to_string(index + 1) + " out of order");
+        if (length > kMaxSectionMarkLength || length > r.remaining())
+            return Fail(error, "the road map's section mark of bar " + std::to_string(index + 1) + " does not fit");
+        previous = index;
+        Bar& bar = score_bars[static_cast<size_t>(index)];
+        bar.repeat_count = count;
+        bar.endings = endings;
+        bar.marks = marks;
+        bar.jump = static_cast<Jump>(jump);
+        bar.section.assign(length, '\0');
+        r.Bytes(bar.section.data(), length);
+    }
+    return ValidRoadMap(score_bars, error);
 }
 
 bool ReadPayload(ByteReader& r, bool no_layout_values, int version, ScoreData& out, std::string* error)
@@ -123,14 +174,20 @@ bool ReadPayload(ByteReader& r, bool no_layout_values, int version, ScoreData& o
             if (line.back() != '\0') return Fail(error, where + " has a line without its end");
         }
     }
+    if (version >= 2 && !ReadRoadMap(r, out.bars, error)) return false;
     if (r.remaining() != 0) return Fail(error, std::to_string(r.remaining()) + " bytes follow the score");
     return true;
 }
 
-size_t PayloadSize(
-    const std::vector<Bar>& score_bars, const std::vector<Annotation>& score_annotations, bool no_layout_values)
+size_t PayloadSize(const std::vector<Bar>& score_bars, const std::vector<Annotation>& score_annotations,
+    bool no_layout_values, int version)
 {
     size_t size = (no_layout_values ? 0 : kLayoutBytes) + 4 + 4;
+    if (version >= 2) {
+        size += 4;
+        for (const Bar& bar : score_bars)
+            if (HasRoadMap(bar)) size += kRoadMapEntryBytes + std::min(bar.section.size(), kMaxSectionMarkLength);
+    }
     for (const Bar& bar : score_bars)
         size += kBarHeaderBytes + (bar.simile == 0 ? bar.notes.size() * kCellBytes : 0);
     for (const Annotation& a : score_annotations) {
@@ -142,14 +199,14 @@ size_t PayloadSize(
 }
 
 void WriteSnapshot(std::vector<uint8_t>& out, const std::vector<Bar>& score_bars,
-    const std::vector<Annotation>& score_annotations, bool compress, bool no_layout_values)
+    const std::vector<Annotation>& score_annotations, bool compress, bool no_layout_values, int version)
 {
-    const size_t payload = PayloadSize(score_bars, score_annotations, no_layout_values);
+    const size_t payload = PayloadSize(score_bars, score_annotations, no_layout_values, version);
     out.resize(kSnapshotHeaderSize + payload);
     ByteWriter w(out.data());
     w.I32(0);
     w.I32(static_cast<int32_t>(payload));
-    WritePayload(w, score_bars, score_annotations, no_layout_values);
+    WritePayload(w, score_bars, score_annotations, no_layout_values, version);
     if (compress) {
         std::vector<uint8_t> compressed;
         CompressSnapshot(out, compressed);
@@ -159,19 +216,26 @@ void WriteSnapshot(std::vector<uint8_t>& out, const std::vector<Bar>& score_bars
 
 } // namespace
 
-size_t SnapshotPayloadSize(bool no_layout_values)
+int ScoreVersion(const std::vector<Bar>& score_bars)
 {
-    return PayloadSize(bars, annotations, no_layout_values);
+    for (const Bar& bar : score_bars)
+        if (HasRoadMap(bar)) return 2;
+    return 1;
 }
 
-void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values)
+size_t SnapshotPayloadSize(bool no_layout_values, int version)
 {
-    WriteSnapshot(out, bars, annotations, compress, no_layout_values);
+    return PayloadSize(bars, annotations, no_layout_values, version < 0 ? ScoreVersion(bars) : version);
 }
 
-void SaveScoreSnapshot(std::vector<uint8_t>& out, const ScoreData& score)
+void SaveUndoData(std::vector<uint8_t>& out, bool compress, bool no_layout_values, int version)
 {
-    WriteSnapshot(out, score.bars, score.annotations, true, true);
+    WriteSnapshot(out, bars, annotations, compress, no_layout_values, version < 0 ? ScoreVersion(bars) : version);
+}
+
+void SaveScoreSnapshot(std::vector<uint8_t>& out, const ScoreData& score, int version)
+{
+    WriteSnapshot(out, score.bars, score.annotations, true, true, version);
 }
 
 void CompressSnapshot(const std::vector<uint8_t>& raw_snapshot, std::vector<uint8_t>& out)

@@ -73,7 +73,7 @@ void RestoreFollowedSettings(const DocumentSettings& s)
 void RestoreEntry(int index)
 {
     const UndoEntry& entry = undo_stack[static_cast<size_t>(index)];
-    const bool restored = RestoreUndoData(entry.snapshot, false, 1);
+    const bool restored = RestoreUndoData(entry.snapshot, false, entry.version);
     assert(restored && "the history only holds snapshots it wrote itself");
     (void)restored;
     RestoreFollowedSettings(entry.settings);
@@ -112,7 +112,9 @@ void WaitForSaveUndoDataThread()
 void SaveUndoDataMultithreaded()
 {
     WaitForSaveUndoDataThread();
-    SaveUndoData(temp_undo_data, false, false);
+    const int version = ScoreVersion(bars);
+    undo_stack[static_cast<size_t>(undo_tip)].version = version;
+    SaveUndoData(temp_undo_data, false, false, version);
     save_undo_data_thread.thread
         = std::thread(SaveUndoDataThreadFunc, &undo_stack[static_cast<size_t>(undo_tip)].snapshot);
 }

@@ -23,6 +23,7 @@ struct UndoEntry {
     // (song information, page margins and spacing, the notation key); the rest stay as they are.
     DocumentSettings settings;
     std::vector<uint8_t> snapshot; // compressed, with layout values
+    int version = 1; // the snapshot's payload version (2 with a road map)
 };
 
 // Globals — main thread; the worker writes only undo_stack[undo_tip].snapshot and temp_undo_data while it

@@ -140,7 +140,7 @@ TEST_F(Documents, FailedOpensSayWhy)
         std::string path;
         const char* reason;
     } cases[] = {
-        { "DRX2", Path("magic.drx"), "made by a newer version of Ludra" },
+        { "DRX3", Path("magic.drx"), "made by a newer version of Ludra" },
         { "DRX9", Path("magic.drx"), "made by a newer version of Ludra" },
         { "DRXA", Path("magic.drx"), "not a Ludra document" },
         { "XRX1", Path("magic.drx"), "not a Ludra document" },

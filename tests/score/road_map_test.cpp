@@ -1,5 +1,8 @@
-// The road map's playing order: repeat counts, endings, D.S. and D.C. with their codas and Fine.
+// The road map: its playing order (repeat counts, endings, D.S. and D.C. with their codas and Fine), its
+// place in documents and the undo history, and the road maps that cannot be played.
 #include "score/road_map.h"
+
+#include "document_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +48,17 @@ Bar MakeBar(const std::string& spec)
     return bar;
 }
 
-std::vector<int> Order(const std::vector<std::string>& specs, std::vector<int>* first = nullptr)
+std::vector<Bar> Song(const std::vector<std::string>& specs)
 {
     std::vector<Bar> song;
     for (const std::string& s : specs)
         song.push_back(MakeBar(s));
+    return song;
+}
+
+std::vector<int> Order(const std::vector<std::string>& specs, std::vector<int>* first = nullptr)
+{
+    const std::vector<Bar> song = Song(specs);
     const PlayingOrder order = MakePlayingOrder(song);
     std::vector<int> played;
     for (const PlayedBar& p : order.bars)
@@ -109,4 +118,93 @@ TEST(RoadMap, OnlyMarksBeyondTheRepeatSignsCount)
     Bar bar = MakeEmptyBar(4);
     bar.section = "Verse";
     EXPECT_TRUE(HasRoadMap(bar));
+}
+
+TEST(RoadMap, RoadMapsThatCannotBePlayedAreRefusedWithTheReason)
+{
+    struct Case {
+        std::vector<std::string> bars;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { { "|:", "1-2. :|", "2." }, "bar 3: endings that repeat passes of the ones before" },
+        { { "|:", "1. :|", "3." }, "bar 2: an ending for pass 3 of a section played 2 times" },
+        { { "|:", ":|", "1." }, "bar 3: endings outside a repeated section" },
+        { { "|:", "1.", "", ":|" }, "bar 2: endings without an end repeat" },
+        { { "|:", "1.", "2. :|" }, "bar 2: an ending that another follows needs an end repeat" },
+        { { "|:", "1. :|x3", "2. :|", "3." }, "bar 3: the end repeats of these endings differ in their counts" },
+        { { "|:", "1. :| ", "|: 2." }, "bar 3: a begin repeat inside the endings" },
+        { { "", "DS" }, "a D.S. without a segno" },
+        { { "S", "TC", "DS" }, "\"To Coda\" without a coda" },
+        { { "S", "DSC", "C" }, "al Coda without \"To Coda\"" },
+        { { "", "DCF" }, "al Fine without Fine" },
+        { { "DC", "DC" }, "more than one D.S. or D.C." },
+        { { "|:", "2. :|" }, nullptr }, // a second ending alone: the first pass goes on past it
+        { { "S", "TC", "DSC", "C" }, nullptr },
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(ValidRoadMap(Song(c.bars), &error), c.reason == nullptr) << c.bars.size() << " " << error;
+        if (c.reason) {
+            EXPECT_EQ(error, c.reason);
+        }
+    }
+    std::vector<Bar> song = Song({ "|:", ":|" });
+    for (int count : { 1, 100 }) {
+        song[1].repeat_count = count;
+        std::string error;
+        EXPECT_FALSE(ValidRoadMap(song, &error));
+        EXPECT_EQ(error, "bar 2: played " + std::to_string(count) + " times (2 to 99 are possible)");
+    }
+    song[0].repeat_count = 3;
+    song[1].repeat_count = 2;
+    std::string error;
+    EXPECT_FALSE(ValidRoadMap(song, &error));
+    EXPECT_EQ(error, "bar 1: a repeat count without an end repeat");
+}
+
+// A document without road-map marks is written as it always was (version 1); one with them as version 2,
+// which keeps every mark; a damaged road map is refused like any damaged score; undo keeps the marks.
+TEST(RoadMap, DocumentsAndTheHistoryKeepIt)
+{
+    NewScore();
+    std::vector<uint8_t> file = SerializeDrx();
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "DRX1");
+    bars = Song({ "|: S", "1. :|x3", "2-3.", "TC", "DSC", "C" });
+    bars[0].section = "Verse";
+    MarkUnsavedChanges("road map");
+    file = SerializeDrx();
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "DRX2");
+    Document doc;
+    std::string error;
+    ASSERT_TRUE(ParseDrx(file.data(), file.size(), doc, &error)) << error;
+    ASSERT_EQ(doc.score.bars.size(), 6u);
+    const Bar& first = doc.score.bars[0];
+    EXPECT_EQ(first.section, "Verse");
+    EXPECT_EQ(first.marks, kSegno);
+    EXPECT_EQ(doc.score.bars[1].repeat_count, 3);
+    EXPECT_EQ(doc.score.bars[2].endings, 6);
+    EXPECT_EQ(doc.score.bars[4].jump, Jump::DalSegnoAlCoda);
+    EXPECT_EQ(SerializeDrx(doc), file) << "saved again: the same bytes";
+
+    // The coda removed by hand: "To Coda" is left without one.
+    bars[5].marks = 0;
+    file = SerializeDrx();
+    EXPECT_FALSE(ParseDrx(file.data(), file.size(), doc, &error));
+    EXPECT_EQ(error, "the score is damaged: \"To Coda\" without a coda");
+    bars[5].marks = kCoda;
+
+    bars[1].repeat_count = 4;
+    MarkUnsavedChanges("play four times");
+    Undo();
+    WaitForSaveUndoDataThread();
+    EXPECT_EQ(bars[1].repeat_count, 3);
+    EXPECT_EQ(bars[0].section, "Verse");
+    Redo();
+    EXPECT_EQ(bars[1].repeat_count, 4);
+    Undo();
+    Undo(); // before the road map: version 1 again
+    EXPECT_FALSE(HasRoadMap(bars[0]));
+    Redo();
+    EXPECT_EQ(bars[4].jump, Jump::DalSegnoAlCoda);
 }
