@@ -129,8 +129,9 @@ public:
 
 private:
     void PartList(pugi::xml_node score);
-    void Measure(pugi::xml_node part, int number, const Bar& source, const Bar& shown, bool first_of_bar,
-        bool last_of_bar, int simile_kind);
+    // A measure of bar shown_bar (a simile bar's measures show the bars they repeat as source).
+    void Measure(pugi::xml_node part, int number, const Bar& source, int shown_bar, bool first_of_bar, bool last_of_bar,
+        int simile_kind);
     // One voice of one quarter: the notes of mask in cell, the beat pattern's rests, types, beams, tuplets.
     void Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int mask, int voice);
     // The first voice of a bar: an empty bar is one measure rest; empty quarters merge into whole and half
@@ -141,6 +142,11 @@ private:
     // A rest, or the strokes of cell at position p, in the shape given.
     void Rest(pugi::xml_node measure, const NoteShape& shape);
     void Strokes(pugi::xml_node measure, const Cells::BaseQuarterNote& cell, int p, const NoteShape& shape);
+    // A direction above the staff; its direction-type node, which the caller fills.
+    pugi::xml_node Direction(pugi::xml_node measure);
+    // The ending mark of a barline: the passes as its number ("1,2,3") and, where it starts, as text.
+    void Ending(pugi::xml_node barline, uint16_t endings, const char* type);
+    void Jumps(pugi::xml_node measure, const Bar& bar);
 
     std::map<std::string, std::pair<std::string, int>> instruments_; // id -> name, key
     int quarters_ = -1; // the time signature in force
@@ -341,20 +347,40 @@ void Writer::Quarter(pugi::xml_node measure, const Cells::BaseQuarterNote& cell,
     }
 }
 
-void Writer::Measure(pugi::xml_node part, int number, const Bar& source, const Bar& shown, bool first_of_bar,
+void Writer::Measure(pugi::xml_node part, int number, const Bar& source, int shown_bar, bool first_of_bar,
     bool last_of_bar, int simile_kind)
 {
+    const Bar& shown = bars[static_cast<size_t>(shown_bar)];
+    const bool ending_starts
+        = shown.endings != 0 && (shown_bar == 0 || bars[static_cast<size_t>(shown_bar) - 1].endings != shown.endings);
+    const bool ending_ends = shown.endings != 0
+        && (shown_bar + 1 == static_cast<int>(bars.size())
+            || bars[static_cast<size_t>(shown_bar) + 1].endings != shown.endings);
     pugi::xml_node m = part.append_child("measure");
     m.append_attribute("number") = number;
     if (break_next_ && first_of_bar) {
         m.append_child("print").append_attribute("new-system") = "yes";
         break_next_ = false;
     }
-    if (first_of_bar && shown.begin_repeat) {
+    if (first_of_bar && (shown.begin_repeat || ending_starts)) {
         pugi::xml_node b = m.append_child("barline");
         b.append_attribute("location") = "left";
-        b.append_child("bar-style").text().set("heavy-light");
-        b.append_child("repeat").append_attribute("direction") = "forward";
+        if (shown.begin_repeat) b.append_child("bar-style").text().set("heavy-light");
+        if (ending_starts) Ending(b, shown.endings, "start");
+        if (shown.begin_repeat) b.append_child("repeat").append_attribute("direction") = "forward";
+    }
+    if (first_of_bar) {
+        if (!shown.section.empty()) Direction(m).append_child("rehearsal").text().set(shown.section.c_str());
+        if (shown.marks & kSegno) {
+            pugi::xml_node d = Direction(m);
+            d.append_child("segno");
+            d.parent().append_child("sound").append_attribute("segno") = "segno";
+        }
+        if (shown.marks & kCoda) {
+            pugi::xml_node d = Direction(m);
+            d.append_child("coda");
+            d.parent().append_child("sound").append_attribute("coda") = "coda";
+        }
     }
     const int n = QuarterCount(source);
     const bool first_measure = quarters_ < 0;
@@ -405,13 +431,82 @@ void Writer::Measure(pugi::xml_node part, int number, const Bar& source, const B
         m.append_child("backup").append_child("duration").text().set(n * kDivisions);
         LowerVoice(m, source);
     }
-    if (last_of_bar && shown.end_repeat) {
+    if (last_of_bar) Jumps(m, shown);
+    if (last_of_bar && (shown.end_repeat || ending_ends)) {
         pugi::xml_node b = m.append_child("barline");
         b.append_attribute("location") = "right";
-        b.append_child("bar-style").text().set("light-heavy");
-        b.append_child("repeat").append_attribute("direction") = "backward";
+        if (shown.end_repeat) b.append_child("bar-style").text().set("light-heavy");
+        if (ending_ends) Ending(b, shown.endings, shown.end_repeat ? "stop" : "discontinue");
+        if (shown.end_repeat) {
+            pugi::xml_node r = b.append_child("repeat");
+            r.append_attribute("direction") = "backward";
+            if (shown.repeat_count != kDefaultRepeatCount && shown.endings == 0)
+                r.append_attribute("times") = shown.repeat_count;
+        }
     }
     if (last_of_bar && shown.line_break) break_next_ = true;
+}
+
+pugi::xml_node Writer::Direction(pugi::xml_node measure)
+{
+    pugi::xml_node d = measure.append_child("direction");
+    d.append_attribute("placement") = "above";
+    return d.append_child("direction-type");
+}
+
+void Writer::Ending(pugi::xml_node barline, uint16_t endings, const char* type)
+{
+    std::string number, text;
+    for (int p = 1; p <= kMaxPasses; p++) {
+        if (!(endings & (1u << (p - 1)))) continue;
+        number += (number.empty() ? "" : ",") + std::to_string(p);
+        // A run of passes is written "1.–3.", single ones "1., 3.".
+        const bool before = p > 1 && (endings & (1u << (p - 2)));
+        const bool after = p < kMaxPasses && (endings & (1u << p));
+        if (before && after) continue;
+        if (before)
+            text += "\u2013" + std::to_string(p) + ".";
+        else
+            text += (text.empty() ? "" : ", ") + std::to_string(p) + ".";
+    }
+    pugi::xml_node e = barline.append_child("ending");
+    e.append_attribute("number") = number.c_str();
+    e.append_attribute("type") = type;
+    if (std::strcmp(type, "start") == 0) e.text().set(text.c_str());
+}
+
+// The words and sounds at a bar's end: To Coda, Fine, and the jump.
+void Writer::Jumps(pugi::xml_node measure, const Bar& bar)
+{
+    const auto words = [&](const char* text, const char* attribute, const char* value) {
+        pugi::xml_node d = Direction(measure);
+        d.append_child("words").text().set(text);
+        d.parent().append_child("sound").append_attribute(attribute) = value;
+    };
+    if (bar.marks & kToCoda) words("To Coda", "tocoda", "coda");
+    if (bar.marks & kFine) words("Fine", "fine", "yes");
+    switch (bar.jump) {
+    case Jump::None:
+        break;
+    case Jump::DaCapo:
+        words("D.C.", "dacapo", "yes");
+        break;
+    case Jump::DaCapoAlCoda:
+        words("D.C. al Coda", "dacapo", "yes");
+        break;
+    case Jump::DaCapoAlFine:
+        words("D.C. al Fine", "dacapo", "yes");
+        break;
+    case Jump::DalSegno:
+        words("D.S.", "dalsegno", "segno");
+        break;
+    case Jump::DalSegnoAlCoda:
+        words("D.S. al Coda", "dalsegno", "segno");
+        break;
+    case Jump::DalSegnoAlFine:
+        words("D.S. al Fine", "dalsegno", "segno");
+        break;
+    }
 }
 
 void Writer::UpperVoice(pugi::xml_node measure, const Bar& bar)
@@ -552,17 +647,17 @@ void Writer::Build(pugi::xml_writer& out)
         int sources[2];
         const int count = similes.Next(bar, i, sources);
         if (bar.simile == 0) {
-            Measure(measure, number++, bar, bar, true, true, 0);
+            Measure(measure, number++, bar, i, true, true, 0);
             flush();
             continue;
         }
         // A simile bar: its one or two measures written out, marked as a measure repeat.
         for (int k = 0; k < count; k++) {
-            Measure(measure, number++, bars[static_cast<size_t>(sources[k])], bar, k == 0, k == count - 1, bar.simile);
+            Measure(measure, number++, bars[static_cast<size_t>(sources[k])], i, k == 0, k == count - 1, bar.simile);
             flush();
         }
         if (count == 0) {
-            Measure(measure, number++, bar, bar, true, true, 0);
+            Measure(measure, number++, bar, i, true, true, 0);
             flush();
         }
     }

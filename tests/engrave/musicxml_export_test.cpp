@@ -322,3 +322,44 @@ TEST(MusicXml, TheCompressedContainer)
     EXPECT_TRUE(Validates(scripted::TempHome() + "/container.xml", "container.xsd"));
     std::remove(path.c_str());
 }
+
+// The road map as MusicXML writes it: counts, endings, segno, coda, the jumps with their words and sounds,
+// and the section mark; the file stays valid.
+TEST(MusicXml, TheRoadMapIsWrittenWithItsSounds)
+{
+    MarksFixture();
+    bars.resize(7, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        bar.begin_repeat = bar.end_repeat = false;
+    bars[0].begin_repeat = true;
+    bars[0].marks = kSegno;
+    bars[0].section = "Verse";
+    bars[1].end_repeat = true;
+    bars[1].repeat_count = 3;
+    bars[2].begin_repeat = true;
+    bars[3].endings = 1;
+    bars[3].end_repeat = true;
+    bars[4].endings = 2 | 4;
+    bars[4].marks = kToCoda;
+    bars[5].jump = Jump::DalSegnoAlCoda;
+    bars[6].marks = kCoda;
+    ComputeAllCodeExtents();
+    pugi::xml_document doc;
+    ExportValidated(doc, "road-map");
+    const pugi::xml_node part = doc.child("score-partwise").child("part");
+    EXPECT_EQ(Count(part, "measure[2]/barline/repeat[@direction='backward'][@times='3']"), 1);
+    EXPECT_EQ(Count(part, "measure[4]/barline/repeat[@times]"), 0) << "an ending's repeat has no count";
+    EXPECT_STREQ(part.select_node("measure[4]/barline/ending[@type='start']").node().attribute("number").value(), "1");
+    EXPECT_EQ(Count(part, "measure[4]/barline/ending[@type='stop']"), 1) << "a first ending closes";
+    const pugi::xml_node second = part.select_node("measure[5]/barline/ending[@type='start']").node();
+    EXPECT_STREQ(second.attribute("number").value(), "2,3");
+    EXPECT_STREQ(second.child_value(), "2.\u20133.");
+    EXPECT_EQ(Count(part, "measure[5]/barline/ending[@type='discontinue']"), 1) << "the last one stays open";
+    EXPECT_EQ(Count(part, "measure[1]/direction/direction-type/segno"), 1);
+    EXPECT_EQ(Count(part, "measure[1]/direction/sound[@segno='segno']"), 1);
+    EXPECT_STREQ(part.select_node("measure[1]/direction/direction-type/rehearsal").node().child_value(), "Verse");
+    EXPECT_EQ(Count(part, "measure[5]/direction/sound[@tocoda='coda']"), 1);
+    EXPECT_STREQ(part.select_node("measure[6]/direction/direction-type/words").node().child_value(), "D.S. al Coda");
+    EXPECT_EQ(Count(part, "measure[6]/direction/sound[@dalsegno='segno']"), 1);
+    EXPECT_EQ(Count(part, "measure[7]/direction/sound[@coda='coda']"), 1);
+}
