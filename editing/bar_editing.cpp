@@ -2,8 +2,11 @@
 #include "editing/bar_editing.h"
 #include "engrave/codes.h"
 
+#include "editing/commands.h"
 #include "editing/edit.h"
 #include "audio/playback.h"
+#include "platform/messages.h"
+#include "score/road_map.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
@@ -14,6 +17,53 @@ namespace {
 bool Valid(int i)
 {
     return i >= 0 && i < static_cast<int>(bars.size());
+}
+
+// A bar operation on a song with a road map keeps it playable: the change is undone, and says why, when it
+// would not be.
+class RoadMapGuard {
+public:
+    RoadMapGuard()
+    {
+        for (const Bar& bar : bars)
+            if (HasRoadMap(bar)) {
+                before_ = bars;
+                active_ = true;
+                return;
+            }
+    }
+    // After the change, inside its edit: false (the bars as they were, the edit cancelled) when refused.
+    bool Keep(ScopedEdit& edit)
+    {
+        std::string why;
+        if (!active_ || ValidRoadMap(bars, &why)) return true;
+        bars = std::move(before_);
+        edit.Cancel();
+        if (window_hooks.status_message) {
+            char text[512];
+            std::snprintf(text, sizeof text, msg::kRoadMapWouldBreak, why.c_str());
+            window_hooks.status_message(text);
+        }
+        return false;
+    }
+
+private:
+    std::vector<Bar> before_;
+    bool active_ = false;
+};
+
+// A bar inserted after bar i takes no marks (they stand once in a song); inside a run of bars with the
+// same endings it joins the run (a copy of a bar keeps the endings of the bar it copies).
+void PlaceInRoadMap(Bar& bar, int i)
+{
+    bar.marks = 0;
+    bar.jump = Jump::None;
+    bar.section.clear();
+    if (!bar.end_repeat) bar.repeat_count = kDefaultRepeatCount;
+    const Bar& before = bars[static_cast<size_t>(i)];
+    const bool inside_run = i + 1 < static_cast<int>(bars.size()) && before.endings != 0
+        && bars[static_cast<size_t>(i) + 1].endings == before.endings;
+    if (inside_run) bar.endings = before.endings;
 }
 
 Bar EmptyLike(int quarters, int simile)
@@ -72,15 +122,20 @@ void InsertBar(int i, bool duplicate)
     } else {
         bar = EmptyLike(QuarterCount(source), 0);
     }
+    PlaceInRoadMap(bar, i);
+    RoadMapGuard guard;
     ScopedEdit e(EditScope::Bars, "insert bar");
     bars.insert(bars.begin() + i + 1, std::move(bar));
+    guard.Keep(e);
 }
 
 void RemoveBar(int i)
 {
     if (!Valid(i) || bars.size() <= 1) return;
+    RoadMapGuard guard;
     ScopedEdit e(EditScope::Bars, "remove bar");
     bars.erase(bars.begin() + i);
+    guard.Keep(e);
 }
 
 namespace {
@@ -89,8 +144,11 @@ namespace {
 void ToggleBarFlag(int i, bool Bar::*flag, EditScope scope, const char* label)
 {
     if (!Valid(i)) return;
+    RoadMapGuard guard;
     ScopedEdit e(scope, label);
     bars[i].*flag = !(bars[i].*flag);
+    if (!(bars[i].end_repeat)) bars[i].repeat_count = kDefaultRepeatCount; // a count belongs to an end repeat
+    guard.Keep(e);
 }
 
 } // namespace
@@ -137,8 +195,11 @@ void RepeatBar(int i)
     if (!Valid(i)) return;
     Bar bar = EmptyLike(QuarterCount(bars[i]), 1);
     bar.width = 34;
+    PlaceInRoadMap(bar, i);
+    RoadMapGuard guard;
     ScopedEdit e(EditScope::Bars, "insert single repeat");
     bars.insert(bars.begin() + i + 1, std::move(bar));
+    guard.Keep(e);
 }
 
 void RepeatTwoBars(int i)
@@ -149,8 +210,11 @@ void RepeatTwoBars(int i)
     if (!Valid(after)) return;
     Bar bar = EmptyLike(QuarterCount(bars[after]), 2);
     bar.width = 68;
+    PlaceInRoadMap(bar, after);
+    RoadMapGuard guard;
     ScopedEdit e(EditScope::Bars, "insert double repeat");
     bars.insert(bars.begin() + after + 1, std::move(bar));
+    guard.Keep(e);
 }
 
 bool CopyBar(int i)
@@ -159,6 +223,11 @@ bool CopyBar(int i)
     sel_layout_bar = bars[i];
     sel_layout_bar.begin_repeat = sel_layout_bar.end_repeat = sel_layout_bar.line_break = false;
     sel_layout_bar.simile = 0;
+    sel_layout_bar.repeat_count = kDefaultRepeatCount; // the road map stays with the song
+    sel_layout_bar.endings = 0;
+    sel_layout_bar.marks = 0;
+    sel_layout_bar.jump = Jump::None;
+    sel_layout_bar.section.clear();
     return true;
 }
 
@@ -178,12 +247,15 @@ bool CutBar(int i)
 bool PasteBar(int i)
 {
     if (!Valid(i) || sel_layout_bar.notes.empty()) return false;
+    Bar bar = sel_layout_bar;
+    PlaceInRoadMap(bar, i);
+    RoadMapGuard guard;
     ScopedEdit e(EditScope::Bars, "paste bar");
-    bars.insert(bars.begin() + i + 1, sel_layout_bar);
+    bars.insert(bars.begin() + i + 1, std::move(bar));
     const int quarters = QuarterCount(sel_layout_bar);
     for (size_t k = static_cast<size_t>(i) + 2; k < bars.size() && bars[k].simile != 0; k++)
         SetQuarterCount(bars[k], quarters); // the repeat signs after it repeat its length
-    return true;
+    return guard.Keep(e);
 }
 
 void ResetBarSize(int i)

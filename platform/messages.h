@@ -67,6 +67,8 @@ constexpr const char* kEmbeddedWavFailed = "Audio error: can't load embedded wav
 constexpr const char* kEmbeddedOggFailed = "Audio error: can't load embedded ogg sample";
 constexpr const char* kSampleLoadFailed = "Audio error: can't load sample \"%s\"\n";
 constexpr const char* kSongLoadFailed = "Audio error: can't load song \"%s\"\n";
+// A bar operation that would leave the road map unplayable is not done; %s is the reason.
+constexpr const char* kRoadMapWouldBreak = "Not done: the road map could not be played (%s)";
 constexpr const char* kNoEndRepeat = "Warning: no corresponding end repeat bar found!";
 constexpr const char* kNoStartRepeat = "Warning: no corresponding start repeat bar found!";
 constexpr const char* kPlaybackUnavailable = "Playback unavailable - please wait for audio data to load...";

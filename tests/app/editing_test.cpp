@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/scripted.h"
 #include "editing/settings.h"
+#include "score/road_map.h"
 #include "score/undo.h"
 
 #include "engrave/page_layout.h"
@@ -386,4 +387,45 @@ TEST_F(Editing, BarsAreCopiedCutAndPastedBeforeSimileBars)
     EXPECT_FLOAT_EQ(bars[0].width, 51);
     EXPECT_TRUE(bars[0].begin_repeat) << "the bar itself stays with its repeat sign";
     EXPECT_STREQ(undo_stack[undo_tip].label, "cut bar");
+}
+
+// Bar operations on a song with a road map keep it playable: what would break it is not done and says why;
+// copies leave the marks where they stand; a bar inserted into an ending joins it.
+TEST_F(Editing, BarOperationsKeepTheRoadMapPlayable)
+{
+    bars.assign(6, MakeEmptyBar(4));
+    bars[0].begin_repeat = true;
+    bars[0].marks = kSegno;
+    bars[1].endings = bars[2].endings = 1;
+    bars[2].end_repeat = true;
+    bars[3].endings = 2;
+    bars[3].marks = kToCoda;
+    bars[4].jump = Jump::DalSegnoAlCoda;
+    bars[5].marks = kCoda;
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    ResetUndo();
+    static std::string said;
+    said.clear();
+    void (*const status)(const char*) = window_hooks.status_message;
+    window_hooks.status_message = [](const char* text) { said = text; };
+
+    RemoveBar(5);
+    EXPECT_EQ(bars.size(), 6u);
+    EXPECT_EQ(said, "Not done: the road map could not be played (\"To Coda\" without a coda)");
+    EXPECT_EQ(undo_tip, 0) << "nothing recorded";
+    ToggleEndRepeat(2);
+    EXPECT_TRUE(bars[2].end_repeat) << "the first ending keeps its end repeat";
+
+    InsertBar(1, false);
+    ASSERT_EQ(bars.size(), 7u);
+    EXPECT_EQ(bars[2].endings, 1) << "an empty bar inside the first ending joins it";
+    InsertBar(0, true);
+    EXPECT_TRUE(bars[0].marks & kSegno);
+    EXPECT_EQ(bars[1].marks, 0) << "the copy leaves the segno where it stands";
+    ASSERT_TRUE(CopyBar(0));
+    EXPECT_EQ(sel_layout_bar.marks, 0);
+    std::string why;
+    EXPECT_TRUE(ValidRoadMap(bars, &why)) << why;
+    window_hooks.status_message = status;
 }
