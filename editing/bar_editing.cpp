@@ -23,8 +23,14 @@ bool Valid(int i)
 // would not be.
 class RoadMapGuard {
 public:
-    RoadMapGuard()
+    // always: the change may add a road map (the bars are kept whether the song has one or not).
+    explicit RoadMapGuard(bool always = false)
     {
+        if (always) {
+            before_ = bars;
+            active_ = true;
+            return;
+        }
         for (const Bar& bar : bars)
             if (HasRoadMap(bar)) {
                 before_ = bars;
@@ -263,4 +269,55 @@ void ResetBarSize(int i)
     if (!Valid(i)) return;
     ScopedEdit e(EditScope::BarWidth, "reset bar size");
     bars[i].width = DefaultBarWidth(bars[i]);
+}
+
+void SetRepeatCount(int i, int count)
+{
+    if (!Valid(i) || !bars[i].end_repeat || bars[i].repeat_count == count) return;
+    RoadMapGuard guard(true);
+    ScopedEdit e(EditScope::Bars, "change repeat count");
+    bars[i].repeat_count = count;
+    guard.Keep(e);
+}
+
+void SetEndings(int first, int last, uint16_t passes)
+{
+    if (!Valid(first) || !Valid(last) || first > last) return;
+    RoadMapGuard guard(true);
+    ScopedEdit e(EditScope::Bars, passes ? "set ending" : "remove ending");
+    for (int i = first; i <= last; i++)
+        bars[i].endings = passes;
+    guard.Keep(e);
+}
+
+void ToggleRoadMark(int i, RoadMark mark)
+{
+    if (!Valid(i)) return;
+    RoadMapGuard guard(true);
+    const bool set = !(bars[i].marks & mark);
+    ScopedEdit e(EditScope::Bars, set ? "add road mark" : "remove road mark");
+    if (set && (mark == kSegno || mark == kCoda))
+        for (Bar& bar : bars)
+            bar.marks = static_cast<uint8_t>(bar.marks & ~mark);
+    bars[i].marks = static_cast<uint8_t>(set ? bars[i].marks | mark : bars[i].marks & ~mark);
+    guard.Keep(e);
+}
+
+void SetJump(int i, Jump jump)
+{
+    if (!Valid(i) || bars[i].jump == jump) return;
+    RoadMapGuard guard(true);
+    ScopedEdit e(EditScope::Bars, jump == Jump::None ? "remove jump" : "set jump");
+    for (Bar& bar : bars)
+        bar.jump = Jump::None;
+    bars[i].jump = jump;
+    guard.Keep(e);
+}
+
+void SetSectionMark(int i, const std::string& text)
+{
+    const std::string mark = text.substr(0, kMaxSectionMarkLength);
+    if (!Valid(i) || bars[i].section == mark) return;
+    ScopedEdit e(EditScope::Bars, mark.empty() ? "remove section mark" : "set section mark");
+    bars[i].section = mark;
 }

@@ -7,6 +7,9 @@
 
 #include "score/score.h"
 
+#include <cstdint>
+#include <string>
+
 // Globals — main thread. The bar clipboard (empty: no quarter notes); it survives New and Open.
 extern Bar sel_layout_bar;
 
@@ -25,6 +28,14 @@ bool CopyBar(int i);
 bool CutBar(int i);
 bool PasteBar(int i);
 void ResetBarSize(int i);
+
+// The road map, each change one edit. A change that would leave the road map unplayable is not done and
+// the status line says why (a D.S. needs its segno first, "To Coda" its coda).
+void SetRepeatCount(int i, int count); // on an end repeat: how often its section is played, 2..99
+void SetEndings(int first, int last, uint16_t passes); // bars first..last as one ending (bit n - 1: pass n)
+void ToggleRoadMark(int i, RoadMark mark); // a segno or coda moves here from where it stood
+void SetJump(int i, Jump jump); // the song's one jump moves here (Jump::None removes it)
+void SetSectionMark(int i, const std::string& text); // at most kMaxSectionMarkLength bytes
 
 // Guards: whether the operation may act on bar i.
 bool CanDuplicateBar(int i); // not a two-bar repeat

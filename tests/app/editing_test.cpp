@@ -1,6 +1,7 @@
 // Editing without a window: the hot cell under the mouse, the click cycle, adding with the line's volume,
 // the volume, grace-note and sticking changes, and the bar operations with their guards and labels.
 #include "editing/bar_editing.h"
+#include "audio/playback.h"
 #include "editing/commands.h"
 #include "engrave/codes.h"
 #include "app/editor_interaction.h"
@@ -427,5 +428,43 @@ TEST_F(Editing, BarOperationsKeepTheRoadMapPlayable)
     EXPECT_EQ(sel_layout_bar.marks, 0);
     std::string why;
     EXPECT_TRUE(ValidRoadMap(bars, &why)) << why;
+    window_hooks.status_message = status;
+}
+
+// The road map's edits: each one entry of the history, the playing order follows, and a change that could
+// not be played is refused with the reason.
+TEST_F(Editing, RoadMapEditsAreRecordedAndRefusedWhenUnplayable)
+{
+    static std::string said;
+    said.clear();
+    void (*const status)(const char*) = window_hooks.status_message;
+    window_hooks.status_message = [](const char* text) { said = text; };
+
+    SetJump(2, Jump::DalSegno);
+    EXPECT_EQ(bars[2].jump, Jump::None);
+    EXPECT_EQ(said, "Not done: the road map could not be played (a D.S. without a segno)");
+    ToggleRoadMark(1, kSegno);
+    SetJump(2, Jump::DalSegno);
+    EXPECT_EQ(UndoLabel(), "Undo set jump");
+    EXPECT_EQ(playback_bar_seq, (std::vector<int> { 0, 1, 2, 1, 2 }));
+    ToggleRoadMark(0, kSegno);
+    EXPECT_EQ(bars[1].marks, 0) << "the segno moved";
+    EXPECT_EQ(playback_bar_seq, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
+
+    SetRepeatCount(1, 3);
+    EXPECT_EQ(bars[1].repeat_count, 2) << "only an end repeat has a count";
+    ToggleEndRepeat(1);
+    SetRepeatCount(1, 100);
+    EXPECT_EQ(said, "Not done: the road map could not be played (bar 2: played 100 times (2 to 99 are possible))");
+    SetRepeatCount(1, 3);
+    EXPECT_EQ(bars[1].repeat_count, 3);
+    SetEndings(1, 1, 1);
+    EXPECT_EQ(bars[1].endings, 1);
+    SetSectionMark(0, std::string(40, 'x'));
+    EXPECT_EQ(bars[0].section.size(), kMaxSectionMarkLength);
+    Undo();
+    EXPECT_TRUE(bars[0].section.empty());
+    Undo();
+    EXPECT_EQ(bars[1].endings, 0);
     window_hooks.status_message = status;
 }
