@@ -6,6 +6,7 @@
 #include "engrave/codes.h"
 #include "platform/replacing_file.h"
 #include "score/gm_drums.h"
+#include "score/road_map.h"
 #include "score/score.h"
 
 #include <pugixml.hpp>
@@ -485,27 +486,9 @@ void Writer::Jumps(pugi::xml_node measure, const Bar& bar)
     };
     if (bar.marks & kToCoda) words("To Coda", "tocoda", "coda");
     if (bar.marks & kFine) words("Fine", "fine", "yes");
-    switch (bar.jump) {
-    case Jump::None:
-        break;
-    case Jump::DaCapo:
-        words("D.C.", "dacapo", "yes");
-        break;
-    case Jump::DaCapoAlCoda:
-        words("D.C. al Coda", "dacapo", "yes");
-        break;
-    case Jump::DaCapoAlFine:
-        words("D.C. al Fine", "dacapo", "yes");
-        break;
-    case Jump::DalSegno:
-        words("D.S.", "dalsegno", "segno");
-        break;
-    case Jump::DalSegnoAlCoda:
-        words("D.S. al Coda", "dalsegno", "segno");
-        break;
-    case Jump::DalSegnoAlFine:
-        words("D.S. al Fine", "dalsegno", "segno");
-        break;
+    if (bar.jump != Jump::None) {
+        const bool segno = JumpsToSegno(bar.jump);
+        words(JumpName(bar.jump), segno ? "dalsegno" : "dacapo", segno ? "segno" : "yes");
     }
 }
 

@@ -29,6 +29,32 @@ int FirstBarWith(const std::vector<Bar>& song, uint8_t mark)
 
 } // namespace
 
+const char* JumpName(Jump jump)
+{
+    switch (jump) {
+    case Jump::DaCapo:
+        return "D.C.";
+    case Jump::DaCapoAlCoda:
+        return "D.C. al Coda";
+    case Jump::DaCapoAlFine:
+        return "D.C. al Fine";
+    case Jump::DalSegno:
+        return "D.S.";
+    case Jump::DalSegnoAlCoda:
+        return "D.S. al Coda";
+    case Jump::DalSegnoAlFine:
+        return "D.S. al Fine";
+    case Jump::None:
+        break;
+    }
+    return "";
+}
+
+bool JumpsToSegno(Jump jump)
+{
+    return jump == Jump::DalSegno || jump == Jump::DalSegnoAlCoda || jump == Jump::DalSegnoAlFine;
+}
+
 bool HasRoadMap(const Bar& bar)
 {
     return bar.repeat_count != kDefaultRepeatCount || bar.endings != 0 || bar.marks != 0 || bar.jump != Jump::None
@@ -233,8 +259,7 @@ bool ValidRoadMap(const std::vector<Bar>& song, std::string* error)
         marks |= bar.marks;
     }
     if (jumps > 1) return Fail(error, "more than one D.S. or D.C.");
-    const bool segno_jump = jump == Jump::DalSegno || jump == Jump::DalSegnoAlCoda || jump == Jump::DalSegnoAlFine;
-    if (segno_jump && !(marks & kSegno)) return Fail(error, "a D.S. without a segno");
+    if (JumpsToSegno(jump) && !(marks & kSegno)) return Fail(error, "a D.S. without a segno");
     if ((marks & kToCoda) && !(marks & kCoda)) return Fail(error, "\"To Coda\" without a coda");
     if (AlCoda(jump) && !(marks & kToCoda)) return Fail(error, "al Coda without \"To Coda\"");
     if (AlFine(jump) && !(marks & kFine)) return Fail(error, "al Fine without Fine");

@@ -28,6 +28,10 @@ struct PlayingOrder {
 };
 PlayingOrder MakePlayingOrder(const std::vector<Bar>& song);
 
+// How a jump is written ("D.S. al Coda"; empty for none), and whether it goes back to the segno.
+const char* JumpName(Jump jump);
+bool JumpsToSegno(Jump jump);
+
 // Whether a bar carries any road-map mark beyond today's repeat signs.
 bool HasRoadMap(const Bar& bar);
 
