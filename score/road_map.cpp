@@ -89,7 +89,7 @@ PlayingOrder MakePlayingOrder(const std::vector<Bar>& song)
     int pass = 1;
     bool returning = false; // the walk is back at the section's start for another pass
     Jump jumped = Jump::None;
-    for (int pc = 0;;) {
+    for (int pc = 0; order.bars.size() < kMaxPlayedBars;) {
         if (pc >= n) {
             // A begin repeat that no end repeat closed is played twice to the end.
             if (jumped == Jump::None && start > 0 && pass < 2) {

@@ -22,6 +22,10 @@ struct PlayedBar {
     int simile_bar;
 };
 
+// The longest playing order: far beyond any song (over a day of music), small enough that a hostile
+// document of many repeated sections cannot make it exhaust memory. The order stops there.
+constexpr size_t kMaxPlayedBars = size_t(1) << 20;
+
 struct PlayingOrder {
     std::vector<PlayedBar> bars;
     std::vector<int> first_entry; // per bar, where it is first played (a bar never played: where the next is)

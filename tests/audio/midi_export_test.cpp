@@ -247,3 +247,26 @@ TEST(MidiExport, GraceNotesCrossTheWindowsInOrder)
     }
     SetDefaultPrefs();
 }
+
+// A road map is played in its order: a section three times, then D.C. al Fine back to the first bar.
+TEST(MidiExport, ARoadMapPlaysInItsOrder)
+{
+    MarksFixture();
+    bars.assign(3, MakeEmptyBar(4));
+    const int tracks[] = { Cells::Kick, Cells::Snare, Cells::Crash };
+    for (int b = 0; b < 3; b++) {
+        bars[static_cast<size_t>(b)].notes[0].note_flags[tracks[b]][0] = NOTE_PRESENT;
+        bars[static_cast<size_t>(b)].notes[0].note_volumes[tracks[b]][0] = 190;
+    }
+    bars[1].end_repeat = true;
+    bars[1].repeat_count = 3;
+    bars[0].marks = kFine;
+    bars[2].jump = Jump::DaCapoAlFine;
+    ComputeAllCodeExtents();
+    ComputePlaybackBarSequence(); // 0 1 0 1 0 1 2 0
+    const std::vector<Note> notes = Notes(ReadBack({}));
+    EXPECT_EQ(Count(notes, 36), 4);
+    EXPECT_EQ(Count(notes, 38), 3);
+    EXPECT_EQ(Count(notes, 49), 1);
+    EXPECT_NE(At(notes, 7 * 4 * 480, 36), nullptr) << "the eighth bar played is the first again";
+}

@@ -110,6 +110,19 @@ TEST(RoadMap, EachBarIsFoundWhereItIsFirstPlayed)
     EXPECT_EQ(first, (std::vector<int> { 0, 1, 2, 4 }));
 }
 
+TEST(RoadMap, TheOrderStopsAtItsLimit)
+{
+    // Ten thousand sections of two one-bar repeat signs, each played 99 times: two million bars.
+    std::vector<Bar> song(20001, MakeEmptyBar(4, 1));
+    song[0] = MakeEmptyBar(4);
+    for (size_t i = 1; i < song.size(); i += 2) {
+        song[i].begin_repeat = true;
+        song[i + 1].end_repeat = true;
+        song[i + 1].repeat_count = kMaxRepeatCount;
+    }
+    EXPECT_EQ(MakePlayingOrder(song).bars.size(), kMaxPlayedBars);
+}
+
 TEST(RoadMap, OnlyMarksBeyondTheRepeatSignsCount)
 {
     EXPECT_FALSE(HasRoadMap(MakeBar("|: :|")));
