@@ -316,7 +316,9 @@ void SetJump(int i, Jump jump)
 
 void SetSectionMark(int i, const std::string& text)
 {
-    const std::string mark = text.substr(0, kMaxSectionMarkLength);
+    std::string mark;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && mark.size() < kMaxSectionMarkLength) mark += c;
     if (!Valid(i) || bars[i].section == mark) return;
     ScopedEdit e(EditScope::Bars, mark.empty() ? "remove section mark" : "set section mark");
     bars[i].section = mark;

@@ -35,7 +35,7 @@ void SetRepeatCount(int i, int count); // on an end repeat: how often its sectio
 void SetEndings(int first, int last, uint16_t passes); // bars first..last as one ending (bit n - 1: pass n)
 void ToggleRoadMark(int i, RoadMark mark); // a segno or coda moves here from where it stood
 void SetJump(int i, Jump jump); // the song's one jump moves here (Jump::None removes it)
-void SetSectionMark(int i, const std::string& text); // at most kMaxSectionMarkLength bytes
+void SetSectionMark(int i, const std::string& text); // at most kMaxSectionMarkLength bytes, no control characters
 
 // Guards: whether the operation may act on bar i.
 bool CanDuplicateBar(int i); // not a two-bar repeat

@@ -252,6 +252,9 @@ bool ValidRoadMap(const std::vector<Bar>& song, std::string* error)
         if (static_cast<int>(bar.jump) > static_cast<int>(Jump::DalSegnoAlFine))
             return Fail(error, At(i, "an unknown jump"));
         if (bar.section.size() > kMaxSectionMarkLength) return Fail(error, At(i, "a section mark that is too long"));
+        for (char c : bar.section)
+            if (static_cast<unsigned char>(c) < 0x20)
+                return Fail(error, At(i, "a section mark with a control character"));
         if (bar.jump != Jump::None) {
             jumps++;
             jump = bar.jump;

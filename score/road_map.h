@@ -43,7 +43,8 @@ constexpr size_t kMaxSectionMarkLength = 32; // bytes of a section mark's text
 
 // Whether the road map can be played; the reason ("bar 4: ...") when it cannot: counts outside 2..99 or on
 // a bar without an end repeat, unknown marks, more than one jump, a D.S. without a segno, "To Coda"
-// without a coda, al Coda without "To Coda", al Fine without Fine, endings outside a repeated section,
+// without a coda, al Coda without "To Coda", al Fine without Fine, a section mark too long or with a
+// control character, endings outside a repeated section,
 // without an end repeat, overlapping another ending's passes, naming a pass above the repeat's count, or
 // whose end repeats disagree on the count.
 bool ValidRoadMap(const std::vector<Bar>& song, std::string* error);

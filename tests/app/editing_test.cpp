@@ -460,8 +460,8 @@ TEST_F(Editing, RoadMapEditsAreRecordedAndRefusedWhenUnplayable)
     EXPECT_EQ(bars[1].repeat_count, 3);
     SetEndings(1, 1, 1);
     EXPECT_EQ(bars[1].endings, 1);
-    SetSectionMark(0, std::string(40, 'x'));
-    EXPECT_EQ(bars[0].section.size(), kMaxSectionMarkLength);
+    SetSectionMark(0, "\tChorus" + std::string(40, 'x'));
+    EXPECT_EQ(bars[0].section, "Chorus" + std::string(kMaxSectionMarkLength - 6, 'x')) << "no tab, cut at its length";
     Undo();
     EXPECT_TRUE(bars[0].section.empty());
     Undo();

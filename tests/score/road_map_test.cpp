@@ -174,6 +174,10 @@ TEST(RoadMap, RoadMapsThatCannotBePlayedAreRefusedWithTheReason)
     std::string error;
     EXPECT_FALSE(ValidRoadMap(song, &error));
     EXPECT_EQ(error, "bar 1: a repeat count without an end repeat");
+    song[0].repeat_count = 2;
+    song[0].section = "Verse\n";
+    EXPECT_FALSE(ValidRoadMap(song, &error)) << "a control character would make the MusicXML invalid";
+    EXPECT_EQ(error, "bar 1: a section mark with a control character");
 }
 
 // A document without road-map marks is written as it always was (version 1); one with them as version 2,
