@@ -299,12 +299,17 @@ template <typename T, typename Widget> bool ValueWidget(const Preference& p, T& 
     return true;
 }
 
+// The longest text setting (the song file's name); a longer one is edited up to this length.
+constexpr int kLongestTextSetting = static_cast<int>(sizeof DocumentSettings::song_file_name);
+
 bool SettingEditBox(int id, int x, int y, int w, char* setting, int size)
 {
-    std::vector<char> text(setting, setting + size);
-    if (!ui().DoEditBox(id, x, y, w, 27, text.data(), size - 1)) return false;
+    size = std::min(size, kLongestTextSetting);
+    char text[kLongestTextSetting]; // every frame the dialog shows: no allocation
+    std::memcpy(text, setting, static_cast<size_t>(size));
+    if (!ui().DoEditBox(id, x, y, w, 27, text, size - 1)) return false;
     ScopedEdit e(EditScope::Settings);
-    std::memcpy(setting, text.data(), static_cast<size_t>(size));
+    std::memcpy(setting, text, static_cast<size_t>(size));
     return true;
 }
 
@@ -382,11 +387,16 @@ void DrawRow(const Preference& p, int id, int x, int y)
 void DrawRows(PrefsPage page, int x, int y)
 {
     const std::vector<Preference>& table = Preferences();
-    std::vector<size_t> rows;
-    for (size_t i = 0; i < table.size(); i++)
-        if (table[i].page == page) rows.push_back(i);
-    std::stable_sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return table[a].box_y > table[b].box_y; });
-    for (size_t i : rows)
+    // Each page's rows from the top down, found once: the table does not change.
+    static const std::vector<std::vector<size_t>> pages = [&] {
+        std::vector<std::vector<size_t>> rows(static_cast<size_t>(PrefsPage::None));
+        for (size_t i = 0; i < table.size(); i++)
+            if (table[i].page != PrefsPage::None) rows[static_cast<size_t>(table[i].page)].push_back(i);
+        for (std::vector<size_t>& r : rows)
+            std::stable_sort(r.begin(), r.end(), [&](size_t a, size_t b) { return table[a].box_y > table[b].box_y; });
+        return rows;
+    }();
+    for (size_t i : pages[static_cast<size_t>(page)])
         DrawRow(table[i], kPreferenceRowIds + 2 * static_cast<int>(i), x, y);
 }
 

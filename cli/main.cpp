@@ -137,13 +137,6 @@ void ShowProgress(int percent)
     std::fprintf(stderr, "\r[%s] %3d%%%s", bar, percent, percent == 100 ? "\n" : "");
 }
 
-void NoProgress(int) { }
-
-bool NeverAbort()
-{
-    return false;
-}
-
 // The built-in samples, the click and the backing song, for a render without an output device.
 void LoadSamples()
 {
@@ -182,8 +175,7 @@ int Write(const FileFormat& format, const char* path, WriteOptions options)
     const bool terminal = isatty(STDERR_FILENO) != 0;
     if (format.flags & kNeedsSamples) {
         LoadSamples();
-        options.audio.progress = terminal ? ShowProgress : NoProgress;
-        options.audio.should_abort = NeverAbort;
+        if (terminal) options.audio.progress = ShowProgress; // never aborted: the render's default
     }
     WriteResult result;
     std::string error;

@@ -60,16 +60,52 @@ private:
 
 // A bar inserted after bar i takes no marks (they stand once in a song); inside a run of bars with the
 // same endings it joins the run (a copy of a bar keeps the endings of the bar it copies).
-void PlaceInRoadMap(Bar& bar, int i)
+// A bar without any road map.
+void ClearRoadMap(Bar& bar)
 {
+    bar.repeat_count = kDefaultRepeatCount;
+    bar.endings = 0;
     bar.marks = 0;
     bar.jump = Jump::None;
     bar.section.clear();
-    if (!bar.end_repeat) bar.repeat_count = kDefaultRepeatCount;
+}
+
+void PlaceInRoadMap(Bar& bar, int i)
+{
+    const int count = bar.repeat_count;
+    const uint16_t endings = bar.endings;
+    ClearRoadMap(bar);
+    if (bar.end_repeat) bar.repeat_count = count;
     const Bar& before = bars[static_cast<size_t>(i)];
     const bool inside_run = i + 1 < static_cast<int>(bars.size()) && before.endings != 0
         && bars[static_cast<size_t>(i) + 1].endings == before.endings;
-    if (inside_run) bar.endings = before.endings;
+    bar.endings = inside_run ? before.endings : endings;
+}
+
+// Inserts bar after bar i as one edit, placed in the road map; then (inside the same edit) runs on. False,
+// and nothing changed, when the road map could no longer be played.
+template <typename Then> bool InsertAfter(int i, Bar bar, const char* label, Then then)
+{
+    PlaceInRoadMap(bar, i);
+    RoadMapGuard guard;
+    ScopedEdit e(EditScope::Bars, label);
+    bars.insert(bars.begin() + i + 1, std::move(bar));
+    then();
+    return guard.Keep(e);
+}
+
+bool InsertAfter(int i, Bar bar, const char* label)
+{
+    return InsertAfter(i, std::move(bar), label, [] {});
+}
+
+// A change of the road map as one edit, undone with the reason when it could not be played.
+template <typename Change> void EditRoadMap(const char* label, Change change)
+{
+    RoadMapGuard guard(true);
+    ScopedEdit e(EditScope::Bars, label);
+    change();
+    guard.Keep(e);
 }
 
 Bar EmptyLike(int quarters, int simile)
@@ -128,11 +164,7 @@ void InsertBar(int i, bool duplicate)
     } else {
         bar = EmptyLike(QuarterCount(source), 0);
     }
-    PlaceInRoadMap(bar, i);
-    RoadMapGuard guard;
-    ScopedEdit e(EditScope::Bars, "insert bar");
-    bars.insert(bars.begin() + i + 1, std::move(bar));
-    guard.Keep(e);
+    InsertAfter(i, std::move(bar), "insert bar");
 }
 
 void RemoveBar(int i)
@@ -201,11 +233,7 @@ void RepeatBar(int i)
     if (!Valid(i)) return;
     Bar bar = EmptyLike(QuarterCount(bars[i]), 1);
     bar.width = 34;
-    PlaceInRoadMap(bar, i);
-    RoadMapGuard guard;
-    ScopedEdit e(EditScope::Bars, "insert single repeat");
-    bars.insert(bars.begin() + i + 1, std::move(bar));
-    guard.Keep(e);
+    InsertAfter(i, std::move(bar), "insert single repeat");
 }
 
 void RepeatTwoBars(int i)
@@ -216,11 +244,7 @@ void RepeatTwoBars(int i)
     if (!Valid(after)) return;
     Bar bar = EmptyLike(QuarterCount(bars[after]), 2);
     bar.width = 68;
-    PlaceInRoadMap(bar, after);
-    RoadMapGuard guard;
-    ScopedEdit e(EditScope::Bars, "insert double repeat");
-    bars.insert(bars.begin() + after + 1, std::move(bar));
-    guard.Keep(e);
+    InsertAfter(after, std::move(bar), "insert double repeat");
 }
 
 bool CopyBar(int i)
@@ -229,11 +253,7 @@ bool CopyBar(int i)
     sel_layout_bar = bars[i];
     sel_layout_bar.begin_repeat = sel_layout_bar.end_repeat = sel_layout_bar.line_break = false;
     sel_layout_bar.simile = 0;
-    sel_layout_bar.repeat_count = kDefaultRepeatCount; // the road map stays with the song
-    sel_layout_bar.endings = 0;
-    sel_layout_bar.marks = 0;
-    sel_layout_bar.jump = Jump::None;
-    sel_layout_bar.section.clear();
+    ClearRoadMap(sel_layout_bar); // the road map stays with the song
     return true;
 }
 
@@ -253,15 +273,11 @@ bool CutBar(int i)
 bool PasteBar(int i)
 {
     if (!Valid(i) || sel_layout_bar.notes.empty()) return false;
-    Bar bar = sel_layout_bar;
-    PlaceInRoadMap(bar, i);
-    RoadMapGuard guard;
-    ScopedEdit e(EditScope::Bars, "paste bar");
-    bars.insert(bars.begin() + i + 1, std::move(bar));
     const int quarters = QuarterCount(sel_layout_bar);
-    for (size_t k = static_cast<size_t>(i) + 2; k < bars.size() && bars[k].simile != 0; k++)
-        SetQuarterCount(bars[k], quarters); // the repeat signs after it repeat its length
-    return guard.Keep(e);
+    return InsertAfter(i, sel_layout_bar, "paste bar", [&] {
+        for (size_t k = static_cast<size_t>(i) + 2; k < bars.size() && bars[k].simile != 0; k++)
+            SetQuarterCount(bars[k], quarters); // the repeat signs after it repeat its length
+    });
 }
 
 void ResetBarSize(int i)
@@ -274,44 +290,38 @@ void ResetBarSize(int i)
 void SetRepeatCount(int i, int count)
 {
     if (!Valid(i) || !bars[i].end_repeat || bars[i].repeat_count == count) return;
-    RoadMapGuard guard(true);
-    ScopedEdit e(EditScope::Bars, "change repeat count");
-    bars[i].repeat_count = count;
-    guard.Keep(e);
+    EditRoadMap("change repeat count", [&] { bars[i].repeat_count = count; });
 }
 
 void SetEndings(int first, int last, uint16_t passes)
 {
     if (!Valid(first) || !Valid(last) || first > last) return;
-    RoadMapGuard guard(true);
-    ScopedEdit e(EditScope::Bars, passes ? "set ending" : "remove ending");
-    for (int i = first; i <= last; i++)
-        bars[i].endings = passes;
-    guard.Keep(e);
+    EditRoadMap(passes ? "set ending" : "remove ending", [&] {
+        for (int i = first; i <= last; i++)
+            bars[i].endings = passes;
+    });
 }
 
 void ToggleRoadMark(int i, RoadMark mark)
 {
     if (!Valid(i)) return;
-    RoadMapGuard guard(true);
     const bool set = !(bars[i].marks & mark);
-    ScopedEdit e(EditScope::Bars, set ? "add road mark" : "remove road mark");
-    if (set && (mark == kSegno || mark == kCoda))
-        for (Bar& bar : bars)
-            bar.marks = static_cast<uint8_t>(bar.marks & ~mark);
-    bars[i].marks = static_cast<uint8_t>(set ? bars[i].marks | mark : bars[i].marks & ~mark);
-    guard.Keep(e);
+    EditRoadMap(set ? "add road mark" : "remove road mark", [&] {
+        if (set && (mark == kSegno || mark == kCoda))
+            for (Bar& bar : bars)
+                bar.marks = static_cast<uint8_t>(bar.marks & ~mark);
+        bars[i].marks = static_cast<uint8_t>(set ? bars[i].marks | mark : bars[i].marks & ~mark);
+    });
 }
 
 void SetJump(int i, Jump jump)
 {
     if (!Valid(i) || bars[i].jump == jump) return;
-    RoadMapGuard guard(true);
-    ScopedEdit e(EditScope::Bars, jump == Jump::None ? "remove jump" : "set jump");
-    for (Bar& bar : bars)
-        bar.jump = Jump::None;
-    bars[i].jump = jump;
-    guard.Keep(e);
+    EditRoadMap(jump == Jump::None ? "remove jump" : "set jump", [&] {
+        for (Bar& bar : bars)
+            bar.jump = Jump::None;
+        bars[i].jump = jump;
+    });
 }
 
 void SetSectionMark(int i, const std::string& text)

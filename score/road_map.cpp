@@ -20,6 +20,14 @@ bool AlFine(Jump j)
     return j == Jump::DaCapoAlFine || j == Jump::DalSegnoAlFine;
 }
 
+int HighestPass(uint16_t endings)
+{
+    int highest = 0;
+    for (int p = 1; p <= kMaxPasses; p++)
+        if (endings & (1u << (p - 1))) highest = p;
+    return highest;
+}
+
 int FirstBarWith(const std::vector<Bar>& song, uint8_t mark)
 {
     for (int i = 0; i < static_cast<int>(song.size()); i++)
@@ -76,8 +84,7 @@ PlayingOrder MakePlayingOrder(const std::vector<Bar>& song)
     for (int i = 0; i < n;) {
         int j = i, highest = 0;
         for (; j < n && song[static_cast<size_t>(j)].endings != 0; j++)
-            for (int p = kMaxPasses; p > highest; p--)
-                if (song[static_cast<size_t>(j)].endings & (1u << (p - 1))) highest = p;
+            highest = std::max(highest, HighestPass(song[static_cast<size_t>(j)].endings));
         for (int k = i; k < j; k++)
             last_pass[static_cast<size_t>(k)] = highest;
         i = j > i ? j : i + 1;
@@ -171,14 +178,6 @@ namespace {
 std::string At(int bar, const std::string& what)
 {
     return "bar " + std::to_string(bar + 1) + ": " + what;
-}
-
-int HighestPass(uint16_t endings)
-{
-    int highest = 0;
-    for (int p = 1; p <= kMaxPasses; p++)
-        if (endings & (1u << (p - 1))) highest = p;
-    return highest;
 }
 
 // The runs of bars with endings that follow one another form a set; each run names its passes.

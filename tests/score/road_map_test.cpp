@@ -14,14 +14,14 @@ namespace {
 // A bar written as in a chart: "|:" begins a repeat, ":|" or ":|xN" ends one, "1." or "1-3." names its
 // endings, "S" segno, "C" coda, "TC" To Coda, "F" Fine, "DS", "DSC", "DSF", "DC", "DCC", "DCF" the jumps
 // (plain, al Coda, al Fine), "%" a one-bar repeat sign; words are separated by blanks.
-Bar MakeBar(const std::string& spec)
+Bar MakeBar(const std::string& chart)
 {
     Bar bar = MakeEmptyBar(4);
     size_t from = 0;
-    while (from < spec.size()) {
-        size_t to = spec.find(' ', from);
-        if (to == std::string::npos) to = spec.size();
-        const std::string w = spec.substr(from, to - from);
+    while (from < chart.size()) {
+        size_t to = chart.find(' ', from);
+        if (to == std::string::npos) to = chart.size();
+        const std::string w = chart.substr(from, to - from);
         from = to + 1;
         if (w == "|:") bar.begin_repeat = true;
         if (w.rfind(":|", 0) == 0) {
@@ -48,17 +48,17 @@ Bar MakeBar(const std::string& spec)
     return bar;
 }
 
-std::vector<Bar> Song(const std::vector<std::string>& specs)
+std::vector<Bar> Song(const std::vector<std::string>& charts)
 {
     std::vector<Bar> song;
-    for (const std::string& s : specs)
+    for (const std::string& s : charts)
         song.push_back(MakeBar(s));
     return song;
 }
 
-std::vector<int> Order(const std::vector<std::string>& specs, std::vector<int>* first = nullptr)
+std::vector<int> Order(const std::vector<std::string>& charts, std::vector<int>* first = nullptr)
 {
-    const std::vector<Bar> song = Song(specs);
+    const std::vector<Bar> song = Song(charts);
     const PlayingOrder order = MakePlayingOrder(song);
     std::vector<int> played;
     for (const PlayedBar& p : order.bars)
@@ -126,8 +126,8 @@ TEST(RoadMap, TheOrderStopsAtItsLimit)
 TEST(RoadMap, OnlyMarksBeyondTheRepeatSignsCount)
 {
     EXPECT_FALSE(HasRoadMap(MakeBar("|: :|")));
-    for (const char* spec : { ":|x3", "1.", "S", "C", "TC", "F", "DS", "DCF" })
-        EXPECT_TRUE(HasRoadMap(MakeBar(spec))) << spec;
+    for (const char* chart : { ":|x3", "1.", "S", "C", "TC", "F", "DS", "DCF" })
+        EXPECT_TRUE(HasRoadMap(MakeBar(chart))) << chart;
     Bar bar = MakeEmptyBar(4);
     bar.section = "Verse";
     EXPECT_TRUE(HasRoadMap(bar));
