@@ -371,6 +371,10 @@ void DrawRow(const Preference& p, int id, int x, int y)
     case PrefEffect::RedrawLayout:
         RequestRedraw(kLayoutPane);
         break;
+    case PrefEffect::Relayout:
+        ComputeLayoutStrips();
+        RequestRedraw(kLayoutPane);
+        break;
     case PrefEffect::EditorWidth:
         ClampEditorPanTarget();
         break;
@@ -677,9 +681,9 @@ static void DoNotationKeyPrefs(int x, int y)
 static void DoPageFormattingPrefs(int x, int y)
 {
     Heading(x, y, "Display");
-    Heading(x, y - 135, "Page Margins");
-    Heading(x, y - 240, "Staff Layout");
-    Heading(x, y - 375, "Note Spacing");
+    Heading(x, y - 165, "Page Margins");
+    Heading(x, y - 270, "Staff Layout");
+    Heading(x, y - 405, "Note Spacing");
     DrawRows(PrefsPage::PageFormatting, x, y);
     TrackEditBoxFocus(UpdatePageFormattingEditBoxes);
 }

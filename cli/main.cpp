@@ -12,6 +12,7 @@
 #include "audio/sound.h"
 #include "engrave/buffer_dump.h"
 #include "engrave/codes.h"
+#include "engrave/page_layout.h"
 #include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "score/document.h"
@@ -37,7 +38,7 @@ const char* const kUsage
     = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
       "                     [--dump-pages DOCUMENT.drx] [--thumbnail SIZE DOCUMENT.drx OUT.png]\n"
       "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n"
-      "                     [--svg-text]\n";
+      "                     [--svg-text] [--multi-bar-rests]\n";
 
 // The help, with the formats as the table has them.
 std::string Help()
@@ -67,6 +68,8 @@ std::string Help()
           "  --crop                only the music: the page trimmed to its staves\n"
           "  --svg-text            with a .svg OUTPUT: text as editable text in the page\n"
           "                        font (by default drawn from the font's outlines)\n"
+          "  --multi-bar-rests     on the pages and in MusicXML: a run of empty bars as one\n"
+          "                        multi-bar rest (as the Page Formatting preference does)\n"
           "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
           "                        the first page as a PNG whose larger side is SIZE pixels\n"
           "                        (what file managers show)\n"
@@ -236,6 +239,7 @@ struct Conversion {
     WriteOptions options;
     bool humanize_given = false;
     bool picture_options = false;
+    bool multi_bar_rests = false;
 };
 
 // Reads the options; a usage error's exit status, or 0.
@@ -268,6 +272,8 @@ int ParseConversion(int argc, char** argv, Conversion& c)
             picture.crop = c.picture_options = true;
         } else if (std::strcmp(argv[i], "--svg-text") == 0) {
             picture.svg_text = true;
+        } else if (std::strcmp(argv[i], "--multi-bar-rests") == 0) {
+            c.multi_bar_rests = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
@@ -313,6 +319,10 @@ int Convert(const Conversion& c)
         return 0;
     }
     if (const int status = Read(*in, input, c.log_path)) return status;
+    if (c.multi_bar_rests) {
+        multi_bar_rests = true;
+        ComputeLayoutStrips();
+    }
     return Write(*out, output, c.options);
 }
 

@@ -4,7 +4,7 @@
 // the pen advance in font units. Blob layouts are described in engrave/codes.h.
 #pragma once
 
-constexpr int kNumMusicGlyphs = 38;
+constexpr int kNumMusicGlyphs = 40;
 constexpr int kNumCharGlyphs = 216;
 constexpr int kNumCharSlots = 224;
 

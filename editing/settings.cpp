@@ -126,20 +126,22 @@ std::vector<Preference> MakePreferences()
             { P::PageFormatting, "Number bars in layout pane:", 325, -62, -45, 0, E::RedrawLayout }),
         Bool(f, "NumberFirstBarOfEachStaffOnly", d.number_once_per_strip, true,
             { P::PageFormatting, "Number first bar of each staff only:", 325, -92, -75, 0, E::RedrawLayout }),
+        Bool(f, "MultiBarRests", multi_bar_rests, false,
+            { P::PageFormatting, "Multi-bar rests for empty bars:", 325, -122, -105, 0, E::Relayout }),
         Float(f, "LeftAndRightPageMargin", d.horz_margin, 15, 0.7f, 50,
-            { P::PageFormatting, "Left and right:", 140, -167, -147, 330 }),
+            { P::PageFormatting, "Left and right:", 140, -197, -177, 330 }),
         Float(f, "TopAndBottomPageMargin", d.vert_margin, 25, 0, 50,
-            { P::PageFormatting, "Top and bottom:", 140, -199, -181, 330 }),
+            { P::PageFormatting, "Top and bottom:", 140, -229, -211, 330 }),
         Float(
-            f, "StaffWidth", d.strip_width, 150, 50, 500, { P::PageFormatting, "Staff width:", 140, -272, -252, 330 }),
+            f, "StaffWidth", d.strip_width, 150, 50, 500, { P::PageFormatting, "Staff width:", 140, -302, -282, 330 }),
         Float(f, "MinStaffSpacing", d.min_staff_spacing, 2, 0, 20,
-            { P::PageFormatting, "Min. staff spacing:", 140, -304, -286, 330 }),
+            { P::PageFormatting, "Min. staff spacing:", 140, -334, -316, 330 }),
         Float(f, "IdealStaffSpacing", d.ideal_staff_spacing, 13.5f, 0, 20,
-            { P::PageFormatting, "Ideal staff spacing:", 140, -338, -320, 330 }),
+            { P::PageFormatting, "Ideal staff spacing:", 140, -368, -350, 330 }),
         Float(
-            f, "BlendFactor", d.blend_factor, 0.5f, 0, 1, { P::PageFormatting, "Blend factor:", 140, -407, -387, 330 }),
+            f, "BlendFactor", d.blend_factor, 0.5f, 0, 1, { P::PageFormatting, "Blend factor:", 140, -437, -417, 330 }),
         Float(f, "DurationFactor", d.duration_factor, 0, 0, 1,
-            { P::PageFormatting, "Duration factor:", 140, -439, -421, 330 }),
+            { P::PageFormatting, "Duration factor:", 140, -469, -451, 330 }),
     };
 }
 

@@ -54,6 +54,7 @@ enum class PrefEffect : uint8_t {
     None,
     RedrawEditor,
     RedrawLayout,
+    Relayout, // the bars move on the pages
     EditorWidth, // the drum-name strip comes or goes: the editor's pan is clamped again
     Volumes, // the mixer takes the volumes
 };

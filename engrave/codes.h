@@ -56,7 +56,7 @@ public:
     float GetTextDescent(float size) const { return size * kFontDescent * kFontUnit; }
     float GetTextAdvanceY(float size) const { return size * kFontLineAdvance * kFontUnit; }
 
-    std::vector<Glyph> glyphs; // the 38 music glyphs
+    std::vector<Glyph> glyphs; // the 40 music glyphs
     std::vector<Glyph> char_glyphs; // the page text's characters, in char_slot_glyphs' order
 
     // [SECTION] Drawing buffers — engrave/draw_buffers.cpp, engrave/draw_gl.cpp
@@ -124,6 +124,8 @@ public:
         kSlur,
         kOpen,
         kHalfOpen,
+        kSegno,
+        kCoda,
     };
 
     void ClearBuffers(float left, float right, float top, float bottom, int width_px, int height_px);

@@ -4,6 +4,7 @@
 #include "engrave/editor_pane.h"
 
 #include "engrave/codes.h"
+#include "engrave/road_map_marks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,22 @@ const Bar& BarAt(int i, const std::vector<Bar>& preview, int preview_start)
 {
     const int k = i - preview_start;
     return k >= 0 && k < static_cast<int>(preview.size()) ? preview[k] : bars[i];
+}
+
+// The road map above the endless staff, its rows level over the highest notes of the song.
+void AddEditorRoadMarks()
+{
+    const int count = static_cast<int>(bars.size());
+    if (count == 0 || RoadMarksHeight(bars, 0, count - 1) == 0) return;
+    std::vector<float> starts { 0 };
+    float top = 4;
+    for (int i = 0; i < count; i++) {
+        starts.push_back(starts.back() + ComputeFullBarWidth(i));
+        if (bars[i].simile == 0)
+            for (const Cells::QuarterNote& cell : bars[i].notes)
+                top = std::max(top, cell.top_y);
+    }
+    AddRoadMarks(bars, 0, count - 1, starts, 0, top + 0.3f);
 }
 
 } // namespace
@@ -123,6 +140,7 @@ void FillEditorMusicBuffers(
     float x = 0;
     int number = 1;
     const int count = static_cast<int>(bars.size());
+    AddEditorRoadMarks();
     for (int i = 0; i < count; i++) {
         const Bar& bar = BarAt(i, preview, preview_start);
         const int n = QuarterCount(bar);

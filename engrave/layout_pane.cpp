@@ -10,6 +10,7 @@
 #include "engrave/editor_pane.h"
 #include "platform/platform.h"
 #include "engrave/page_layout.h"
+#include "engrave/road_map_marks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,11 +130,18 @@ struct Walk {
         codes.AddStaff(x_c, s.staff_y, s.width);
         const float four_width = codes.glyphs[Codes::kTimeSig0 + 4].x_max;
         float x = x_c;
+        std::vector<float> starts;
         for (int b = s.first_bar; b <= s.last_bar; b++) {
+            starts.push_back(x);
             const Bar& bar = bars[b];
+            const int rest_run = MultiRestRun(b);
+            if (rest_run < 0) { // drawn with the multi-bar rest before it
+                number++;
+                continue;
+            }
             const int n = QuarterCount(bar);
             const int previous_n = b > 0 ? QuarterCount(bars[b - 1]) : -1;
-            const float lead = ComputeLeadingSpace(b), trail = ComputeTrailingSpace(b);
+            const float lead = ComputeLeadingSpace(b), trail = LayoutTrailingSpace(b);
             const float full = lead + LayoutContentWidth(bar) * s.stretch + trail;
             const float c = n > 9 ? 2.05f : 1.45f;
             if (b == 0) {
@@ -165,11 +173,15 @@ struct Walk {
                     codes.AddBarLine(m, s.staff_y, 4);
                     codes.AddDoubleBarRepeat(m, s.staff_y);
                 }
+            } else if (rest_run > 0) {
+                AddMultiBarRest(x + lead + 0.8f, x + full - trail - 0.8f, s.staff_y, rest_run);
             } else {
                 AddOrdinaryBar(bar, s, x, lead, full);
             }
             x += full;
         }
+        starts.push_back(x);
+        if (s.marks_base > 0) AddRoadMarks(bars, s.first_bar, s.last_bar, starts, s.staff_y, s.marks_base);
         if (bars[s.last_bar].end_repeat)
             codes.AddEndRepeatBarLine(x, s.staff_y);
         else if (s.last_bar + 1 == static_cast<int>(bars.size()))
@@ -271,7 +283,8 @@ int StripOfBar(int bar)
 
 float LayoutBarWidth(const Strip& s, int bar)
 {
-    return ComputeLeadingSpace(bar) + LayoutContentWidth(bars[bar]) * s.stretch + ComputeTrailingSpace(bar);
+    if (MultiRestRun(bar) < 0) return 0;
+    return ComputeLeadingSpace(bar) + LayoutContentWidth(bars[bar]) * s.stretch + LayoutTrailingSpace(bar);
 }
 
 float LayoutBarStart(const Strip& s, int bar)

@@ -4,6 +4,7 @@
 
 #include "engrave/beat_patterns.h"
 #include "engrave/codes.h"
+#include "engrave/page_layout.h"
 #include "platform/replacing_file.h"
 #include "score/gm_drums.h"
 #include "score/road_map.h"
@@ -152,6 +153,7 @@ private:
     std::map<std::string, std::pair<std::string, int>> instruments_; // id -> name, key
     int quarters_ = -1; // the time signature in force
     int last_simile_ = 0; // the measure repeat in force (0 none)
+    std::vector<int> rest_runs_; // the pages' multi-bar rests (empty when they are not drawn)
     bool break_next_ = false;
 };
 
@@ -387,7 +389,10 @@ void Writer::Measure(pugi::xml_node part, int number, const Bar& source, int sho
     const bool first_measure = quarters_ < 0;
     const bool time_change = n != quarters_;
     const bool repeat_change = first_of_bar && simile_kind != last_simile_;
-    if (first_measure || time_change || repeat_change) {
+    const int rest_run = first_of_bar && static_cast<size_t>(shown_bar) < rest_runs_.size()
+        ? rest_runs_[static_cast<size_t>(shown_bar)]
+        : 0;
+    if (first_measure || time_change || repeat_change || rest_run > 0) {
         pugi::xml_node a = m.append_child("attributes");
         if (first_measure) a.append_child("divisions").text().set(kDivisions);
         if (time_change) {
@@ -406,6 +411,7 @@ void Writer::Measure(pugi::xml_node part, int number, const Bar& source, int sho
             if (simile_kind == 2) r.append_attribute("slashes") = 2;
             r.text().set(simile_kind);
         }
+        if (rest_run > 0) a.append_child("measure-style").append_child("multiple-rest").text().set(rest_run);
         quarters_ = n;
         if (first_of_bar) last_simile_ = simile_kind;
     }
@@ -457,19 +463,10 @@ pugi::xml_node Writer::Direction(pugi::xml_node measure)
 
 void Writer::Ending(pugi::xml_node barline, uint16_t endings, const char* type)
 {
-    std::string number, text;
-    for (int p = 1; p <= kMaxPasses; p++) {
-        if (!(endings & (1u << (p - 1)))) continue;
-        number += (number.empty() ? "" : ",") + std::to_string(p);
-        // A run of passes is written "1.–3.", single ones "1., 3.".
-        const bool before = p > 1 && (endings & (1u << (p - 2)));
-        const bool after = p < kMaxPasses && (endings & (1u << p));
-        if (before && after) continue;
-        if (before)
-            text += "\u2013" + std::to_string(p) + ".";
-        else
-            text += (text.empty() ? "" : ", ") + std::to_string(p) + ".";
-    }
+    std::string number;
+    for (int p = 1; p <= kMaxPasses; p++)
+        if (endings & (1u << (p - 1))) number += (number.empty() ? "" : ",") + std::to_string(p);
+    const std::string text = EndingText(endings);
     pugi::xml_node e = barline.append_child("ending");
     e.append_attribute("number") = number.c_str();
     e.append_attribute("type") = type;
@@ -579,6 +576,7 @@ void Writer::PartList(pugi::xml_node score)
 
 void Writer::Build(pugi::xml_writer& out)
 {
+    if (multi_bar_rests) rest_runs_ = MultiRestRuns(bars);
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";

@@ -6,6 +6,7 @@
 #include "engrave/codes.h"
 
 #include "engrave/editor_pane.h"
+#include "engrave/road_map_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,51 @@ void ApplyPageFormatting()
 
 std::vector<Strip> strips;
 std::vector<TextBlocker> blockers;
+bool multi_bar_rests = false;
+std::vector<int> multi_rest_runs;
+
+namespace {
+
+bool EmptyOrdinaryBar(const Bar& bar)
+{
+    const int n = static_cast<int>(bar.notes.size());
+    return bar.simile == 0 && n > 0 && !bar.end_repeat && bar.endings == 0 && bar.jump == Jump::None
+        && (bar.marks & (kToCoda | kFine)) == 0 && QuartersEmpty(bar, 0, n);
+}
+
+} // namespace
+
+std::vector<int> MultiRestRuns(const std::vector<Bar>& song)
+{
+    const int count = static_cast<int>(song.size());
+    std::vector<int> runs(song.size(), 0);
+    for (int i = 0; i < count;) {
+        const Bar& first = song[static_cast<size_t>(i)];
+        int e = i;
+        if (EmptyOrdinaryBar(first) && !first.line_break) {
+            while (e + 1 < count) {
+                const Bar& next = song[static_cast<size_t>(e) + 1];
+                if (!EmptyOrdinaryBar(next) || next.begin_repeat || next.marks != 0 || !next.section.empty()
+                    || next.notes.size() != first.notes.size())
+                    break;
+                e++;
+                if (next.line_break) break;
+            }
+        }
+        if (e > i) {
+            runs[static_cast<size_t>(i)] = e - i + 1;
+            for (int j = i + 1; j <= e; j++)
+                runs[static_cast<size_t>(j)] = -1;
+        }
+        i = e + 1;
+    }
+    return runs;
+}
+
+int MultiRestRun(int bar)
+{
+    return bar >= 0 && bar < static_cast<int>(multi_rest_runs.size()) ? multi_rest_runs[static_cast<size_t>(bar)] : 0;
+}
 
 float PageColumnPitch()
 {
@@ -73,13 +119,22 @@ float LayoutContentWidth(const Bar& bar)
     return w;
 }
 
+// A multi-bar rest takes its first bar's room and its last bar's trailing space; the bars it covers none.
+float LayoutTrailingSpace(int i)
+{
+    const int run = MultiRestRun(i);
+    return run < 0 ? 0 : ComputeTrailingSpace(i + std::max(run, 1) - 1);
+}
+
 float LayoutNaturalWidth(int i)
 {
-    return ComputeLeadingSpace(i) + LayoutContentWidth(bars[i]) + ComputeTrailingSpace(i);
+    if (MultiRestRun(i) < 0) return 0;
+    return ComputeLeadingSpace(i) + LayoutContentWidth(bars[i]) + LayoutTrailingSpace(i);
 }
 
 float LayoutMinimumWidth(int i)
 {
+    if (MultiRestRun(i) < 0) return 0;
     const Bar& bar = bars[i];
     float w = 0;
     if (bar.simile != 0) {
@@ -88,7 +143,7 @@ float LayoutMinimumWidth(int i)
         for (const Codes::QuarterNote& cell : bar.notes)
             w += cell.min_width;
     }
-    return ComputeLeadingSpace(i) + w + ComputeTrailingSpace(i);
+    return ComputeLeadingSpace(i) + w + LayoutTrailingSpace(i);
 }
 
 int StickingRows(const Codes::BaseQuarterNote& cell)
@@ -136,6 +191,10 @@ static void ComputeBlockers()
 
 int ComputeLayoutStrips()
 {
+    if (multi_bar_rests)
+        multi_rest_runs = MultiRestRuns(bars);
+    else
+        multi_rest_runs.clear();
     ComputeBlockers();
     strips.clear();
     const float w = doc_settings.strip_width;
@@ -148,12 +207,17 @@ int ComputeLayoutStrips()
     for (int s = 0; s < count;) {
         // The bars of the strip.
         float natural = LayoutNaturalWidth(s);
-        float fixed = ComputeLeadingSpace(s) + ComputeTrailingSpace(s);
+        float fixed = ComputeLeadingSpace(s) + LayoutTrailingSpace(s);
         float room = w - natural;
         bool squeezed = false;
         int e = s;
         if (!bars[s].line_break) {
             for (int j = s + 1; j < count; j++) {
+                if (MultiRestRun(j) < 0) { // covered by the multi-bar rest before it
+                    e = j;
+                    if (bars[j].line_break) break;
+                    continue;
+                }
                 const float nj = LayoutNaturalWidth(j);
                 if (nj <= room) {
                     room -= nj;
@@ -164,10 +228,12 @@ int ComputeLayoutStrips()
                 }
                 e = j;
                 natural += nj;
-                fixed += ComputeLeadingSpace(j) + ComputeTrailingSpace(j);
+                fixed += ComputeLeadingSpace(j) + LayoutTrailingSpace(j);
                 if (squeezed || bars[j].line_break) break;
             }
         }
+        while (e + 1 < count && MultiRestRun(e + 1) < 0) // a multi-bar rest stays whole
+            e++;
 
         // Vertical extent.
         float upper = 4.0f, lower0 = -5.0f;
@@ -182,6 +248,12 @@ int ComputeLayoutStrips()
         }
         lower0 -= 0.1f;
         const float lower = lower0 - 1.5f * static_cast<float>(rows);
+        // Room for the road map above the notes, only where a mark is.
+        float marks_base = 0;
+        if (const float marks = RoadMarksHeight(bars, s, e); marks > 0) {
+            marks_base = upper + 0.3f;
+            upper = marks_base + marks;
+        }
 
         // Keep clear of the blockers of the page, and go to the next page when the strip does not fit. A
         // strip alone at the top of an empty page stays there even when it is taller than the page.
@@ -221,6 +293,7 @@ int ComputeLayoutStrips()
         strip.first_bar = s;
         strip.last_bar = e;
         strip.lower_without_sticking = lower0;
+        strip.marks_base = marks_base;
         strips.push_back(strip);
 
         const float gap = std::max(doc_settings.ideal_staff_spacing, doc_settings.min_staff_spacing - lower);

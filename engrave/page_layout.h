@@ -19,6 +19,7 @@ struct Strip {
     int page;
     int first_bar, last_bar;
     float lower_without_sticking;
+    float marks_base = 0; // where the road map's marks start above the top line (0: the strip has none)
 };
 
 // The vertical span of an annotation that the music avoids.
@@ -39,6 +40,19 @@ extern float page_width, page_height, staves_height;
 extern int num_pages_per_row;
 extern int strip_width_slider_val, ideal_staff_spacing_slider_val, blend_slider_val, duration_slider_val;
 
+// Globals — main thread. The Page Formatting preference that draws a run of empty bars as one multi-bar
+// rest; and, rebuilt by ComputeLayoutStrips, per bar the bars of the multi-bar rest it starts (0 none) or
+// -1 for a bar that one before it covers.
+extern bool multi_bar_rests;
+extern std::vector<int> multi_rest_runs;
+
+// The multi-bar rests of a song, as multi_rest_runs holds them: a run of two or more empty ordinary bars
+// of one meter, ended by a line break, a meter change, a repeat sign, an ending or any mark (its first bar
+// may carry the marks written at a bar's start: a begin repeat, a section mark, segno or coda).
+std::vector<int> MultiRestRuns(const std::vector<Bar>& song);
+// multi_rest_runs[bar] (0 outside it).
+int MultiRestRun(int bar);
+
 // The page width for a staff width and a horizontal margin (percent of half the staff width).
 float PageWidthFor(float strip_width, float horz_margin);
 // Page size from the staff width and margins, and the slider positions from the page-formatting values.
@@ -57,6 +71,8 @@ int PageOfPoint(float x, float y, int n);
 // or minimum widths.
 float LayoutContentWidth(const Bar& bar);
 float LayoutNaturalWidth(int i);
+// The space after bar i on the pages: a multi-bar rest's last bar's, none for the bars it covers.
+float LayoutTrailingSpace(int i);
 float LayoutMinimumWidth(int i);
 // The most notes with a sticking letter at one position of the cell, on written tracks.
 int StickingRows(const Codes::BaseQuarterNote& cell);

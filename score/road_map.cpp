@@ -58,6 +58,22 @@ const char* JumpName(Jump jump)
     return "";
 }
 
+std::string EndingText(uint16_t endings)
+{
+    std::string text;
+    for (int p = 1; p <= kMaxPasses; p++) {
+        if (!(endings & (1u << (p - 1)))) continue;
+        const bool before = p > 1 && (endings & (1u << (p - 2)));
+        const bool after = p < kMaxPasses && (endings & (1u << p));
+        if (before && after) continue;
+        if (before)
+            text += "\u2013" + std::to_string(p) + ".";
+        else
+            text += (text.empty() ? "" : ", ") + std::to_string(p) + ".";
+    }
+    return text;
+}
+
 bool JumpsToSegno(Jump jump)
 {
     return jump == Jump::DalSegno || jump == Jump::DalSegnoAlCoda || jump == Jump::DalSegnoAlFine;

@@ -36,6 +36,9 @@ PlayingOrder MakePlayingOrder(const std::vector<Bar>& song);
 const char* JumpName(Jump jump);
 bool JumpsToSegno(Jump jump);
 
+// An ending's passes as a chart writes them: a run "1.\u20133.", single passes "1., 3." (UTF-8).
+std::string EndingText(uint16_t endings);
+
 // Whether a bar carries any road-map mark beyond today's repeat signs.
 bool HasRoadMap(const Bar& bar);
 

@@ -1,4 +1,4 @@
-// Builds the compiled-in glyph data: the 38 music glyphs (full- and low-quality meshes, outlines for PDF)
+// Builds the compiled-in glyph data: the 40 music glyphs (full- and low-quality meshes, outlines for PDF)
 // and the page-text characters of Windows-1252 (meshes and advances), from installed fonts and a few paths
 // of our own.
 // Run by hand (see tools/README.md); its outputs data/glyph_data.cpp and docs/glyphs.png are committed.
@@ -457,7 +457,7 @@ struct MusicGlyph {
     double box[4]; // the table's box
 };
 
-const MusicGlyph kMusic[38] = {
+const MusicGlyph kMusic[40] = {
     { "rest1", Emmentaler, "rests.2", false, { -0.092, -1.280, 0.972, 1.584 } },
     { "rest8", Emmentaler, "rests.3", false, { -0.012, -1.040, 1.000, 0.820 } },
     { "rest16", Emmentaler, "rests.4", false, { -0.104, -2.040, 1.200, 0.820 } },
@@ -496,6 +496,8 @@ const MusicGlyph kMusic[38] = {
     { "slur", Own, "", false, { 0.673, -3.213, 2.880, -2.582 } },
     { "open", Emmentaler, "scripts.open", false, { -0.400, -0.500, 0.400, 0.500 } },
     { "halfopen", Emmentaler, "scripts.halfopen", false, { -0.552, -0.676, 0.552, 0.676 } },
+    { "segno", Emmentaler, "scripts.segno", false, { -1.000, -1.500, 1.000, 1.500 } },
+    { "coda", Emmentaler, "scripts.coda", false, { -1.076, -1.412, 1.076, 1.412 } },
 };
 
 // Full and low quality flattening tolerances, in staff spaces (characters: in font units).
@@ -621,6 +623,8 @@ int main(int argc, char** argv)
             mesh_area, outline_area, 100 * (mesh_area / outline_area - 1), vf, vl,
             std::max({ std::fabs(low.x0 - b.box.x0), std::fabs(low.y0 - b.box.y0), std::fabs(low.x1 - b.box.x1),
                 std::fabs(low.y1 - b.box.y1) }));
+        if (dev > 0.012)
+            std::printf("          its box: { %.3f, %.3f, %.3f, %.3f }\n", b.box.x0, b.box.y0, b.box.x1, b.box.y1);
         if (dev > 0.012 || std::fabs(mesh_area / outline_area - 1) > 0.01) ok = false;
         built.push_back(std::move(b));
     }
@@ -670,10 +674,10 @@ int main(int argc, char** argv)
         WriteArray(out, b.name + "_lq_txt_data", MeshBlob(b.low, b.box));
         if (b.music) WriteArray(out, b.name + "_txo_data", OutlineBlob(b.outline, PathBox(b.outline)));
     }
-    std::fprintf(out, "const unsigned char* const music_glyph_meshes[38][2] = {\n");
+    std::fprintf(out, "const unsigned char* const music_glyph_meshes[40][2] = {\n");
     for (const Built& b : built)
         if (b.music) std::fprintf(out, "    { %s_txt_data, %s_lq_txt_data },\n", b.name.c_str(), b.name.c_str());
-    std::fprintf(out, "};\n\nconst unsigned char* const music_glyph_outlines[38] = {\n");
+    std::fprintf(out, "};\n\nconst unsigned char* const music_glyph_outlines[40] = {\n");
     for (const Built& b : built)
         if (b.music) std::fprintf(out, "    %s_txo_data,\n", b.name.c_str());
     std::fprintf(out, "};\n\nconst unsigned char* const char_glyph_meshes[%d][2] = {\n", char_glyphs);

@@ -339,7 +339,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
         { "staff width typed on the Page Formatting page",
             [](PrefsDialog&) {
                 Click(200, 384 + 259 - 4 * 41 - 10); // the Page Formatting tab
-                Click(600, 611 - 252 - 10); // the staff width box
+                Click(600, 611 - 282 - 10); // the staff width box
                 prefs_imgui.key = 'A', prefs_imgui.character = 'a', prefs_imgui.mods = Imgui::kControl;
                 Frame();
                 prefs_imgui.mods = 0;
@@ -351,7 +351,7 @@ TEST_F(PrefsDialog, ChangesOutsideTheGridAreEditsThatUndoAndRedo)
         { "margins typed on the Page Formatting page",
             [](PrefsDialog&) {
                 Click(200, 384 + 259 - 4 * 41 - 10);
-                Click(600, 611 - 147 - 10); // left and right
+                Click(600, 611 - 177 - 10); // left and right
                 prefs_imgui.key = 'A', prefs_imgui.character = 'a', prefs_imgui.mods = Imgui::kControl;
                 Frame();
                 prefs_imgui.mods = 0;

@@ -363,3 +363,26 @@ TEST(MusicXml, TheRoadMapIsWrittenWithItsSounds)
     EXPECT_EQ(Count(part, "measure[6]/direction/sound[@dalsegno='segno']"), 1);
     EXPECT_EQ(Count(part, "measure[7]/direction/sound[@coda='coda']"), 1);
 }
+
+TEST(MusicXml, MultiBarRestsAsThePagesDrawThem)
+{
+    MarksFixture();
+    bars.resize(2);
+    for (Bar& bar : bars)
+        bar.begin_repeat = bar.end_repeat = bar.line_break = false;
+    for (int i = 0; i < 4; i++)
+        bars.push_back(MakeEmptyBar(4));
+    bars[4].line_break = true; // the run is measures 3..5; measure 6 stands alone
+    ComputeAllCodeExtents();
+    for (const bool on : { false, true }) {
+        SCOPED_TRACE(on ? "drawn" : "not drawn");
+        multi_bar_rests = on;
+        pugi::xml_document doc;
+        ExportValidated(doc, "multi-rest");
+        const pugi::xml_node part = doc.child("score-partwise").child("part");
+        EXPECT_EQ(Count(part, "measure/attributes/measure-style/multiple-rest"), on ? 1 : 0);
+        if (on) EXPECT_STREQ(part.select_node("measure[3]//multiple-rest").node().child_value(), "3");
+        EXPECT_EQ(Count(part, "measure"), 6) << "every bar is still a measure";
+    }
+    multi_bar_rests = false;
+}

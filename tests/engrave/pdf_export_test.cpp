@@ -113,7 +113,7 @@ TEST_F(PdfExport, ThreePagesWithNumbersFontSubsetAndFormObjects)
     EXPECT_EQ(std::count(fonts.output.begin(), fonts.output.end(), '\n'), 3) << "one font";
     const std::string bytes = ReadFile(pdf);
     const std::regex form(R"(/Subtype\s*/Form)");
-    EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), form), std::sregex_iterator()), 38);
+    EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), form), std::sregex_iterator()), 40);
     EXPECT_FALSE(std::regex_search(bytes, std::regex(R"(/Subtype\s*/Image)")));
     EXPECT_EQ(bytes.find("/FontFile2"), bytes.rfind("/FontFile2"));
 }
