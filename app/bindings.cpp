@@ -5,6 +5,8 @@
 #include "score/undo.h"
 
 #include "app/annotation_editing.h"
+#include "app/bar_range.h"
+#include "app/road_map_menu.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
 #include "editing/commands.h"
@@ -143,6 +145,8 @@ void EscapeKey(const KeyContext&)
 {
     if (playing.load()) {
         StopPlaying();
+    } else if (HasBarRange()) {
+        ClearBarRange();
     } else if (shell.allow_esc_to_exit) {
         if (!TakeExportEscape()) DoExit();
     }
@@ -182,6 +186,45 @@ void PasteKey(const KeyContext& c)
         PasteBar(c.bar);
     else
         latched.key_ctrl_v = true;
+}
+
+// The road map's keys act on the bar range, else on the bar under the mouse: marks at a bar's start on its
+// first bar, those at its end on its last.
+template <typename Act> void OnBars(const KeyContext& c, Act act)
+{
+    int first, last;
+    BarsToActOn(c.bar, first, last);
+    if (c.idle && first >= 0) act(first, last);
+}
+
+void PlayCountUp(const KeyContext& c)
+{
+    OnBars(c, [](int, int last) { StepRepeatCount(last, 1); });
+}
+
+void PlayCountDown(const KeyContext& c)
+{
+    OnBars(c, [](int, int last) { StepRepeatCount(last, -1); });
+}
+
+void NextEnding(const KeyContext& c)
+{
+    OnBars(c, [](int first, int last) { CycleEndings(first, last); });
+}
+
+void RoadMarkKey(const KeyContext& c, RoadMark mark)
+{
+    OnBars(c, [mark](int first, int last) { ToggleRoadMark(mark == kSegno || mark == kCoda ? first : last, mark); });
+}
+
+void NextJump(const KeyContext& c)
+{
+    OnBars(c, [](int, int last) { CycleJump(last); });
+}
+
+void RehearsalLetter(const KeyContext& c)
+{
+    OnBars(c, [](int first, int) { ToggleRehearsalLetter(first); });
 }
 
 void SelectBarKey(const KeyContext& c)
@@ -238,6 +281,34 @@ const Binding kBindings[] = {
     { GLFW_KEY_COMMA, 0, ",", "begin repeat", HelpArea::Button, icon_begin_repeat, BeginRepeat },
     { GLFW_KEY_PERIOD, 0, ".", "end repeat", HelpArea::Button, icon_end_repeat, EndRepeat },
     { GLFW_KEY_K, 0, "K", "line break after the bar", HelpArea::Editor, kNoButton, LineBreak },
+    // The road map: on the bar range, else on the bar under the mouse.
+    { kMouseLeft, 0, "Click / drag bar numbers", "select bars (Shift+click extends)", HelpArea::Layout, kNoButton,
+        nullptr },
+    { GLFW_KEY_H, 0, "H", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, PlayCountUp },
+    { GLFW_KEY_H, kWithShift, "Shift+H",
+        "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter", HelpArea::Layout, kNoButton,
+        PlayCountDown },
+    { GLFW_KEY_J, 0, "J", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, NextEnding },
+    { GLFW_KEY_5, 0, "5", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, [](const KeyContext& c) { RoadMarkKey(c, kSegno); } },
+    { GLFW_KEY_7, 0, "7", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, [](const KeyContext& c) { RoadMarkKey(c, kCoda); } },
+    { GLFW_KEY_9, 0, "9", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, [](const KeyContext& c) { RoadMarkKey(c, kToCoda); } },
+    { GLFW_KEY_SEMICOLON, 0, ";", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, [](const KeyContext& c) { RoadMarkKey(c, kFine); } },
+    { GLFW_KEY_APOSTROPHE, 0, "'", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, NextJump },
+    { GLFW_KEY_SLASH, 0, "/", "road map: play count up, down; ending; segno, coda, To Coda, Fine; jump; letter",
+        HelpArea::Layout, kNoButton, RehearsalLetter },
+    { GLFW_KEY_F3, 0, "F3", "road map", HelpArea::Button, icon_road_map,
+        [](const KeyContext& c) {
+            int first, last;
+            BarsToActOn(c.bar, first, last);
+            if (c.idle && first >= 0) OpenRoadMapMenu(first, last);
+        } },
     { GLFW_KEY_W, 0, "W", "reset the bar's width", HelpArea::Editor, kNoButton, ResetWidth },
     { GLFW_KEY_Q, 0, "Q held", "drag to resize the bar", HelpArea::Editor, kNoButton, StartBarResize },
     // Playback.
@@ -306,7 +377,7 @@ const Binding kBindings[] = {
     { GLFW_KEY_F2, 0, "F2", "these overlays", HelpArea::Window, kNoButton,
         [](const KeyContext&) { toolbar.draw_help_overlays = !toolbar.draw_help_overlays; } },
     { GLFW_KEY_Q, kWithControl, "Ctrl+Q", "quit", HelpArea::Button, icon_exit, [](const KeyContext&) { DoExit(); } },
-    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, else quit (if allowed)", HelpArea::Window, kNoButton, EscapeKey },
+    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, clear bars, else quit", HelpArea::Window, kNoButton, EscapeKey },
 };
 const size_t kNumBindings = sizeof kBindings / sizeof kBindings[0];
 

@@ -207,3 +207,17 @@ void DrawEditorPlaybackMarker(int w, int h)
     }
     EndPane(w, h);
 }
+
+void DrawEditorBarRange(int first, int last, int w, int h)
+{
+    if (first < 0 || splitter.editor_pane_collapsed) return;
+    float x0 = 0;
+    for (int i = 0; i < first; i++)
+        x0 += ComputeFullBarWidth(i);
+    float x1 = x0;
+    for (int i = first; i <= last; i++)
+        x1 += ComputeFullBarWidth(i);
+    BeginEditorPane(w, h);
+    PaneBox(x0, 1.6f, x1, -5, RgbaBytes(230, 140, 20, 28), RgbaBytes(230, 140, 20, 170), 2);
+    EndPane(w, h);
+}

@@ -7,3 +7,5 @@ void DrawEditorOverlays(int w, int h);
 void DrawSelectionDrag(int w, int h);
 void DrawPasteMarkers(int w, int h);
 void DrawEditorPlaybackMarker(int w, int h);
+// Shades bars first..last (-1: none), the bar range.
+void DrawEditorBarRange(int first, int last, int w, int h);

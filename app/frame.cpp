@@ -17,6 +17,7 @@
 #include "app/layout_overlays.h"
 #include "engrave/pane_geometry.h"
 #include "app/annotation_editing.h"
+#include "app/bar_range.h"
 #include "editing/edit.h"
 #include "app/camera.h"
 #include "app/selection_drag.h"
@@ -152,6 +153,8 @@ static const char* DragStatusText(DragMode mode)
         return "Drag left/right to resize annotation";
     case DragMode::TextSelection:
         return "Drag to select text";
+    case DragMode::BarRange:
+        return "Drag across bars to select them (Shift+click extends, Esc clears)";
     case DragMode::None:
         break;
     }
@@ -287,6 +290,9 @@ void main_loop()
     if (shell.active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
     WritePlaybackTime(now);
     DrawEditorOverlays(w, h);
+    ClampBarRange();
+    DrawEditorBarRange(bar_range.first, bar_range.last, w, h);
+    if (splitter.frac != 1.0f) DrawLayoutBarRange(bar_range.first, bar_range.last, w, h);
     DrawSelectionDrag(w, h);
     DrawPasteMarkers(w, h);
     DrawEditorPlaybackMarker(w, h);

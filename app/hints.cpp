@@ -104,6 +104,9 @@ void WriteButtonHint(Icon icon, bool disabled)
         return disabled ? Hint(kLoading, 0, 0, true) : Hint("Begin playback with automatic scrolling", 0, 'S', false);
     case icon_eye:
         return Hint("Center layout pane on this bar", 0, 'L', disabled);
+    case icon_road_map:
+        return Hint("Road map of this bar or of the selected bars: repeats, endings, segno, coda, jumps", kKeyCapF3, 0,
+            disabled);
     case icon_stop:
         return Hint("Stop playback", 0, autoscroll.load() ? 'S' : 'P', disabled);
     default:

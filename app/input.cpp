@@ -15,6 +15,7 @@
 
 #include "engrave/annotations.h"
 #include "app/annotation_editing.h"
+#include "app/bar_range.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
 #include "app/selection_drag.h"
@@ -126,7 +127,7 @@ void key_callback(GLFWwindow*, int key, int, int action, int mods)
     DispatchKey(key, mods);
 }
 
-void mouse_button_callback(GLFWwindow*, int button, int action, int)
+void mouse_button_callback(GLFWwindow*, int button, int action, int mods)
 {
     mouse.button_events++;
     if (shell.drop_queued_input) return;
@@ -176,7 +177,11 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         const float from_bottom = static_cast<float>(shell.window_height) - py - 1;
         const bool in_band
             = from_bottom >= static_cast<float>(splitter.y - 9) && from_bottom <= static_cast<float>(splitter.y + 10);
-        if (IsSplitterHot(px, py, shell.window_width, shell.window_height)) {
+        if (!following && !in_band && px > kSidePanelWidth && !MouseOverDrumNames()
+            && !IsSplitterHot(px, py, shell.window_width, shell.window_height)
+            && PressForBarRange((mods & GLFW_MOD_SHIFT) != 0)) {
+            // A bar number: the bar range.
+        } else if (IsSplitterHot(px, py, shell.window_width, shell.window_height)) {
             mouse.drag = DragMode::Splitter;
             splitter.unclamped_y = splitter.y;
             if (splitter.y != 30) splitter.saved_frac = splitter.frac;
@@ -185,6 +190,7 @@ void mouse_button_callback(GLFWwindow*, int button, int action, int)
         } else if (playing.load() && !following && MouseOverEditorPane() && InNoteArea()) {
             if (!OnStopButton(px, py)) RestartPlaybackAtMouse();
         } else if (!playing.load() && MouseOverEditorPane() && InNoteArea()) {
+            ClearBarRange();
             mouse.sel_prepped = true; // a click, or a selection drag once the mouse moves 4 pixels
             mouse.sel_prepped_x = px, mouse.sel_prepped_y = py;
         } else if (!following && MouseOverEditorPane() && !InNoteArea()) {
@@ -237,6 +243,7 @@ void cursor_position_callback(GLFWwindow* window, double x, double y)
     const float py = static_cast<float>(y) * static_cast<float>(shell.window_height) / static_cast<float>(h);
     if (imgui::active_id >= 1) return; // a widget is being pressed or dragged
     UpdateMouseCursor(px, py, shell.window_width, shell.window_height);
+    DragBarRange();
     if (mouse.sel_prepped && (std::fabs(px - mouse.sel_prepped_x) >= 4 || std::fabs(py - mouse.sel_prepped_y) >= 4)) {
         StartSelectionDrag(mouse.sel_prepped_x, mouse.sel_prepped_y);
         mouse.sel_prepped = false;

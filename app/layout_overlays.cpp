@@ -10,6 +10,8 @@
 #include "engrave/pane_geometry.h"
 #include "ui/pane_painter.h"
 
+#include <algorithm>
+
 namespace {
 
 PaneView CurrentView(int w, int h)
@@ -87,4 +89,16 @@ void DrawLayoutPlaybackMarker(int w, int h)
         return;
     }
     HighlightLayoutQuarterNote(m.bar, m.note, 0, 0, 1, m.ended ? 0.25f : 1.0f, w, h);
+}
+
+void DrawLayoutBarRange(int first, int last, int w, int h)
+{
+    if (first < 0) return;
+    for (int i = StripOfBar(first); i >= 0 && i < static_cast<int>(strips.size()) && strips[i].first_bar <= last; i++) {
+        const Strip& s = strips[i];
+        const int a = std::max(first, s.first_bar), b = std::min(last, s.last_bar);
+        const float x0 = LayoutBarStart(s, a), x1 = LayoutBarStart(s, b) + LayoutBarWidth(s, b);
+        DrawBox({ x0, x1, -s.staff_y - 4.5f, -s.staff_y + 1.6f }, 230 / 255.0f, 140 / 255.0f, 20 / 255.0f, 28 / 255.0f,
+            170 / 255.0f, w, h);
+    }
 }

@@ -14,3 +14,5 @@ void DrawHotLayoutBar(const LayoutBox& box, int w, int h);
 // times alpha.
 void HighlightLayoutQuarterNote(int bar, int quarter, float r, float g, float b, float alpha, int w, int h);
 void DrawLayoutPlaybackMarker(int w, int h);
+// Shades bars first..last (-1: none) on the pages, the bar range.
+void DrawLayoutBarRange(int first, int last, int w, int h);

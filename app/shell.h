@@ -57,6 +57,7 @@ enum class DragMode {
     AnnotationMove = 8,
     AnnotationResize = 9,
     TextSelection = 10, // a selection dragged in the edited text block
+    BarRange = 11, // a drag from a bar number across bars
 };
 
 // The start-up and shutdown steps of main(), split so that tests can drive a real window.

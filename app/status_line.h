@@ -2,16 +2,21 @@
 // what is under the mouse, drawn and cleared by the frame loop.
 #pragma once
 
+#include "ui/icons.h"
+
 #include <cstdint>
 #include <string>
 
 // This frame's line (main thread): whoever describes what is under the mouse writes it; DrawStatusLine
 // clears it after every frame unless preserve is set.
+// A key cap without an image of its own: F1's cap with "F3" on it.
+constexpr int kKeyCapF3 = kNumIcons + 1;
+
 struct StatusLine {
     char text[256] = {}; // this frame's message; empty draws "Ready"
     bool preserve = false; // keep this frame's text (and refuse new writers) for the next frame; reset after
                            // every status line
-    int shortcut_icon = 0; // key-cap hint after the text, 0 none
+    int shortcut_icon = 0; // key-cap hint after the text (an icon, or kKeyCapF3), 0 none
     char shortcut_key = 0; // character cap after the hint, 0 none
     bool shortcut_shift = false; // a Shift cap between the icon's cap and the character's
     bool disabled = false; // the described control is disabled: drawn at half opacity

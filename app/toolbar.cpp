@@ -8,6 +8,8 @@
 #include "editing/edit.h"
 
 #include "app/annotation_editing.h"
+#include "app/bar_range.h"
+#include "app/road_map_menu.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
 #include "editing/commands.h"
@@ -354,6 +356,14 @@ const BarButton kBarButtons[kNumBarButtons] = {
     { 200, icon_play_autoscroll, icon_play_autoscroll_disabled, 3, [](int, bool loading) { return loading; },
         [](int i, int x) { PlayFrom(i, x, true); } },
     { 223, icon_eye, icon_eye, 3, nullptr, [](int i, int) { CenterLayoutOnBar(i); } },
+    { 243, icon_road_map, icon_road_map, 3, nullptr,
+        [](int i, int) {
+            // The bar range when the bar is in it, else the bar alone.
+            if (HasBarRange() && i >= bar_range.first && i <= bar_range.last)
+                OpenRoadMapMenu(bar_range.first, bar_range.last);
+            else
+                OpenRoadMapMenu(i, i);
+        } },
 };
 
 static void DrawBarButtons(int w, int h)
@@ -543,6 +553,17 @@ void DrawDialog(int window_w, int window_h, uint64_t now)
     const float y_anchor = static_cast<float>(shell.dialog_icon == about_2 ? h - 612 : h - 528);
     const float cx = std::floor((static_cast<float>(w) * 0.5f - 27 - 24) * s + 24 + 0.5f);
     const float cy = std::floor((static_cast<float>(h) * 0.5f - 7 - y_anchor) * s + y_anchor + 0.5f);
+    if (shell.dialog_icon == kRoadMapDialog) { // a plain panel, growing from the middle
+        int left, bottom, right, top;
+        RoadMapMenuPanel(w, h, left, bottom, right, top);
+        const float mx = static_cast<float>(left + right) / 2, my = static_cast<float>(bottom + top) / 2;
+        const float hw = static_cast<float>(right - left) / 2 * s, hh = static_cast<float>(top - bottom) / 2 * s;
+        FillRect(mx - hw - 1, my - hh - 1, mx + hw + 1, my + hh + 1, 150, 150, 140, 255);
+        FillRect(mx - hw, my - hh, mx + hw, my + hh, 246, 246, 238, 255);
+        if (s == 1) DrawRoadMapMenu(w, h);
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
     const float half = 512 * s;
     DrawIcon(static_cast<Icon>(shell.dialog_icon), cx - half, cy + half, cx + half, cy - half, s);
     glDisable(GL_TEXTURE_2D);

@@ -68,10 +68,10 @@ struct BarButton {
     bool (*disabled)(int bar, bool loading); // null: never; loading: the samples or the song are loading
     void (*press)(int bar, int x);
 };
-constexpr int kNumBarButtons = 12;
+constexpr int kNumBarButtons = 13;
 extern const BarButton kBarButtons[kNumBarButtons];
 // The row of bar buttons is this wide from the bar's left edge.
-constexpr int kBarButtonsWidth = 239;
+constexpr int kBarButtonsWidth = 259;
 
 // Steps of the frame: the band's widgets and decorations, the side panel, the bar buttons (or the
 // stop button) and the widgets' bookkeeping, in a top-left pixel projection.

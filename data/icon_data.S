@@ -481,6 +481,14 @@ icon_eye_png_size:
 icon_eye_png_data:
 1:  .incbin "icons/icon_eye.png"
 2:
+    .globl icon_road_map_png_data
+    .globl icon_road_map_png_size
+    .balign 4
+icon_road_map_png_size:
+    .long 2f - 1f
+icon_road_map_png_data:
+1:  .incbin "icons/icon_road_map.png"
+2:
     .globl icon_stop_png_data
     .globl icon_stop_png_size
     .balign 4

@@ -10,6 +10,8 @@
 #include "engrave/page_layout.h"
 #include "score/undo.h"
 
+#include <algorithm>
+
 Bar sel_layout_bar;
 
 namespace {
@@ -332,4 +334,88 @@ void SetSectionMark(int i, const std::string& text)
     if (!Valid(i) || bars[i].section == mark) return;
     ScopedEdit e(EditScope::Bars, mark.empty() ? "remove section mark" : "set section mark");
     bars[i].section = mark;
+}
+
+namespace {
+
+// The song's bars without their cells: enough to ask whether a road map can be played.
+std::vector<Bar> RoadMapSkeleton()
+{
+    std::vector<Bar> skeleton(bars.size());
+    for (size_t i = 0; i < bars.size(); i++) {
+        Bar& b = skeleton[i];
+        const Bar& from = bars[i];
+        b.repeat_quarters = QuarterCount(from);
+        b.begin_repeat = from.begin_repeat, b.end_repeat = from.end_repeat, b.line_break = from.line_break;
+        b.simile = from.simile, b.repeat_count = from.repeat_count, b.endings = from.endings;
+        b.marks = from.marks, b.jump = from.jump, b.section = from.section;
+    }
+    return skeleton;
+}
+
+} // namespace
+
+void StepRepeatCount(int i, int step)
+{
+    if (!Valid(i) || !bars[i].end_repeat) return;
+    SetRepeatCount(i, std::clamp(bars[i].repeat_count + step, kDefaultRepeatCount, kMaxRepeatCount));
+}
+
+void CycleEndings(int first, int last)
+{
+    if (!Valid(first) || !Valid(last) || first > last) return;
+    std::vector<Bar> song = RoadMapSkeleton();
+    const int current = HighestPass(bars[first].endings);
+    for (int k = 1; k <= kMaxPasses; k++) {
+        const int pass = current + k; // the passes after the present one, then none
+        if (pass > kMaxPasses) break;
+        const auto passes = static_cast<uint16_t>(1u << (pass - 1));
+        for (int i = first; i <= last; i++)
+            song[static_cast<size_t>(i)].endings = passes;
+        if (ValidRoadMap(song, nullptr)) {
+            SetEndings(first, last, passes);
+            return;
+        }
+    }
+    if (current == 0) { // no ending fits here: the status line says why the first one does not
+        SetEndings(first, last, 1);
+        return;
+    }
+    SetEndings(first, last, 0);
+}
+
+void CycleJump(int i)
+{
+    if (!Valid(i)) return;
+    static const Jump kOrder[] = { Jump::None, Jump::DalSegnoAlCoda, Jump::DalSegnoAlFine, Jump::DalSegno,
+        Jump::DaCapoAlCoda, Jump::DaCapoAlFine, Jump::DaCapo };
+    constexpr int n = sizeof kOrder / sizeof kOrder[0];
+    int at = 0;
+    while (at < n && kOrder[at] != bars[i].jump)
+        at++;
+    std::vector<Bar> song = RoadMapSkeleton();
+    for (Bar& bar : song)
+        bar.jump = Jump::None;
+    for (int k = 1; k < n; k++) {
+        const Jump next = kOrder[(at + k) % n];
+        song[static_cast<size_t>(i)].jump = next;
+        if (next == Jump::None || ValidRoadMap(song, nullptr)) {
+            SetJump(i, next);
+            return;
+        }
+    }
+    SetJump(i, Jump::None);
+}
+
+void ToggleRehearsalLetter(int i)
+{
+    if (!Valid(i)) return;
+    if (!bars[i].section.empty()) {
+        SetSectionMark(i, "");
+        return;
+    }
+    char letter = 'A';
+    for (const Bar& bar : bars)
+        if (bar.section.size() == 1 && bar.section[0] >= letter && bar.section[0] < 'Z') letter = bar.section[0] + 1;
+    SetSectionMark(i, std::string(1, letter));
 }

@@ -36,6 +36,14 @@ void SetEndings(int first, int last, uint16_t passes); // bars first..last as on
 void ToggleRoadMark(int i, RoadMark mark); // a segno or coda moves here from where it stood
 void SetJump(int i, Jump jump); // the song's one jump moves here (Jump::None removes it)
 void SetSectionMark(int i, const std::string& text); // at most kMaxSectionMarkLength bytes, no control characters
+// The keys' steps, each one edit: the play count of an end repeat by step (within 2..99); the endings of
+// bars first..last to the next single pass the road map can play (1., 2., ... then none); the jump at bar i
+// to the next one it can play (none, D.S. al Coda, D.S. al Fine, D.S., D.C. al Coda, D.C. al Fine, D.C.);
+// and a rehearsal letter at bar i (the one after the last letter used, "A" first) or its removal.
+void StepRepeatCount(int i, int step);
+void CycleEndings(int first, int last);
+void CycleJump(int i);
+void ToggleRehearsalLetter(int i);
 
 // Guards: whether the operation may act on bar i.
 bool CanDuplicateBar(int i); // not a two-bar repeat

@@ -20,23 +20,35 @@ const Bar& BarAt(int i, const std::vector<Bar>& preview, int preview_start)
     return k >= 0 && k < static_cast<int>(preview.size()) ? preview[k] : bars[i];
 }
 
-// The road map above the endless staff, its rows level over the highest notes of the song.
+// The road map above the endless staff, smaller than on the pages and level above the count labels (their
+// baseline 10.5 above the top line), so that the editor's usual view shows it whole.
 void AddEditorRoadMarks()
 {
     const int count = static_cast<int>(bars.size());
     if (count == 0 || RoadMarksHeight(bars, 0, count - 1) == 0) return;
     std::vector<float> starts { 0 };
-    float top = 4;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < count; i++)
         starts.push_back(starts.back() + ComputeFullBarWidth(i));
-        if (bars[i].simile == 0)
-            for (const Cells::QuarterNote& cell : bars[i].notes)
-                top = std::max(top, cell.top_y);
-    }
-    AddRoadMarks(bars, 0, count - 1, starts, 0, top + 0.3f);
+    AddRoadMarks(bars, 0, count - 1, starts, 0, 11.2f, 0.7f);
 }
 
 } // namespace
+
+// A bar number's box around its bar line: numbers are centred on the line, one staff space high above the
+// top line.
+constexpr float kNumberLeft = -1.6f, kNumberRight = 1.8f, kNumberBottom = -0.2f, kNumberTop = 1.6f;
+
+int EditorBarNumberAt(float x, float y)
+{
+    if (y < kNumberBottom || y > kNumberTop) return -1;
+    float start = 0;
+    for (int i = 0; i < static_cast<int>(bars.size()); i++) {
+        if (x >= start + kNumberLeft && x <= start + kNumberRight) return i;
+        start += ComputeFullBarWidth(i);
+        if (start + kNumberLeft > x) break;
+    }
+    return -1;
+}
 
 bool QuartersEmpty(const Bar& bar, int first, int count)
 {

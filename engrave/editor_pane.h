@@ -22,6 +22,9 @@ float ComputeEditorTotalWidth();
 // The fractional bar index at editor x: i + the fraction into bar i; the bar count beyond the last bar.
 float ComputeBif(float x);
 
+// The bar whose number is at editor point (x, y) (over the staff at the bar's start line), or -1.
+int EditorBarNumberAt(float x, float y);
+
 // No note in quarters first .. first + count - 1 on any track the notation key writes.
 bool QuartersEmpty(const Bar& bar, int first, int count);
 

@@ -336,6 +336,21 @@ int FindLayoutBar(const LayoutView& view, float x, float y, LayoutBox* box)
     return -1;
 }
 
+int LayoutBarNumberAt(float x, float y)
+{
+    for (const Strip& s : strips) {
+        const float top_line = -s.staff_y;
+        if (y < top_line - 0.2f || y > top_line + 1.6f) continue;
+        float start = PageColumnX(s.page);
+        if (x < start - 1.6f || x > start + s.width + 1.8f) continue;
+        for (int b = s.first_bar; b <= s.last_bar; b++) {
+            if (MultiRestRun(b) >= 0 && x >= start - 1.6f && x <= start + 1.8f) return b;
+            start += LayoutBarWidth(s, b);
+        }
+    }
+    return -1;
+}
+
 bool LayoutQuarterNoteBox(int bar, int quarter, LayoutBox& box)
 {
     const int i = StripOfBar(bar);

@@ -30,6 +30,9 @@ float LayoutBarWidth(const Strip& s, int bar);
 struct LayoutBox {
     float left, right, bottom, top;
 };
+// The bar whose number is at layout point (x, y) (drawn or not: over the staff at the bar's start line),
+// or -1.
+int LayoutBarNumberAt(float x, float y);
 // The bar under the layout point (x, y), or -1; *box (when given) receives its highlight box.
 int FindLayoutBar(const LayoutView& view, float x, float y, LayoutBox* box);
 // The box over one cell of a bar, the height of its strip; false when the bar or cell does not exist.

@@ -42,82 +42,82 @@ bool SameEnding(const std::vector<Bar>& song, int a, int b)
     return x.endings != 0 && x.endings == song[static_cast<size_t>(b)].endings && !x.end_repeat;
 }
 
-void Glyph(int glyph, float x_left, float baseline)
+void Glyph(int glyph, float x_left, float baseline, float k)
 {
     const Codes::Glyph& g = codes.glyphs[glyph];
-    codes.AddShape(x_left - g.x_min * kGlyphScale, baseline - g.y_min * kGlyphScale - 0.2f, glyph, false, false, false,
-        false, true, kGlyphScale);
+    codes.AddShape(x_left - g.x_min * kGlyphScale * k, baseline - (g.y_min * kGlyphScale + 0.2f) * k, glyph, false,
+        false, false, false, true, kGlyphScale * k);
 }
 
-float GlyphWidth(int glyph)
+float GlyphWidth(int glyph, float k)
 {
-    return (codes.glyphs[glyph].x_max - codes.glyphs[glyph].x_min) * kGlyphScale;
+    return (codes.glyphs[glyph].x_max - codes.glyphs[glyph].x_min) * kGlyphScale * k;
 }
 
-// The marks at a bar's start, left to right from x.
-void AddStartMarks(const Bar& bar, float x, float baseline)
+// The marks at a bar's start, left to right from x, k times their size on the pages.
+void AddStartMarks(const Bar& bar, float x, float baseline, float k)
 {
     if (!bar.section.empty()) {
         const char* text = bar.section.c_str();
-        const float w = codes.GetTextWidth(text, kTextSize, -1), pad = 0.3f;
+        const float size = kTextSize * k, w = codes.GetTextWidth(text, size, -1), pad = 0.3f * k;
         const float left = x, right = x + w + 2 * pad;
-        const float bottom = baseline + codes.GetTextDescent(kTextSize) - 0.05f;
-        const float top = baseline + codes.GetTextAscent(kTextSize) + pad;
+        const float bottom = baseline + codes.GetTextDescent(size) - 0.05f * k;
+        const float top = baseline + codes.GetTextAscent(size) + pad;
         codes.AddHorizontalLine(left, right, bottom, kBoxLine, false);
         codes.AddHorizontalLine(left, right, top, kBoxLine, false);
         codes.AddVerticalLine(left, bottom - kBoxLine / 2, top + kBoxLine / 2, kBoxLine);
         codes.AddVerticalLine(right, bottom - kBoxLine / 2, top + kBoxLine / 2, kBoxLine);
-        codes.AddText(x + pad, baseline, kTextSize, text, false);
-        x = right + 0.5f;
+        codes.AddText(x + pad, baseline, size, text, false);
+        x = right + 0.5f * k;
     }
     if (bar.marks & kSegno) {
-        Glyph(Codes::kSegno, x, baseline);
-        x += GlyphWidth(Codes::kSegno) + 0.4f;
+        Glyph(Codes::kSegno, x, baseline, k);
+        x += GlyphWidth(Codes::kSegno, k) + 0.4f * k;
     }
-    if (bar.marks & kCoda) Glyph(Codes::kCoda, x, baseline);
+    if (bar.marks & kCoda) Glyph(Codes::kCoda, x, baseline, k);
 }
 
 // The marks at a bar's end, right to left from x: the play count, the jump, Fine, "To Coda" with its glyph.
-void AddEndMarks(const Bar& bar, float x, float baseline)
+void AddEndMarks(const Bar& bar, float x, float baseline, float k)
 {
     const auto text = [&](const char* t) {
-        x -= codes.GetTextWidth(t, kTextSize, -1);
-        codes.AddText(x, baseline, kTextSize, t, false);
-        x -= 0.8f;
+        x -= codes.GetTextWidth(t, kTextSize * k, -1);
+        codes.AddText(x, baseline, kTextSize * k, t, false);
+        x -= 0.8f * k;
     };
     if (bar.end_repeat && bar.repeat_count != kDefaultRepeatCount)
         text(("\u00d7" + std::to_string(bar.repeat_count)).c_str());
     if (bar.jump != Jump::None) text(JumpName(bar.jump));
     if (bar.marks & kFine) text("Fine");
     if (bar.marks & kToCoda) {
-        x -= GlyphWidth(Codes::kCoda);
-        Glyph(Codes::kCoda, x, baseline);
-        x -= 0.3f;
+        x -= GlyphWidth(Codes::kCoda, k);
+        Glyph(Codes::kCoda, x, baseline, k);
+        x -= 0.3f * k;
         text("To Coda");
     }
 }
 
 } // namespace
 
-float RoadMarksHeight(const std::vector<Bar>& song, int first, int last)
+float RoadMarksHeight(const std::vector<Bar>& song, int first, int last, float k)
 {
     const Rows r = RowsOf(song, first, last);
-    return (r.brackets ? kBracketRow : 0) + (r.texts ? kTextRow : 0);
+    return ((r.brackets ? kBracketRow : 0) + (r.texts ? kTextRow : 0)) * k;
 }
 
-void AddRoadMarks(
-    const std::vector<Bar>& song, int first, int last, const std::vector<float>& starts, float staff_y, float base)
+void AddRoadMarks(const std::vector<Bar>& song, int first, int last, const std::vector<float>& starts, float staff_y,
+    float base, float k)
 {
     const Rows rows = RowsOf(song, first, last);
     if (!rows.brackets && !rows.texts) return;
     const float foot = base - staff_y; // drawing y of the lowest row
-    const float line_y = foot + 2.0f, baseline = foot + (rows.brackets ? kBracketRow : 0) + 0.45f;
+    const float line_y = foot + 2.0f * k, baseline = foot + ((rows.brackets ? kBracketRow : 0) + 0.45f) * k;
     for (int b = first; b <= last; b++) {
         const Bar& bar = song[static_cast<size_t>(b)];
         const float x0 = starts[static_cast<size_t>(b - first)], x1 = starts[static_cast<size_t>(b - first + 1)];
         if (rows.texts) {
-            AddStartMarks(bar, x0 + 0.3f, baseline);
-            AddEndMarks(bar, x1 - 0.3f, baseline);
+            AddStartMarks(bar, x0 + 0.3f, baseline, k);
+            AddEndMarks(bar, x1 - 0.3f, baseline, k);
         }
         if (bar.endings == 0) continue;
         // An ending's bracket, one piece per staff line.
@@ -127,16 +127,18 @@ void AddRoadMarks(
         while (e < last && SameEnding(song, e, e + 1))
             e++;
         const bool runs_on = SameEnding(song, e, e + 1); // past this staff line
-        const float left = x0 + (begins ? 0.35f : 0);
+        const float left = x0 + (begins ? 0.35f * k : 0);
         const float end_x = starts[static_cast<size_t>(e - first + 1)];
         const bool closed = song[static_cast<size_t>(e)].end_repeat;
-        const float right = runs_on ? end_x : end_x - (closed ? 0.5f : 1.5f);
+        const float right = runs_on ? end_x : end_x - (closed ? 0.5f : 1.5f) * k;
         codes.AddHorizontalLine(left, right, line_y, kBracketLine, false);
         if (begins) {
-            codes.AddVerticalLine(left, line_y + kBracketLine / 2, line_y - 1.4f, kBracketLine);
-            codes.AddText(left + 0.35f, line_y - 1.25f, kPassesSize, EndingText(bar.endings).c_str(), false);
+            codes.AddVerticalLine(left, line_y + kBracketLine / 2, line_y - 1.4f * k, kBracketLine);
+            codes.AddText(
+                left + 0.35f * k, line_y - 1.25f * k, kPassesSize * k, EndingText(bar.endings).c_str(), false);
         }
-        if (closed && !runs_on) codes.AddVerticalLine(right, line_y + kBracketLine / 2, line_y - 1.4f, kBracketLine);
+        if (closed && !runs_on)
+            codes.AddVerticalLine(right, line_y + kBracketLine / 2, line_y - 1.4f * k, kBracketLine);
     }
 }
 

@@ -20,14 +20,6 @@ bool AlFine(Jump j)
     return j == Jump::DaCapoAlFine || j == Jump::DalSegnoAlFine;
 }
 
-int HighestPass(uint16_t endings)
-{
-    int highest = 0;
-    for (int p = 1; p <= kMaxPasses; p++)
-        if (endings & (1u << (p - 1))) highest = p;
-    return highest;
-}
-
 int FirstBarWith(const std::vector<Bar>& song, uint8_t mark)
 {
     for (int i = 0; i < static_cast<int>(song.size()); i++)
@@ -56,6 +48,14 @@ const char* JumpName(Jump jump)
         break;
     }
     return "";
+}
+
+int HighestPass(uint16_t endings)
+{
+    int highest = 0;
+    for (int p = 1; p <= kMaxPasses; p++)
+        if (endings & (1u << (p - 1))) highest = p;
+    return highest;
 }
 
 std::string EndingText(uint16_t endings)

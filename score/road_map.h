@@ -36,6 +36,8 @@ PlayingOrder MakePlayingOrder(const std::vector<Bar>& song);
 const char* JumpName(Jump jump);
 bool JumpsToSegno(Jump jump);
 
+// The highest pass of an ending (0: none).
+int HighestPass(uint16_t endings);
 // An ending's passes as a chart writes them: a run "1.\u20133.", single passes "1., 3." (UTF-8).
 std::string EndingText(uint16_t endings);
 

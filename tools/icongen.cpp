@@ -829,6 +829,7 @@ std::vector<Image> Images()
         { "icon_play", 16, 16, 4, play },
         { "icon_play_autoscroll", 16, 16, 4, play_auto },
         { "icon_eye", 16, 16, 4, glyph(16, 16, 0xF06E, kDark, 1) },
+        { "icon_road_map", 16, 16, 4, glyph(16, 16, 0xF277, kDark, 1) },
         { "icon_stop", 16, 16, 4, glyph(16, 16, 0xF04D, kRed, 3) },
         { "icon_duplicate_bar_disabled", 16, 16, 2, grey(dup) },
         { "icon_remove_bar_disabled", 16, 16, 2, grey(rem) },
@@ -914,8 +915,8 @@ int main(int argc, char** argv)
     }
     const std::string data = argv[4];
     const std::vector<Image> images = Images();
-    if (images.size() != 88) {
-        std::fprintf(stderr, "%zu images, expected 88\n", images.size());
+    if (images.size() != 89) {
+        std::fprintf(stderr, "%zu images, expected 89\n", images.size());
         return 1;
     }
 

@@ -114,7 +114,7 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
         const char* shown;
         int icon;
     } kCaps[] = { { "Up", icon_key_up }, { "Down", icon_key_down }, { "Left", icon_key_left },
-        { "Right", icon_key_right }, { "F1", icon_blank_key_f1 }, { "Esc", icon_blank_key_esc } };
+        { "Right", icon_key_right }, { "F1", icon_blank_key_f1 }, { "F3", kKeyCapF3 }, { "Esc", icon_blank_key_esc } };
     for (size_t i = 0; i < kNumBindings; i++) {
         const Binding& b = kBindings[i];
         if (b.button == kNoButton) continue;

@@ -468,3 +468,56 @@ TEST_F(Editing, RoadMapEditsAreRecordedAndRefusedWhenUnplayable)
     EXPECT_EQ(bars[1].endings, 0);
     window_hooks.status_message = status;
 }
+
+// The road map's keys step to what the road map can play, each step one edit.
+TEST_F(Editing, RoadMapKeysStepThroughWhatCanBePlayed)
+{
+    static std::string said;
+    said.clear();
+    void (*const status)(const char*) = window_hooks.status_message;
+    window_hooks.status_message = [](const char* text) { said = text; };
+    bars.assign(6, MakeEmptyBar(4)); // |: 1 2 3 :| 4 5 6
+    bars[0].begin_repeat = true;
+    bars[2].end_repeat = true;
+    ComputeAllCodeExtents();
+    ComputeLayoutStrips();
+    ResetUndo();
+
+    CycleEndings(2, 2);
+    EXPECT_EQ(bars[2].endings, 1);
+    EXPECT_EQ(UndoLabel(), "Undo set ending");
+    CycleEndings(3, 3);
+    EXPECT_EQ(bars[3].endings, 2) << "pass 1 is taken: the second ending";
+    CycleEndings(3, 3);
+    EXPECT_EQ(bars[3].endings, 0) << "no pass above the count: none";
+    StepRepeatCount(2, 1);
+    EXPECT_EQ(bars[2].repeat_count, 3);
+    StepRepeatCount(3, 1);
+    EXPECT_EQ(bars[3].repeat_count, 2) << "no end repeat";
+    StepRepeatCount(2, -5);
+    EXPECT_EQ(bars[2].repeat_count, 2) << "never below 2";
+
+    CycleJump(5);
+    EXPECT_EQ(bars[5].jump, Jump::DaCapo) << "without segno, To Coda or Fine only D.C. can be played";
+    ToggleRoadMark(1, kSegno);
+    CycleJump(5);
+    EXPECT_EQ(bars[5].jump, Jump::None);
+    CycleJump(5);
+    EXPECT_EQ(bars[5].jump, Jump::DalSegno);
+    ToggleRoadMark(4, kFine);
+    CycleJump(5);
+    EXPECT_EQ(bars[5].jump, Jump::DaCapoAlFine);
+
+    ToggleRehearsalLetter(0);
+    ToggleRehearsalLetter(3);
+    EXPECT_EQ(bars[0].section, "A");
+    EXPECT_EQ(bars[3].section, "B");
+    ToggleRehearsalLetter(0);
+    EXPECT_TRUE(bars[0].section.empty());
+    ToggleRehearsalLetter(4);
+    EXPECT_EQ(bars[4].section, "C");
+    std::string why;
+    EXPECT_TRUE(ValidRoadMap(bars, &why)) << why;
+    EXPECT_TRUE(said.empty()) << said;
+    window_hooks.status_message = status;
+}

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h> // before X11's macros
 
 #include "editing/edit.h"
+#include "app/bar_range.h"
 #include "app/camera.h"
 #include "app/help_overlays.h"
 #include "app/input.h"
 #include "app/preferences.h"
+#include "app/road_map_menu.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
 #include "app/views.h"
@@ -552,6 +554,43 @@ TEST(Window, ManualPictures)
     RequestRedraw(kBothPanes);
     Frames(30);
     WritePicture(ReadFrame(w, h), w, h, "manual-pages.png");
+
+    // The road map: marks on the pages and in the editor, a bar range selected, its menu open.
+    ToggleEditorPaneCollapsed();
+    PutGroove();
+    bars.resize(8, bars[0]);
+    for (Bar& bar : bars)
+        bar.begin_repeat = bar.end_repeat = false;
+    bars[0].section = "Verse";
+    bars[0].marks = kSegno;
+    bars[0].begin_repeat = true;
+    bars[2].endings = bars[3].endings = 1;
+    bars[3].end_repeat = true;
+    bars[3].repeat_count = 3;
+    bars[4].endings = 6; // 2.-3.
+    bars[4].marks = kToCoda;
+    bars[5].jump = Jump::DalSegnoAlCoda;
+    bars[6].marks = kCoda;
+    bars[6].section = "Coda";
+    ScoreReplaced(false);
+    ResetLayoutCamera(false, PaneWidth(w), h);
+    ShowFirstEditorBar(PaneWidth(w), h);
+    SelectBars(2, 3);
+    RequestRedraw(kBothPanes);
+    Frames(30);
+    WritePicture(ReadFrame(w, h), w, h, "manual-road-map.png");
+    OpenRoadMapMenu(2, 3);
+    ClockAt(6);
+    Frames(3);
+    ClockAt(7); // past the opening animation
+    Frames(3);
+    const std::vector<unsigned char> menu = ReadFrame(w, h);
+    EXPECT_GT(count(menu, { 246, 246, 238 }), 20000) << "the menu's panel";
+    WritePicture(menu, w, h, "manual-road-map-menu.png");
+    CloseDialog();
+    ClockAt(8);
+    Frames(2);
+    ClearBarRange();
     now_source = nullptr;
     ShutDown();
 }
