@@ -124,8 +124,8 @@ public:
         kSlur,
         kOpen,
         kHalfOpen,
-        kSegno,
-        kCoda,
+        kSegnoSign,
+        kCodaSign,
     };
 
     void ClearBuffers(float left, float right, float top, float bottom, int width_px, int height_px);

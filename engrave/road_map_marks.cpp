@@ -71,10 +71,10 @@ void AddStartMarks(const Bar& bar, float x, float baseline, float k)
         x = right + 0.5f * k;
     }
     if (bar.marks & kSegno) {
-        Glyph(Codes::kSegno, x, baseline, k);
-        x += GlyphWidth(Codes::kSegno, k) + 0.4f * k;
+        Glyph(Codes::kSegnoSign, x, baseline, k);
+        x += GlyphWidth(Codes::kSegnoSign, k) + 0.4f * k;
     }
-    if (bar.marks & kCoda) Glyph(Codes::kCoda, x, baseline, k);
+    if (bar.marks & kCoda) Glyph(Codes::kCodaSign, x, baseline, k);
 }
 
 // The marks at a bar's end, right to left from x: the play count, the jump, Fine, "To Coda" with its glyph.
@@ -90,8 +90,8 @@ void AddEndMarks(const Bar& bar, float x, float baseline, float k)
     if (bar.jump != Jump::None) text(JumpName(bar.jump));
     if (bar.marks & kFine) text("Fine");
     if (bar.marks & kToCoda) {
-        x -= GlyphWidth(Codes::kCoda, k);
-        Glyph(Codes::kCoda, x, baseline, k);
+        x -= GlyphWidth(Codes::kCodaSign, k);
+        Glyph(Codes::kCodaSign, x, baseline, k);
         x -= 0.3f * k;
         text("To Coda");
     }

@@ -121,6 +121,8 @@ extern "C" const unsigned char icon_play_autoscroll_png_data[];
 extern "C" const int icon_play_autoscroll_png_size;
 extern "C" const unsigned char icon_eye_png_data[];
 extern "C" const int icon_eye_png_size;
+extern "C" const unsigned char icon_road_map_png_data[];
+extern "C" const int icon_road_map_png_size;
 extern "C" const unsigned char icon_stop_png_data[];
 extern "C" const int icon_stop_png_size;
 extern "C" const unsigned char icon_duplicate_bar_disabled_png_data[];
@@ -245,6 +247,7 @@ const IconImage images[kNumIcons] = {
     { icon_play_png_data, icon_play_png_size, 16, 16, 4, "icon_play" },
     { icon_play_autoscroll_png_data, icon_play_autoscroll_png_size, 16, 16, 4, "icon_play_autoscroll" },
     { icon_eye_png_data, icon_eye_png_size, 16, 16, 4, "icon_eye" },
+    { icon_road_map_png_data, icon_road_map_png_size, 16, 16, 4, "icon_road_map" },
     { icon_stop_png_data, icon_stop_png_size, 16, 16, 4, "icon_stop" },
     { icon_duplicate_bar_disabled_png_data, icon_duplicate_bar_disabled_png_size, 16, 16, 2,
         "icon_duplicate_bar_disabled" },

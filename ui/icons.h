@@ -66,6 +66,7 @@ enum Icon : int {
     icon_play,
     icon_play_autoscroll,
     icon_eye,
+    icon_road_map,
     icon_stop,
     icon_duplicate_bar_disabled,
     icon_remove_bar_disabled,

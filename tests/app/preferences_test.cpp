@@ -16,6 +16,7 @@
 #include "platform/scripted.h"
 #include "editing/settings.h"
 #include "score/undo.h"
+#include "tests/common/dialog_widgets.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
 
@@ -169,14 +170,8 @@ protected:
     void SetUp() override
     {
         Prefs::SetUp();
-        std::vector<uint8_t> bitmap;
-        ASSERT_TRUE(font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 15, 512, &bitmap));
-        Imgui::InitParams params;
-        params.font = &font;
-        prefs_imgui.Init(params, 1024, 768);
-        prefs_imgui.painter = {};
+        InitDialogWidgets(font);
         prefs_imgui.focus_id = 0;
-        shell.window_width = 1024, shell.window_height = 768;
         prefs_dialog.page = 0;
         ResetUndo();
     }

@@ -14,6 +14,7 @@
 #include "engrave/page_layout.h"
 #include "platform/scripted.h"
 #include "score/undo.h"
+#include "tests/common/dialog_widgets.h"
 #include "ui/dialog_widgets.h"
 #include "ui/font.h"
 
@@ -37,13 +38,7 @@ protected:
         ComputeAllCodeExtents();
         ComputeLayoutStrips();
         ResetUndo();
-        std::vector<uint8_t> bitmap;
-        ASSERT_TRUE(font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 15, 512, &bitmap));
-        Imgui::InitParams params;
-        params.font = &font;
-        prefs_imgui.Init(params, 1024, 768);
-        prefs_imgui.painter = {};
-        shell.window_width = 1024, shell.window_height = 768;
+        InitDialogWidgets(font);
         RoadMapMenuPanel(1024, 768, left, bottom, right, top);
         x = left + 130;
     }

@@ -6,6 +6,7 @@
 #include "engrave/layout_pane.h"
 #include "editing/settings.h"
 #include "engrave/page_layout.h"
+#include "tests/common/pages.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,8 @@ protected:
         num_pages_per_row = 1;
     }
     void TearDown() override { codes.SetSelectionBox(0, 0, 0, 0); }
-    void Layout()
-    {
-        ComputeAllCodeExtents();
-        ComputeLayoutStrips();
-    }
-    // All pages' records, as PDF export sees them.
-    void FillAll()
-    {
-        codes.pdf_open = true;
-        FillLayoutMusicBuffers({ -1e5f, 1e5f, 1e5f, -1e5f, -1e5f, 1000, 1000 });
-        codes.pdf_open = false;
-    }
+    static void Layout() { LayOutPages(); }
+    static void FillAll() { FillAllPages(); }
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> t;

@@ -8,6 +8,7 @@
 #include "engrave/layout_pane.h"
 #include "engrave/page_layout.h"
 #include "editing/settings.h"
+#include "tests/common/pages.h"
 
 #include <gtest/gtest.h>
 
@@ -57,20 +58,6 @@ void RoadMapSong()
     bars[11].marks = kFine; // drawn even though no "al Fine" reaches it
 }
 
-void Layout()
-{
-    ComputeAllCodeExtents();
-    ComputeLayoutStrips();
-}
-
-// Every page's records, as PDF export sees them.
-void FillAll()
-{
-    codes.pdf_open = true;
-    FillLayoutMusicBuffers({ -1e5f, 1e5f, 1e5f, -1e5f, -1e5f, 1000, 1000 });
-    codes.pdf_open = false;
-}
-
 std::vector<std::string> Texts()
 {
     std::vector<std::string> t;
@@ -109,14 +96,14 @@ void ExpectGolden(const std::string& dump, const char* name)
 TEST(RoadMapEngraving, PagesAndEditorShowEveryMark)
 {
     RoadMapSong();
-    Layout();
+    LayOutPages();
     ASSERT_EQ(strips.size(), 3u);
     ASSERT_EQ(strips[0].last_bar, 4) << "the first ending runs over the line break";
-    FillAll();
+    FillAllPages();
     for (const char* text : { "Intro", "A", "\u00d74", "To Coda", "D.S. al Coda", "Fine", "1.", "2." })
         EXPECT_EQ(CountText(text), 1) << text;
-    EXPECT_EQ(CountGlyph(Codes::kSegno), 1);
-    EXPECT_EQ(CountGlyph(Codes::kCoda), 2) << "at the coda and after To Coda";
+    EXPECT_EQ(CountGlyph(Codes::kSegnoSign), 1);
+    EXPECT_EQ(CountGlyph(Codes::kCodaSign), 2) << "at the coda and after To Coda";
 
     // The first ending's bracket: one piece per staff line, the hook and passes only where it begins, the
     // closing hook at its end repeat; the second ending stays open.
@@ -140,13 +127,13 @@ TEST(RoadMapEngraving, RoomAboveTheStaffOnlyWhereAMarkIs)
     RoadMapSong();
     for (Bar& bar : bars)
         bar.section.clear(), bar.marks = 0, bar.jump = Jump::None, bar.endings = 0, bar.repeat_count = 2;
-    Layout();
+    LayOutPages();
     const std::vector<Strip> plain = strips;
     for (const Strip& s : plain)
         EXPECT_EQ(s.marks_base, 0);
 
     bars[10].section = "Coda"; // on the last line only
-    Layout();
+    LayOutPages();
     ASSERT_EQ(strips.size(), plain.size());
     for (size_t i = 0; i + 1 < strips.size(); i++) {
         EXPECT_EQ(strips[i].upper, plain[i].upper) << "strip " << i;
@@ -160,7 +147,7 @@ TEST(RoadMapEngraving, RoomAboveTheStaffOnlyWhereAMarkIs)
     bars[1].repeat_count = 3; // a count without an end repeat is not drawn
     bars[1].end_repeat = false;
     bars[10].section.clear();
-    Layout();
+    LayOutPages();
     for (const Strip& s : strips)
         EXPECT_EQ(s.marks_base, 0);
 }
@@ -211,14 +198,14 @@ TEST(RoadMapEngraving, MultiBarRestsOnThePagesOnly)
     Groove(bars[0]);
     Groove(bars[9]);
     bars[9].line_break = true;
-    Layout();
+    LayOutPages();
     const size_t separate = strips.size();
-    FillAll();
+    FillAllPages();
     const int whole_rests_off = static_cast<int>(codes.black_quads.size());
 
     multi_bar_rests = true;
-    Layout();
-    FillAll();
+    LayOutPages();
+    FillAllPages();
     EXPECT_LE(strips.size(), separate);
     ASSERT_EQ(MultiRestRun(1), 8);
     // The count in time-signature digits over the H-bar, the bars it covers without width.
@@ -228,12 +215,12 @@ TEST(RoadMapEngraving, MultiBarRestsOnThePagesOnly)
     EXPECT_LT(static_cast<int>(codes.black_quads.size()), whole_rests_off) << "no whole rests for the eight bars";
     // The bar after it is numbered as the tenth.
     doc_settings.number_once_per_strip = false;
-    FillAll();
+    FillAllPages();
     EXPECT_EQ(CountText("10"), 1);
     EXPECT_EQ(CountText("3"), 0) << "covered bars have no number";
 
     const std::string editor = DumpEditor();
     multi_bar_rests = false;
-    Layout();
+    LayOutPages();
     EXPECT_EQ(editor, DumpEditor()) << "the editor keeps every bar";
 }
