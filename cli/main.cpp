@@ -38,7 +38,7 @@ const char* const kUsage
     = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
       "                     [--dump-pages DOCUMENT.drx] [--thumbnail SIZE DOCUMENT.drx OUT.png]\n"
       "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n"
-      "                     [--svg-text] [--multi-bar-rests]\n";
+      "                     [--svg-text] [--multi-bar-rests] [--part N|NAME]\n";
 
 // The help, with the formats as the table has them.
 std::string Help()
@@ -59,7 +59,8 @@ std::string Help()
           "                        print the records PDF export writes, page by page\n"
           "  --log FILE            with a tab as INPUT: write the annotated copy of the tab\n"
           "                        (the importer's remarks beside each line) to FILE; with a\n"
-          "                        MIDI file: the import report (drums, meter, notes moved)\n"
+          "                        MIDI or MusicXML file: the import report (drums, meter,\n"
+          "                        notes moved)\n"
           "  --humanize SEED       with a .mid OUTPUT: vary the velocities as playback does,\n"
           "                        from SEED (the same seed gives the same file)\n"
           "  --page N              with a .png or .svg OUTPUT: only page N, written as OUTPUT\n"
@@ -68,6 +69,8 @@ std::string Help()
           "  --crop                only the music: the page trimmed to its staves\n"
           "  --svg-text            with a .svg OUTPUT: text as editable text in the page\n"
           "                        font (by default drawn from the font's outlines)\n"
+          "  --part N|NAME         with a MusicXML INPUT: import part N (1 the first) or the\n"
+          "                        part of that name instead of the percussion part chosen\n"
           "  --multi-bar-rests     on the pages and in MusicXML: a run of empty bars as one\n"
           "                        multi-bar rest (as the Page Formatting preference does)\n"
           "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
@@ -151,10 +154,10 @@ void LoadSamples()
 
 // Reads an import or a document as the open document; prints what an import did and writes its report to
 // log_path. 0, or the exit status.
-int Read(const FileFormat& format, const char* path, const char* log_path)
+int Read(const FileFormat& format, const char* path, const char* log_path, const ReadOptions& options)
 {
     SetDefaultPrefs();
-    ReadResult result = format.read(path);
+    ReadResult result = format.read(path, options);
     if (!result.read) return Failure(path, result.error);
     OpenDocument(std::move(result.document), result.imported ? "" : path);
     if (!result.imported) return 0;
@@ -240,6 +243,7 @@ struct Conversion {
     bool humanize_given = false;
     bool picture_options = false;
     bool multi_bar_rests = false;
+    ReadOptions read;
 };
 
 // Reads the options; a usage error's exit status, or 0.
@@ -272,6 +276,9 @@ int ParseConversion(int argc, char** argv, Conversion& c)
             picture.crop = c.picture_options = true;
         } else if (std::strcmp(argv[i], "--svg-text") == 0) {
             picture.svg_text = true;
+        } else if (std::strcmp(argv[i], "--part") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--part takes a part's number or name");
+            c.read.part = argv[++i];
         } else if (std::strcmp(argv[i], "--multi-bar-rests") == 0) {
             c.multi_bar_rests = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -294,7 +301,7 @@ int Convert(const Conversion& c)
         return Failure(input, "it is a folder, not a document");
     const FileFormat* in = FormatOfPath(input);
     const FileFormat* out = FormatOfPath(output);
-    if (c.log_path && in && !in->reading_name) return UsageError("--log is for tab and MIDI imports");
+    if (c.log_path && in && !in->reading_name) return UsageError("--log is for tab, MIDI and MusicXML imports");
     if (!in || !in->read)
         return UsageError(
             ("cannot read \"" + std::string(input) + "\": use a " + ReadableExtensionList() + " file").c_str());
@@ -318,7 +325,8 @@ int Convert(const Conversion& c)
         if (!WriteDrxFile(doc, output, &error)) return Failure(output, error, "cannot write");
         return 0;
     }
-    if (const int status = Read(*in, input, c.log_path)) return status;
+    if (!c.read.part.empty() && !(in->flags & kTakesPart)) return UsageError("--part is for MusicXML input");
+    if (const int status = Read(*in, input, c.log_path, c.read)) return status;
     if (c.multi_bar_rests) {
         multi_bar_rests = true;
         ComputeLayoutStrips();

@@ -161,7 +161,7 @@ void ShowImportSummary(std::string text, const std::string& remap_report, const 
 
 void ImportFile(const std::string& path)
 {
-    ReadResult result = ImportFormatOfPath(path).read(path.c_str());
+    ReadResult result = ImportFormatOfPath(path).read(path.c_str(), ReadOptions {});
     if (!result.read) {
         char message[1200];
         std::snprintf(message, sizeof message, msg::kMidiImportFailed, path.c_str(), result.error.c_str());

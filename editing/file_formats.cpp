@@ -5,6 +5,7 @@
 #include "engrave/musicxml_export.h"
 #include "platform/messages.h"
 #include "import/midi_import.h"
+#include "import/musicxml_import.h"
 #include "import/tab_parser.h"
 
 #include <cstdio>
@@ -25,14 +26,14 @@ const char* Plural(int n)
 
 // [SECTION] Readers
 
-ReadResult ReadDocument(const char* path)
+ReadResult ReadDocument(const char* path, const ReadOptions&)
 {
     ReadResult r;
     r.read = ReadDrxFile(path, r.document, &r.error);
     return r;
 }
 
-ReadResult ReadTab(const char* path)
+ReadResult ReadTab(const char* path, const ReadOptions&)
 {
     ImportResult tab = ImportTab(path);
     ReadResult r;
@@ -53,7 +54,7 @@ ReadResult ReadTab(const char* path)
     return r;
 }
 
-ReadResult ReadMidi(const char* path)
+ReadResult ReadMidi(const char* path, const ReadOptions&)
 {
     MidiImportResult midi = ImportMidi(path);
     ReadResult r;
@@ -71,6 +72,29 @@ ReadResult ReadMidi(const char* path)
     r.counts = text;
     r.remap_report = std::move(midi.remap_report);
     r.report_lines = std::move(midi.annotated_lines);
+    r.report_suffix = ".import.txt";
+    r.report_title = "import report";
+    return r;
+}
+
+ReadResult ReadMusicXml(const char* path, const ReadOptions& options)
+{
+    MusicXmlImportResult xml = ImportMusicXml(path, options.part);
+    ReadResult r;
+    r.imported = true;
+    r.read = xml.read;
+    r.error = std::move(xml.error);
+    if (!r.read) return r;
+    r.document = std::move(xml.document);
+    char text[1200];
+    std::snprintf(
+        text, sizeof text, msg::kMidiImported, FileName(path).c_str(), xml.bars, xml.notes, xml.moved, xml.dropped);
+    r.summary = text;
+    std::snprintf(text, sizeof text, "%d bar%s, %d note%s, %d moved, %d dropped", xml.bars, Plural(xml.bars), xml.notes,
+        Plural(xml.notes), xml.moved, xml.dropped);
+    r.counts = text;
+    r.remap_report = std::move(xml.remap_report);
+    r.report_lines = std::move(xml.annotated_lines);
     r.report_suffix = ".import.txt";
     r.report_title = "import report";
     return r;
@@ -132,7 +156,8 @@ const std::vector<FileFormat>& FileFormats()
             WriteAudio<AudioFileType::Mp3>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed },
         { "MIDI", "MIDI files", { "mid", "midi" }, 1, ReadMidi, WriteMidi, WriteGroup::Score, kTakesHumanize,
             "MIDI drum part", "General MIDI drums, as the score plays" },
-        { "MusicXML", nullptr, { "musicxml", "mxl" }, 2, nullptr, WriteMusicXml, WriteGroup::Score, 0, nullptr,
+        { "MusicXML", "MusicXML", { "musicxml", "mxl", "xml" }, 2, ReadMusicXml, WriteMusicXml, WriteGroup::Score,
+            kTakesPart, "MusicXML score: its percussion part (--part chooses another)",
             "MusicXML 4.0, a percussion part as engraved" },
         { "PNG", nullptr, { "png" }, 1, nullptr, WritePictures, WriteGroup::Pictures,
             kNeedsPageFont | kTakesPictureOptions, nullptr, kPictures },

@@ -28,6 +28,11 @@ struct ReadResult {
     bool mention_unwritten_report = false; // ludra-convert says when a report was not asked for
 };
 
+// What reading may take beside the path.
+struct ReadOptions {
+    std::string part; // MusicXML: the part to import (its number or name); empty: the import chooses
+};
+
 // What writing may take beside the path.
 struct WriteOptions {
     MidiExportOptions midi;
@@ -52,6 +57,7 @@ enum FormatFlags : unsigned {
     kTakesHumanize = 4, // --humanize
     kTakesPictureOptions = 8, // --page, --dpi, --width, --crop
     kTakesSvgText = 16, // --svg-text
+    kTakesPart = 32, // --part (reading)
 };
 
 struct FileFormat {
@@ -60,7 +66,7 @@ struct FileFormat {
     std::vector<std::string> extensions; // without the dot, any case; the first `listed` are the ones named
     int listed;
     // Reads path as a new document; null when the format is not read.
-    ReadResult (*read)(const char* path);
+    ReadResult (*read)(const char* path, const ReadOptions& options);
     // Writes the open document to path; null when the format is not written.
     bool (*write)(const char* path, const WriteOptions& options, WriteResult* result, std::string* error);
     WriteGroup group;

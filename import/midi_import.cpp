@@ -9,6 +9,7 @@
 #include "score/score.h"
 #include "platform/platform.h"
 #include "score/text.h"
+#include "import/import_report.h"
 #include "import/import_volumes.h"
 
 #include <algorithm>
@@ -36,39 +37,6 @@ struct TempoChange {
     uint32_t us_per_quarter;
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-// A kind of remark lists its first kRemarksOfAKind lines and counts the rest, so that a file of a million
-// tempo changes writes a small report.
-constexpr int kRemarksOfAKind = 100;
-struct Remarks {
-    std::vector<std::string> lines;
-    int count = 0;
-    const char* what; // "tracks", "tempo changes": named in the closing count
-    explicit Remarks(const char* kind)
-        : what(kind)
-    {
-    }
-    template <typename... Args> void Add(const char* format, Args... args)
-    {
-        if (count++ < kRemarksOfAKind) lines.push_back(Format(format, args...));
-    }
-    void AppendTo(std::vector<std::string>& report)
-    {
-        report.insert(report.end(), lines.begin(), lines.end());
-        if (count > kRemarksOfAKind) report.push_back(Format("... and %d more %s", count - kRemarksOfAKind, what));
-    }
-};
-
 // The grids a half beat may take, simplest first (points in 48ths from the half beat's start, its end
 // included where the grid has it), with the penalty that keeps a slightly uneven straight groove straight:
 // a grid must save more timing error than its penalty (in 48ths) to be chosen. Both fine grids together
@@ -81,7 +49,9 @@ const HalfBeatGrid kSecondHalf[] = { { "eighths", { 0, 24 }, 2, 0 }, { "sixteent
     { "32nds and sextuplets", { 0, 6, 8, 12, 16, 18, 24 }, 7, 4 } };
 constexpr int kGrids = 6;
 
-int Nearest(const HalfBeatGrid& g, float offset, float* error)
+} // namespace
+
+int NearestGridPoint(const HalfBeatGrid& g, float offset, float* error)
 {
     int best = g.points[0];
     float e = 1e9f;
@@ -92,8 +62,6 @@ int Nearest(const HalfBeatGrid& g, float offset, float* error)
     if (error) *error = e;
     return best;
 }
-
-} // namespace
 
 const HalfBeatGrid& HalfBeatGridOf(int index, int half)
 {
@@ -109,7 +77,7 @@ int ChooseHalfBeatGrid(const float* offsets, int n, int half)
         float total = n > 0 ? grid.penalty : 0;
         for (int i = 0; i < n; i++) {
             float e;
-            Nearest(grid, offsets[i], &e);
+            NearestGridPoint(grid, offsets[i], &e);
             total += e;
         }
         if (total < best_score - 1e-4f) best_score = total, best = g;
@@ -424,7 +392,7 @@ bool MidiImporter::OnGrid(size_t j)
     if (h == SIZE_MAX) return false;
     if (!grid_with_all_[h]) grid_with_all_[h] = &ChooseGrid(h);
     float error;
-    Nearest(*grid_with_all_[h], OffsetInHalf(j, h), &error);
+    NearestGridPoint(*grid_with_all_[h], OffsetInHalf(j, h), &error);
     return error <= 1.0f; // within a 192nd note
 }
 
@@ -498,7 +466,7 @@ std::vector<Bar> MidiImporter::Quantise()
             const Stroke& s = strokes_[i];
             if (s.removed) continue;
             float error;
-            int at48 = half * 24 + Nearest(grid, OffsetInHalf(i, h), &error);
+            int at48 = half * 24 + NearestGridPoint(grid, OffsetInHalf(i, h), &error);
             size_t cq = qi;
             if (at48 >= 48) at48 -= 48, cq++;
             if (cq >= quarter_cell_.size()) {

@@ -28,4 +28,6 @@ struct HalfBeatGrid {
     float penalty;
 };
 int ChooseHalfBeatGrid(const float* offsets, int n, int half);
+// The point of a grid nearest to an offset (48ths from the half beat's start), and its distance.
+int NearestGridPoint(const HalfBeatGrid& g, float offset, float* error);
 const HalfBeatGrid& HalfBeatGridOf(int index, int half);
