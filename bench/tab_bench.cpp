@@ -1,8 +1,12 @@
-// Tab import costs: a 1 MB file of ordinary systems (short lines), and one line of 10 MB.
+// Import costs: a 1 MB tab file of ordinary systems (short lines), one tab line of 10 MB, a MIDI file and a
+// 1000-bar MusicXML file.
 #include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "import/tab_parser.h"
+#include "engrave/codes.h"
+#include "engrave/musicxml_export.h"
 #include "import/midi_import.h"
+#include "import/musicxml_import.h"
 #include "score/midi_file.h"
 
 #include <benchmark/benchmark.h>
@@ -115,3 +119,34 @@ void BM_ImportMidiTenMegabytes(benchmark::State& state)
 BENCHMARK(BM_ImportMidiTenMegabytes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+// MusicXML import: a 1000-bar drum part as Ludra exports it (a groove of sixteenths with accents, ghost
+// notes, a flam and sticking in every bar).
+void BM_ImportThousandBarMusicXml(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    codes.LoadGlyphs();
+    bars.assign(1000, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        for (int q = 0; q < 4; q++) {
+            Cells::QuarterNote& cell = bar.notes[static_cast<size_t>(q)];
+            for (int p : { 0, 3, 6, 9 }) {
+                cell.note_flags[Cells::Hihat][p] = NOTE_PRESENT | (p % 2 ? NOTE_LEFT : NOTE_RIGHT);
+                cell.note_volumes[Cells::Hihat][p] = static_cast<uint8_t>(p == 0 ? kAccentVolume : kNormalVolume);
+            }
+            cell.note_flags[q % 2 ? Cells::Snare : Cells::Kick][0] = NOTE_PRESENT | (q == 3 ? NOTE_FLAM : 0);
+            cell.note_volumes[q % 2 ? Cells::Snare : Cells::Kick][0] = kNormalVolume;
+            cell.note_flags[Cells::Snare][9] = NOTE_PRESENT;
+            cell.note_volumes[Cells::Snare][9] = kGhostVolume;
+        }
+    ComputeAllCodeExtents();
+    const std::string xml = BuildMusicXml();
+    int notes = 0;
+    for (auto _ : state) {
+        const MusicXmlImportResult r = ImportMusicXmlData(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+        notes = r.notes;
+    }
+    state.counters["notes"] = notes;
+    state.counters["MB"] = static_cast<double>(xml.size()) / (1 << 20);
+}
+BENCHMARK(BM_ImportThousandBarMusicXml)->Unit(benchmark::kMillisecond);

@@ -312,6 +312,7 @@ int Convert(const Conversion& c)
         return UsageError("--page, --dpi, --width and --crop are for .png and .svg output");
     if (c.options.picture.svg_text && !(out->flags & kTakesSvgText)) return UsageError("--svg-text is for .svg output");
     if (c.humanize_given && !(out->flags & kTakesHumanize)) return UsageError("--humanize is for MIDI output");
+    if (!c.read.part.empty() && !(in->flags & kTakesPart)) return UsageError("--part is for MusicXML input");
     if (FILE* f = std::fopen(input, "rb")) {
         std::fclose(f);
     } else {
@@ -325,7 +326,6 @@ int Convert(const Conversion& c)
         if (!WriteDrxFile(doc, output, &error)) return Failure(output, error, "cannot write");
         return 0;
     }
-    if (!c.read.part.empty() && !(in->flags & kTakesPart)) return UsageError("--part is for MusicXML input");
     if (const int status = Read(*in, input, c.log_path, c.read)) return status;
     if (c.multi_bar_rests) {
         multi_bar_rests = true;

@@ -151,7 +151,7 @@ int PositionOf(const char* step, int octave)
     static const char kSteps[] = "CDEFGAB";
     const char* at = *step ? std::strchr(kSteps, std::toupper(static_cast<unsigned char>(step[0]))) : nullptr;
     if (!at) return -100;
-    return (octave - 4) * 7 + static_cast<int>(at - kSteps) - 1;
+    return (std::clamp(octave, -10, 20) - 4) * 7 + static_cast<int>(at - kSteps) - 1;
 }
 
 // What a notation program writes for the General MIDI drums by position and head (MuseScore 3's drum set),
@@ -165,6 +165,19 @@ const PositionHead kPositions[] = { { 2, "normal", 36 }, { 6, "x", 37 }, { 6, "n
     { 10, "x", 42 }, { 0, "x", 44 }, { 7, "normal", 45 }, { 8, "x", 46 }, { 8, "normal", 47 }, { 9, "normal", 48 },
     { 11, "x", 49 }, { 9, "x", 51 }, { 12, "x", 52 }, { 9, "diamond", 53 }, { 7, "diamond", 54 },
     { 8, "inverted triangle", 56 }, { 7, "x", 59 } };
+
+// v within lo..hi (lo for a value no number gives).
+double Within(double v, double lo, double hi)
+{
+    return v >= lo ? (v <= hi ? v : hi) : lo;
+}
+
+// A note's, backup's or forward's duration in divisions: a number from 0 to a million, else 0.
+double Duration(pugi::xml_node node)
+{
+    const double d = node.child("duration").text().as_double();
+    return d >= 0 && d <= 1e6 ? d : 0;
+}
 
 // [SECTION] The import
 
@@ -411,7 +424,10 @@ int MusicXmlImporter::DrumOf(const Part& part, pugi::xml_node note, uint8_t& ope
     if (track < 0 && part.instruments.size() <= 1 && u) {
         // By position: what notation programs write, then our notation key.
         for (const PositionHead& p : kPositions)
-            if (track < 0 && p.position == position && head == p.head) track = GmKeyTrack(p.key, used_keys_);
+            if (track < 0 && p.position == position && head == p.head) {
+                track = GmKeyTrack(p.key, used_keys_);
+                if (track == Cells::Hihat && GmKeyIsOpenHihat(p.key)) openness = kHihatOpen;
+            }
         for (int t = 0; t < Cells::kNumTracks && track < 0; t++)
             if (codes.IsTrackWritten(t) && std::lround(codes.tracks[t].line * 2) == position) {
                 const bool x = head == "x" || head == "cross";
@@ -448,7 +464,7 @@ void MusicXmlImporter::ReadNote(Part& part, pugi::xml_node note, int bar, double
     const bool accent = articulations.child("accent") || articulations.child("strong-accent");
     const bool ghost = std::strcmp(note.child("notehead").attribute("parentheses").value(), "yes") == 0;
     const pugi::xml_attribute dynamics = note.attribute("dynamics");
-    s.velocity = dynamics ? std::clamp(static_cast<int>(std::lround(dynamics.as_double() * 0.9)), 1, 127)
+    s.velocity = dynamics ? static_cast<int>(std::lround(Within(dynamics.as_double() * 0.9, 1, 127)))
         : accent          ? 115
         : ghost           ? 12
                           : 95;
@@ -532,12 +548,12 @@ void MusicXmlImporter::ReadDirection(pugi::xml_node direction, int bar)
             const double per = std::atof(m.child_value("per-minute"));
             double quarters = unit == "half" ? 2 : unit == "eighth" ? 0.5 : unit == "whole" ? 4 : 1;
             if (m.child("beat-unit-dot")) quarters *= 1.5;
-            if (per > 0) bpm_ = static_cast<int>(std::lround(per * quarters));
+            if (per > 0) bpm_ = static_cast<int>(std::lround(Within(per * quarters, 1, 1000)));
         }
     }
     if (sound) {
         if (sound.attribute("tempo") && bpm_ == 0)
-            bpm_ = static_cast<int>(std::lround(sound.attribute("tempo").as_double()));
+            bpm_ = static_cast<int>(std::lround(Within(sound.attribute("tempo").as_double(), 1, 1000)));
         if (sound.attribute("segno")) b.marks |= kSegno;
         if (sound.attribute("coda")) b.marks |= kCoda;
         if (sound.attribute("tocoda")) b.marks |= kToCoda;
@@ -599,6 +615,7 @@ void MusicXmlImporter::ReadPart(Part& part, bool structure)
             waiting.erase(std::remove_if(waiting.begin(), waiting.end(), stale), waiting.end());
         };
         const size_t strokes_before = strokes_.size();
+        uint8_t pending_hand = 0;
         for (pugi::xml_node c : m.children()) {
             const std::string name = c.name();
             if (name == "attributes") {
@@ -627,19 +644,22 @@ void MusicXmlImporter::ReadPart(Part& part, bool structure)
                     break_before = bar > 0;
             } else if (name == "barline" && structure) {
                 ReadBarline(c, bar);
-            } else if (name == "direction" && structure) {
-                ReadDirection(c, bar);
+            } else if (name == "direction") {
+                // Sticking written as words: "R" or "L" under the next note.
+                const std::string words = c.child("direction-type").child_value("words");
+                if (words == "R" || words == "L") pending_hand = words[0] == 'R' ? NOTE_RIGHT : NOTE_LEFT;
+                if (structure) ReadDirection(c, bar);
             } else if (name == "sound" && structure) {
                 if (c.attribute("tempo") && bpm_ == 0)
-                    bpm_ = static_cast<int>(std::lround(c.attribute("tempo").as_double()));
+                    bpm_ = static_cast<int>(std::lround(Within(c.attribute("tempo").as_double(), 1, 1000)));
             } else if (name == "backup") {
-                cursor = std::max(0.0, cursor - c.child("duration").text().as_double());
+                cursor = std::max(0.0, cursor - Duration(c));
             } else if (name == "forward") {
-                cursor += std::max(0.0, c.child("duration").text().as_double());
+                cursor += Duration(c);
             } else if (name == "note") {
                 const int voice = c.child("voice").text().as_int(1);
                 const bool chord = c.child("chord");
-                const double duration = std::max(0.0, c.child("duration").text().as_double());
+                const double duration = Duration(c);
                 std::vector<Waiting>& waiting = graces[voice];
                 if (c.child("grace")) {
                     if (c.child("rest")) continue;
@@ -669,6 +689,9 @@ void MusicXmlImporter::ReadPart(Part& part, bool structure)
                 ReadNote(part, c, bar, start / divisions);
                 if (strokes_.size() == before) continue;
                 if (chord_first[voice] < 0) chord_first[voice] = static_cast<long>(strokes_.size()) - 1;
+                if (pending_hand && !(strokes_.back().bits & (NOTE_LEFT | NOTE_RIGHT)))
+                    strokes_.back().bits |= pending_hand;
+                pending_hand = 0;
                 // The graces of this drum waiting in the voice make a flam (one) or a drag (two or more).
                 const auto it = std::find_if(
                     waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.track == strokes_.back().track; });
@@ -749,7 +772,7 @@ std::vector<Bar> MusicXmlImporter::Place()
         const Stroke& s = strokes_[i];
         const int q = QuarterCount(song[static_cast<size_t>(s.bar)]);
         if (song[static_cast<size_t>(s.bar)].simile != 0) continue;
-        if (s.quarter < 0 || s.quarter >= q - 1.0 / 96) {
+        if (!(s.quarter >= 0 && s.quarter < q - 1.0 / 96)) { // also a time no number gives
             unplaced_lines_.Add("bar %d: a %s stroke after the bar's end", s.bar + 1, DrumName(s.track));
             result_.dropped++;
             continue;

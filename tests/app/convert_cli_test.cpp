@@ -488,9 +488,12 @@ TEST(ConvertCli, DocumentsBecomeMidiFiles)
     std::remove(human.c_str());
 }
 
-TEST(ConvertCli, DocumentsBecomeMusicXml)
+// Out as MusicXML and back in: the same summary of the song, the import's report beside it on request.
+TEST(ConvertCli, DocumentsBecomeMusicXmlAndComeBack)
 {
     const std::string in = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string info = Convert("--info '" + in + "'").output;
+    const auto notes = [](const std::string& json) { return json.substr(json.find("\"bar_count\"")); };
     for (const char* ext : { "musicxml", "mxl" }) {
         const std::string out = std::string(LUDRA_BINARY_DIR) + "/cli-groove." + ext;
         const CommandRun run = Convert("'" + in + "' '" + out + "'");
@@ -503,7 +506,21 @@ TEST(ConvertCli, DocumentsBecomeMusicXml)
         } else {
             EXPECT_EQ(bytes.substr(0, 2), "PK");
         }
+        const std::string back = std::string(LUDRA_BINARY_DIR) + "/cli-groove-back.drx";
+        const std::string log = std::string(LUDRA_BINARY_DIR) + "/cli-groove-import.txt";
+        const CommandRun in_again = Convert("'" + out + "' '" + back + "' --log '" + log + "'");
+        ASSERT_EQ(in_again.status, 0) << in_again.output;
+        EXPECT_NE(in_again.output.find(" moved, 0 dropped"), std::string::npos) << in_again.output;
+        EXPECT_EQ(notes(Convert("--info '" + back + "'").output), notes(info)) << "the same bars and notes";
+        std::ifstream report(log);
+        EXPECT_TRUE(report.good()) << "the report where --log says";
+        EXPECT_EQ(Convert("'" + out + "' '" + back + "' --part Bass").output.find("no part \"Bass\" (its parts: Drums)")
+                != std::string::npos,
+            true);
+        EXPECT_EQ(Convert("'" + in + "' '" + back + "' --part 1").status, 2) << "--part is for MusicXML input";
         std::remove(out.c_str());
+        std::remove(back.c_str());
+        std::remove(log.c_str());
     }
 }
 

@@ -150,6 +150,7 @@ std::vector<std::string> Strokes(const std::vector<Bar>& song)
                     std::snprintf(line, sizeof line, "%zu.%zu+%d %s %d %d", b + 1, q + 1, subdivs[p], DrumName(t),
                         c.note_volumes[t][p], c.note_flags[t][p] & ~NOTE_PRESENT);
                     out.push_back(line);
+                    if (t == Cells::Hihat) out.back() += " open " + std::to_string(c.hihat_openness[p]);
                 }
     return out;
 }
@@ -186,13 +187,16 @@ TEST(MusicXmlImport, ReadingRules)
                 "<measure>" + std::string(kFourFour)
                     + Note(s, 4, "").insert(6, "<notations><articulations><accent/></articulations></notations>")
                     + "<note>" + t + "<duration>4</duration><notehead parentheses=\"yes\">normal</notehead></note>"
-                    + "<note>" + s + "<duration>8</duration><lyric><text>L</text></lyric></note></measure>"),
-            { "1.1+0 Snare 230 0", "1.2+0 Mid tom 25 0", "1.3+0 Snare 190 8" } },
+                    + "<note>" + s + "<duration>4</duration><lyric><text>L</text></lyric></note>"
+                    + "<direction placement=\"below\"><direction-type><words>R</words></direction-type></direction>"
+                    + Note(s, 4) + "</measure>"),
+            { "1.1+0 Snare 230 0", "1.2+0 Mid tom 25 0", "1.3+0 Snare 190 8", "1.4+0 Snare 190 16" } },
         { "display position and head when nothing names the drum",
             Score("",
                 "<measure>" + std::string(kFourFour) + Note(Unpitched("G", 5) + "<notehead>x</notehead>", 4)
-                    + Note(Unpitched("F", 4), 4) + rest + rest + "</measure>"),
-            { "1.1+0 Hi-hat 190 0", "1.2+0 Kick 190 0" } },
+                    + Note(Unpitched("F", 4), 4) + Note(Unpitched("E", 5) + "<notehead>x</notehead>", 4) + rest
+                    + "</measure>"),
+            { "1.1+0 Hi-hat 190 0 open 0", "1.2+0 Kick 190 0", "1.3+0 Hi-hat 190 0 open 255" } },
         { "a tie is one stroke; a chord and a second voice",
             Score(snare_and_tom,
                 "<measure>" + std::string(kFourFour) + Note(s, 4, "").insert(6 + s.size(), "<tie type=\"start\"/>")
