@@ -54,50 +54,37 @@ ReadResult ReadTab(const char* path, const ReadOptions&)
     return r;
 }
 
-ReadResult ReadMidi(const char* path, const ReadOptions&)
+// A MIDI or MusicXML import's result: its counts in the summary, its report beside the imported file.
+template <typename Import> ReadResult FromImport(const char* path, Import import)
 {
-    MidiImportResult midi = ImportMidi(path);
     ReadResult r;
     r.imported = true;
-    r.read = midi.read;
-    r.error = std::move(midi.error);
+    r.read = import.read;
+    r.error = std::move(import.error);
     if (!r.read) return r;
-    r.document = std::move(midi.document);
+    r.document = std::move(import.document);
     char text[1200];
-    std::snprintf(
-        text, sizeof text, msg::kMidiImported, FileName(path).c_str(), midi.bars, midi.notes, midi.moved, midi.dropped);
+    std::snprintf(text, sizeof text, msg::kNotesImported, FileName(path).c_str(), import.bars, import.notes,
+        import.moved, import.dropped);
     r.summary = text;
-    std::snprintf(text, sizeof text, "%d bar%s, %d note%s, %d moved, %d dropped", midi.bars, Plural(midi.bars),
-        midi.notes, Plural(midi.notes), midi.moved, midi.dropped);
+    std::snprintf(text, sizeof text, "%d bar%s, %d note%s, %d moved, %d dropped", import.bars, Plural(import.bars),
+        import.notes, Plural(import.notes), import.moved, import.dropped);
     r.counts = text;
-    r.remap_report = std::move(midi.remap_report);
-    r.report_lines = std::move(midi.annotated_lines);
+    r.remap_report = std::move(import.remap_report);
+    r.report_lines = std::move(import.annotated_lines);
     r.report_suffix = ".import.txt";
     r.report_title = "import report";
     return r;
 }
 
+ReadResult ReadMidi(const char* path, const ReadOptions&)
+{
+    return FromImport(path, ImportMidi(path));
+}
+
 ReadResult ReadMusicXml(const char* path, const ReadOptions& options)
 {
-    MusicXmlImportResult xml = ImportMusicXml(path, options.part);
-    ReadResult r;
-    r.imported = true;
-    r.read = xml.read;
-    r.error = std::move(xml.error);
-    if (!r.read) return r;
-    r.document = std::move(xml.document);
-    char text[1200];
-    std::snprintf(
-        text, sizeof text, msg::kMidiImported, FileName(path).c_str(), xml.bars, xml.notes, xml.moved, xml.dropped);
-    r.summary = text;
-    std::snprintf(text, sizeof text, "%d bar%s, %d note%s, %d moved, %d dropped", xml.bars, Plural(xml.bars), xml.notes,
-        Plural(xml.notes), xml.moved, xml.dropped);
-    r.counts = text;
-    r.remap_report = std::move(xml.remap_report);
-    r.report_lines = std::move(xml.annotated_lines);
-    r.report_suffix = ".import.txt";
-    r.report_title = "import report";
-    return r;
+    return FromImport(path, ImportMusicXml(path, options.part));
 }
 
 // [SECTION] Writers

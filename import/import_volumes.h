@@ -27,3 +27,17 @@ struct StrokeVelocity {
     int track, velocity; // velocity 1..127
 };
 VolumeReading ReadVolumes(const std::vector<StrokeVelocity>& strokes);
+
+// Reads the loudness of an import's strokes (each with `track`, `velocity` and `volume`): every stroke that
+// counts (counts(s)) takes part in the reading, every stroke gets its volume. Returns the report's lines.
+template <typename Stroke, typename Counts>
+std::vector<std::string> ReadStrokeVolumes(std::vector<Stroke>& strokes, Counts counts)
+{
+    std::vector<StrokeVelocity> velocities;
+    for (const Stroke& s : strokes)
+        if (counts(s)) velocities.push_back({ s.track, s.velocity });
+    const VolumeReading volumes = ReadVolumes(velocities);
+    for (Stroke& s : strokes)
+        s.volume = volumes.Volume(s.track, s.velocity);
+    return volumes.Describe();
+}

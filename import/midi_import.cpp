@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "score/text.h"
 #include "import/import_report.h"
+#include "import/imported_document.h"
 #include "import/import_volumes.h"
 
 #include <algorithm>
@@ -440,13 +441,7 @@ void MidiImporter::MergeGraces()
 
 void MidiImporter::ReadLoudness()
 {
-    std::vector<StrokeVelocity> velocities;
-    for (const Stroke& s : strokes_)
-        if (!s.removed) velocities.push_back({ s.track, s.velocity });
-    const VolumeReading volumes = ReadVolumes(velocities);
-    for (Stroke& s : strokes_)
-        s.volume = volumes.Volume(s.track, s.velocity);
-    for (const std::string& line : volumes.Describe())
+    for (const std::string& line : ReadStrokeVolumes(strokes_, [](const Stroke& s) { return !s.removed; }))
         report_.push_back(line);
 }
 
@@ -522,11 +517,7 @@ void MidiImporter::Finish(std::vector<Bar> song)
         bars_out.resize(kMaxBars);
     }
     if (bars_out.empty()) bars_out.push_back(MakeEmptyBar(4));
-    for (const Bar& bar : bars_out)
-        for (const Cells::QuarterNote& cell : bar.notes)
-            for (const auto& track : cell.note_flags)
-                for (uint8_t f : track)
-                    result_.notes += (f & NOTE_PRESENT) != 0;
+    result_.notes = CountNotes(bars_out);
 
     if (flams_ || drags_)
         report_.push_back(Format(
@@ -541,17 +532,12 @@ void MidiImporter::Finish(std::vector<Bar> song)
     unplaced_lines_.AppendTo(report_);
     moved_lines_.AppendTo(report_);
 
-    Document& doc = result_.document;
-    doc.score.bars = std::move(bars_out);
-    result_.remap_report = RemapInvalidTracks(doc.score.bars);
+    ImportedSongInfo info;
+    info.title = song_name_; // the sequence's name, when it has one
+    info.bpm = bpm_;
+    result_.remap_report = FinishImportedDocument(result_.document, std::move(bars_out), info);
     if (!result_.remap_report.empty()) report_.push_back(result_.remap_report);
-    doc.settings = doc_settings;
-    DocumentSettings& s = doc.settings;
-    CopyString(s.title, sizeof s.title, song_name_.c_str()); // the sequence's name, when it has one
-    s.subtitle[0] = s.composer[0] = s.transcriber[0] = '\0';
-    std::snprintf(s.tempo, sizeof s.tempo, "%d", bpm_);
-    AddSongInfoAnnotations(doc.score.annotations, s);
-    result_.bars = static_cast<int>(doc.score.bars.size());
+    result_.bars = static_cast<int>(result_.document.score.bars.size());
     result_.messages = static_cast<int>(report_.size());
 }
 

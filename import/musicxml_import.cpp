@@ -6,6 +6,7 @@
 #include "engrave/annotations.h"
 #include "engrave/codes.h"
 #include "import/import_report.h"
+#include "import/imported_document.h"
 #include "import/import_volumes.h"
 #include "import/midi_import.h"
 #include "platform/errors.h"
@@ -753,13 +754,7 @@ void MusicXmlImporter::ReadMeasures()
 void MusicXmlImporter::ReadLoudness()
 {
     if (strokes_.empty()) return;
-    std::vector<StrokeVelocity> velocities;
-    for (const Stroke& s : strokes_)
-        velocities.push_back({ s.track, s.velocity });
-    const VolumeReading volumes = ReadVolumes(velocities);
-    for (Stroke& s : strokes_)
-        s.volume = volumes.Volume(s.track, s.velocity);
-    for (const std::string& line : volumes.Describe())
+    for (const std::string& line : ReadStrokeVolumes(strokes_, [](const Stroke&) { return true; }))
         report_.push_back(line);
 }
 
@@ -878,24 +873,11 @@ void MusicXmlImporter::Finish()
     unplaced_lines_.AppendTo(report_);
     moved_lines_.AppendTo(report_);
 
-    for (const Bar& bar : song)
-        for (const Cells::QuarterNote& cell : bar.notes)
-            for (const auto& track : cell.note_flags)
-                for (uint8_t f : track)
-                    result_.notes += (f & NOTE_PRESENT) != 0;
-    Document& doc = result_.document;
-    doc.score.bars = std::move(song);
-    result_.remap_report = RemapInvalidTracks(doc.score.bars);
+    result_.notes = CountNotes(song);
+    const ImportedSongInfo info { title_, subtitle_, composer_, transcriber_, bpm_ };
+    result_.remap_report = FinishImportedDocument(result_.document, std::move(song), info);
     if (!result_.remap_report.empty()) report_.push_back(result_.remap_report);
-    doc.settings = doc_settings;
-    DocumentSettings& s = doc.settings;
-    CopyString(s.title, sizeof s.title, title_.c_str());
-    CopyString(s.subtitle, sizeof s.subtitle, subtitle_.c_str());
-    CopyString(s.composer, sizeof s.composer, composer_.c_str());
-    CopyString(s.transcriber, sizeof s.transcriber, transcriber_.c_str());
-    std::snprintf(s.tempo, sizeof s.tempo, "%d", bpm_);
-    AddSongInfoAnnotations(doc.score.annotations, s);
-    result_.bars = static_cast<int>(doc.score.bars.size());
+    result_.bars = static_cast<int>(result_.document.score.bars.size());
     result_.annotated_lines = std::move(report_);
     result_.messages = static_cast<int>(result_.annotated_lines.size());
     result_.read = true;

@@ -38,7 +38,7 @@ constexpr const char* kExportedWav = "Exported %s (%d:%02d)";
 constexpr const char* kExportedScore = "Exported %s";
 // MIDI import: a file that cannot be read as MIDI, and what an import did (status line).
 constexpr const char* kMidiImportFailed = "\"%s\" could not be imported: %s";
-constexpr const char* kMidiImported = "Imported %s: %d bars, %d notes, %d moved, %d dropped";
+constexpr const char* kNotesImported = "Imported %s: %d bars, %d notes, %d moved, %d dropped";
 // The audio export's chooser.
 constexpr const char* kChooseAudioExport = "Choose a WAV, FLAC, Ogg Vorbis or MP3 file";
 // The score export's chooser.

@@ -48,3 +48,26 @@ inline void MarksFixture()
     PutMark(4, 0, Codes::Crash, 0, 0, kAccentVolume);
     PutMark(5, 0, Codes::Kick, 0);
 }
+
+// The fixture with a road map over it: |: segno "Verse" 1 2 :| played 3 times, |: 3 |1. 4 :| (3 times) 2.-3. 5 with
+// To Coda, 6 with D.S. al Coda, the coda at 7 (a two-bar sign).
+inline void RoadMapFixture()
+{
+    MarksFixture();
+    bars.resize(7, MakeEmptyBar(4));
+    for (Bar& bar : bars)
+        bar.begin_repeat = bar.end_repeat = false;
+    bars[0].begin_repeat = true;
+    bars[0].marks = kSegno;
+    bars[0].section = "Verse";
+    bars[1].end_repeat = true;
+    bars[1].repeat_count = 3;
+    bars[2].begin_repeat = true;
+    bars[3].endings = 1;
+    bars[3].end_repeat = true;
+    bars[3].repeat_count = 3;
+    bars[4].endings = 2 | 4;
+    bars[4].marks = kToCoda;
+    bars[5].jump = Jump::DalSegnoAlCoda;
+    bars[6].marks = kCoda;
+}

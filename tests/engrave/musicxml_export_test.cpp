@@ -327,22 +327,7 @@ TEST(MusicXml, TheCompressedContainer)
 // and the section mark; the file stays valid.
 TEST(MusicXml, TheRoadMapIsWrittenWithItsSounds)
 {
-    MarksFixture();
-    bars.resize(7, MakeEmptyBar(4));
-    for (Bar& bar : bars)
-        bar.begin_repeat = bar.end_repeat = false;
-    bars[0].begin_repeat = true;
-    bars[0].marks = kSegno;
-    bars[0].section = "Verse";
-    bars[1].end_repeat = true;
-    bars[1].repeat_count = 3;
-    bars[2].begin_repeat = true;
-    bars[3].endings = 1;
-    bars[3].end_repeat = true;
-    bars[4].endings = 2 | 4;
-    bars[4].marks = kToCoda;
-    bars[5].jump = Jump::DalSegnoAlCoda;
-    bars[6].marks = kCoda;
+    RoadMapFixture();
     ComputeAllCodeExtents();
     pugi::xml_document doc;
     ExportValidated(doc, "road-map");

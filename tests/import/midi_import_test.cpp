@@ -10,6 +10,7 @@
 #include "score/score.h"
 
 #include "tests/common/marks_fixture.h"
+#include "tests/common/note_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,9 @@ MidiImportResult Import(const MidiFile& file)
     return ImportMidiData(bytes.data(), bytes.size());
 }
 
-// The notes of bars as "bar.quarter.position track volume openness flags" lines.
 std::vector<std::string> Notes(const std::vector<Bar>& song)
 {
-    std::vector<std::string> out;
-    for (size_t b = 0; b < song.size(); b++)
-        for (size_t q = 0; q < song[b].notes.size(); q++)
-            for (int t = 0; t < Cells::kNumTracks; t++)
-                for (int p = 0; p < Cells::kNumPositions; p++) {
-                    const Cells::QuarterNote& c = song[b].notes[q];
-                    if (!(c.note_flags[t][p] & NOTE_PRESENT)) continue;
-                    char line[96];
-                    std::snprintf(line, sizeof line, "%zu.%zu.%d %s %d %d %d", b, q, p, track_names[t],
-                        c.note_volumes[t][p], t == Cells::Hihat ? c.hihat_openness[p] : 0,
-                        c.note_flags[t][p] & (NOTE_FLAM | NOTE_DRAG));
-                    out.push_back(line);
-                }
-    return out;
+    return NoteLines(song, NOTE_FLAM | NOTE_DRAG);
 }
 
 // The fixture as playback plays it, in ordinary bars: 0 1 0 1 1 3 4 5 4 5.

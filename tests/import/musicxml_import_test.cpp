@@ -10,9 +10,12 @@
 #include "score/score.h"
 
 #include "tests/common/marks_fixture.h"
+#include "tests/common/note_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,22 +28,9 @@ MusicXmlImportResult Import(const std::string& xml, const std::string& part = ""
     return ImportMusicXmlData(reinterpret_cast<const uint8_t*>(xml.data()), xml.size(), part);
 }
 
-// The notes of bars as "bar.quarter.position drum volume openness flags" lines.
 std::vector<std::string> Notes(const std::vector<Bar>& song)
 {
-    std::vector<std::string> out;
-    for (size_t b = 0; b < song.size(); b++)
-        for (size_t q = 0; q < song[b].notes.size(); q++)
-            for (int t = 0; t < Cells::kNumTracks; t++)
-                for (int p = 0; p < Cells::kNumPositions; p++) {
-                    const Cells::QuarterNote& c = song[b].notes[q];
-                    if (!(c.note_flags[t][p] & NOTE_PRESENT)) continue;
-                    char line[96];
-                    std::snprintf(line, sizeof line, "%zu.%zu.%d %s %d %d %d", b, q, p, track_names[t],
-                        c.note_volumes[t][p], t == Cells::Hihat ? c.hihat_openness[p] : 0, c.note_flags[t][p]);
-                    out.push_back(line);
-                }
-    return out;
+    return NoteLines(song, 0xff);
 }
 
 // The bars' structure and road map as one line each.
@@ -85,25 +75,8 @@ const char* const kFourFour = "<attributes><divisions>4</divisions><time><beats>
 
 TEST(MusicXmlImport, OurExportComesBackExactly)
 {
-    MarksFixture();
-    bars.resize(7);
-    bars.push_back(MakeEmptyBar(4));
-    bars.push_back(MakeEmptyBar(4));
-    bars[7].marks = kSegno;
-    bars[7].section = "Verse";
-    bars[7].begin_repeat = true;
-    bars[8].endings = 1;
-    bars[8].end_repeat = true;
-    bars[8].repeat_count = 3;
-    bars.push_back(bars[0]);
-    bars[9].begin_repeat = false;
-    bars[9].endings = 6; // 2.-3.
-    bars[9].marks = kToCoda;
-    bars.push_back(MakeEmptyBar(4));
-    bars[10].jump = Jump::DalSegnoAlCoda;
-    bars.push_back(bars[1]);
-    bars[11].end_repeat = false;
-    bars[11].marks = kCoda;
+    RoadMapFixture();
+    bars[3].line_break = true;
     CopyString(doc_settings.subtitle, sizeof doc_settings.subtitle, "Take 2");
     CopyString(doc_settings.composer, sizeof doc_settings.composer, "A. Drummer");
     CopyString(doc_settings.transcriber, sizeof doc_settings.transcriber, "B. Writer");
@@ -136,22 +109,23 @@ TEST(MusicXmlImport, OurExportComesBackExactly)
 
 namespace {
 
-// The strokes of bars as "bar.quarter+48ths drum volume flags" (the offset in 48ths of a quarter).
+// The strokes of bars as "bar.quarter+48ths drum volume flags" (the offset in 48ths of a quarter, the
+// hi-hat's openness after it), in time order.
 std::vector<std::string> Strokes(const std::vector<Bar>& song)
 {
+    std::vector<std::pair<std::array<int, 4>, std::string>> found;
+    ForEachStroke(song, [&](size_t b, size_t q, int p, int t, const Cells::QuarterNote& c) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%zu.%zu+%d %s %d %d", b + 1, q + 1, subdivs[p], DrumName(t),
+            c.note_volumes[t][p], c.note_flags[t][p] & ~NOTE_PRESENT);
+        std::string text = line;
+        if (t == Cells::Hihat) text += " open " + std::to_string(c.hihat_openness[p]);
+        found.push_back({ { static_cast<int>(b), static_cast<int>(q), p, t }, text });
+    });
+    std::sort(found.begin(), found.end());
     std::vector<std::string> out;
-    for (size_t b = 0; b < song.size(); b++)
-        for (size_t q = 0; q < song[b].notes.size(); q++)
-            for (int p = 0; p < Cells::kNumPositions; p++)
-                for (int t = 0; t < Cells::kNumTracks; t++) {
-                    const Cells::QuarterNote& c = song[b].notes[q];
-                    if (!(c.note_flags[t][p] & NOTE_PRESENT)) continue;
-                    char line[96];
-                    std::snprintf(line, sizeof line, "%zu.%zu+%d %s %d %d", b + 1, q + 1, subdivs[p], DrumName(t),
-                        c.note_volumes[t][p], c.note_flags[t][p] & ~NOTE_PRESENT);
-                    out.push_back(line);
-                    if (t == Cells::Hihat) out.back() += " open " + std::to_string(c.hihat_openness[p]);
-                }
+    for (const auto& f : found)
+        out.push_back(f.second);
     return out;
 }
 
