@@ -1,13 +1,15 @@
-// Import costs: a 1 MB tab file of ordinary systems (short lines), one tab line of 10 MB, a MIDI file and a
-// 1000-bar MusicXML file.
+// Import costs: a 1 MB tab file of ordinary systems (short lines), one tab line of 10 MB, a MIDI file, a
+// 1000-bar MusicXML file and a 500-bar Guitar Pro 5 file.
 #include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "import/tab_parser.h"
 #include "engrave/codes.h"
 #include "engrave/musicxml_export.h"
+#include "import/guitar_pro_import.h"
 #include "import/midi_import.h"
 #include "import/musicxml_import.h"
 #include "score/midi_file.h"
+#include "tests/common/guitar_pro_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,3 +152,36 @@ void BM_ImportThousandBarMusicXml(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(xml.size()) / (1 << 20);
 }
 BENCHMARK(BM_ImportThousandBarMusicXml)->Unit(benchmark::kMillisecond);
+
+// Guitar Pro import: a 500-bar GP5 drum track of sixteenths (hi-hat over kick and snare, accents and ghost
+// notes), beside a guitar track of whole rests.
+void BM_ImportFiveHundredBarGuitarPro(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    GpSong song;
+    song.tracks = { { "Guitar", false }, { "Drums", true } };
+    song.measures.resize(500);
+    song.measures[0].numerator = song.measures[0].denominator = 4;
+    song.beats.assign(500, std::vector<std::array<std::vector<GpBeat>, 2>>(2));
+    for (auto& measure : song.beats) {
+        GpBeat rest;
+        rest.duration = -2, rest.rest = true;
+        measure[0][0] = { rest };
+        for (int k = 0; k < 16; k++) {
+            GpBeat beat;
+            beat.duration = 2;
+            beat.notes.push_back({ 42, static_cast<uint8_t>(0x20 | (k % 4 == 0 ? 0x40 : 0)) });
+            if (k % 8 == 0) beat.notes.push_back({ 36 });
+            if (k % 8 == 4) beat.notes.push_back({ 38 });
+            if (k % 8 == 7) beat.notes.push_back({ 38, 0x20 | 0x04 });
+            measure[1][0].push_back(beat);
+        }
+    }
+    const std::vector<uint8_t> bytes = WriteGuitarPro(song);
+    int notes = 0;
+    for (auto _ : state)
+        notes = ImportGuitarProData(bytes.data(), bytes.size()).notes;
+    state.counters["notes"] = notes;
+    state.counters["KB"] = static_cast<double>(bytes.size()) / 1024;
+}
+BENCHMARK(BM_ImportFiveHundredBarGuitarPro)->Unit(benchmark::kMillisecond);

@@ -38,7 +38,8 @@ const char* const kUsage
     = "usage: ludra-convert [--help] [--version] [--info DOCUMENT.drx] [--dump-editor DOCUMENT.drx]\n"
       "                     [--dump-pages DOCUMENT.drx] [--thumbnail SIZE DOCUMENT.drx OUT.png]\n"
       "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n"
-      "                     [--svg-text] [--multi-bar-rests] [--part N|NAME]\n";
+      "                     [--svg-text] [--multi-bar-rests] [--part N|NAME]\n"
+      "                     [--track N|NAME]\n";
 
 // The help, with the formats as the table has them.
 std::string Help()
@@ -71,6 +72,8 @@ std::string Help()
           "                        font (by default drawn from the font's outlines)\n"
           "  --part N|NAME         with a MusicXML INPUT: import part N (1 the first) or the\n"
           "                        part of that name instead of the percussion part chosen\n"
+          "  --track N|NAME        with a Guitar Pro INPUT: import track N (1 the first) or the\n"
+          "                        track of that name instead of the drum track chosen\n"
           "  --multi-bar-rests     on the pages and in MusicXML: a run of empty bars as one\n"
           "                        multi-bar rest (as the Page Formatting preference does)\n"
           "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
@@ -279,6 +282,9 @@ int ParseConversion(int argc, char** argv, Conversion& c)
         } else if (std::strcmp(argv[i], "--part") == 0) {
             if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--part takes a part's number or name");
             c.read.part = argv[++i];
+        } else if (std::strcmp(argv[i], "--track") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--track takes a track's number or name");
+            c.read.track = argv[++i];
         } else if (std::strcmp(argv[i], "--multi-bar-rests") == 0) {
             c.multi_bar_rests = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -301,7 +307,8 @@ int Convert(const Conversion& c)
         return Failure(input, "it is a folder, not a document");
     const FileFormat* in = FormatOfPath(input);
     const FileFormat* out = FormatOfPath(output);
-    if (c.log_path && in && !in->reading_name) return UsageError("--log is for tab, MIDI and MusicXML imports");
+    if (c.log_path && in && !in->reading_name)
+        return UsageError("--log is for tab, MIDI, MusicXML and Guitar Pro imports");
     if (!in || !in->read)
         return UsageError(
             ("cannot read \"" + std::string(input) + "\": use a " + ReadableExtensionList() + " file").c_str());
@@ -313,6 +320,7 @@ int Convert(const Conversion& c)
     if (c.options.picture.svg_text && !(out->flags & kTakesSvgText)) return UsageError("--svg-text is for .svg output");
     if (c.humanize_given && !(out->flags & kTakesHumanize)) return UsageError("--humanize is for MIDI output");
     if (!c.read.part.empty() && !(in->flags & kTakesPart)) return UsageError("--part is for MusicXML input");
+    if (!c.read.track.empty() && !(in->flags & kTakesTrack)) return UsageError("--track is for Guitar Pro input");
     if (FILE* f = std::fopen(input, "rb")) {
         std::fclose(f);
     } else {

@@ -4,6 +4,7 @@
 #include "engrave/layout_pane.h"
 #include "engrave/musicxml_export.h"
 #include "platform/messages.h"
+#include "import/guitar_pro_import.h"
 #include "import/midi_import.h"
 #include "import/musicxml_import.h"
 #include "import/tab_parser.h"
@@ -87,6 +88,11 @@ ReadResult ReadMusicXml(const char* path, const ReadOptions& options)
     return FromImport(path, ImportMusicXml(path, options.part));
 }
 
+ReadResult ReadGuitarPro(const char* path, const ReadOptions& options)
+{
+    return FromImport(path, ImportGuitarPro(path, options.track));
+}
+
 // [SECTION] Writers
 
 bool WriteDocument(const char* path, const WriteOptions&, WriteResult*, std::string* error)
@@ -146,6 +152,8 @@ const std::vector<FileFormat>& FileFormats()
         { "MusicXML", "MusicXML", { "musicxml", "mxl", "xml" }, 2, ReadMusicXml, WriteMusicXml, WriteGroup::Score,
             kTakesPart, "MusicXML score: its percussion part (--part chooses another)",
             "MusicXML 4.0, a percussion part as engraved" },
+        { "Guitar Pro", "Guitar Pro", { "gp5", "gp4", "gp3" }, 3, ReadGuitarPro, nullptr, WriteGroup::None, kTakesTrack,
+            "Guitar Pro 3-5: its drum track (--track chooses another)", nullptr },
         { "PNG", nullptr, { "png" }, 1, nullptr, WritePictures, WriteGroup::Pictures,
             kNeedsPageFont | kTakesPictureOptions, nullptr, kPictures },
         { "SVG", nullptr, { "svg" }, 1, nullptr, WritePictures, WriteGroup::Pictures,

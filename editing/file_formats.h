@@ -31,6 +31,7 @@ struct ReadResult {
 // What reading may take beside the path.
 struct ReadOptions {
     std::string part; // MusicXML: the part to import (its number or name); empty: the import chooses
+    std::string track; // Guitar Pro: the track to import (its number or name); empty: the import chooses
 };
 
 // What writing may take beside the path.
@@ -58,6 +59,7 @@ enum FormatFlags : unsigned {
     kTakesPictureOptions = 8, // --page, --dpi, --width, --crop
     kTakesSvgText = 16, // --svg-text
     kTakesPart = 32, // --part (reading)
+    kTakesTrack = 64, // --track (reading)
 };
 
 struct FileFormat {

@@ -182,15 +182,7 @@ double Duration(pugi::xml_node node)
 
 // [SECTION] The import
 
-struct Stroke {
-    int bar;
-    double quarter; // quarter notes from the bar's start
-    int track;
-    int velocity;
-    int volume = 0;
-    uint8_t openness = 0;
-    uint8_t bits = 0; // NOTE_FLAM, NOTE_DRAG, NOTE_LEFT, NOTE_RIGHT
-};
+using Stroke = ScoreStroke;
 
 class MusicXmlImporter {
 public:
@@ -761,55 +753,10 @@ void MusicXmlImporter::ReadLoudness()
 std::vector<Bar> MusicXmlImporter::Place()
 {
     std::vector<Bar> song = song_;
-    // The strokes of each half beat on the grid that fits them best (a 5:4 tuplet's strokes on the nearest).
-    std::map<std::pair<int, int>, std::vector<size_t>> halves; // (bar, half beat) -> strokes
-    for (size_t i = 0; i < strokes_.size(); i++) {
-        const Stroke& s = strokes_[i];
-        const int q = QuarterCount(song[static_cast<size_t>(s.bar)]);
-        if (song[static_cast<size_t>(s.bar)].simile != 0) continue;
-        if (!(s.quarter >= 0 && s.quarter < q - 1.0 / 96)) { // also a time no number gives
-            unplaced_lines_.Add("bar %d: a %s stroke after the bar's end", s.bar + 1, DrumName(s.track));
-            result_.dropped++;
-            continue;
-        }
-        halves[{ s.bar, static_cast<int>(std::floor(s.quarter * 2 + 1.0 / 16)) }].push_back(i);
-    }
-    for (const auto& [key, members] : halves) {
-        const auto [b, h] = key;
-        const int half = h % 2;
-        std::vector<float> offsets;
-        for (size_t i : members)
-            offsets.push_back(static_cast<float>((strokes_[i].quarter - h / 2) * 48 - half * 24));
-        const HalfBeatGrid& grid
-            = HalfBeatGridOf(ChooseHalfBeatGrid(offsets.data(), static_cast<int>(offsets.size()), half), half);
-        Bar& bar = song[static_cast<size_t>(b)];
-        for (size_t k = 0; k < members.size(); k++) {
-            const Stroke& s = strokes_[members[k]];
-            float error;
-            int at48 = half * 24 + NearestGridPoint(grid, offsets[k], &error);
-            int q = h / 2;
-            if (at48 >= 48) at48 -= 48, q++;
-            if (q >= static_cast<int>(bar.notes.size())) {
-                unplaced_lines_.Add("bar %d: a %s stroke at the bar's end", b + 1, DrumName(s.track));
-                result_.dropped++;
-                continue;
-            }
-            if (error > 0.5f) {
-                result_.moved++;
-                moved_lines_.Add("bar %d: a %s stroke moved by %.0f%% of a quarter note to the %s grid", b + 1,
-                    DrumName(s.track), error / 48 * 100, grid.name);
-            }
-            const int p = subdiv_indices[at48];
-            Cells::QuarterNote& cell = bar.notes[static_cast<size_t>(q)];
-            if (cell.note_flags[s.track][p] & NOTE_PRESENT) {
-                collisions_++;
-                if (cell.note_volumes[s.track][p] >= s.volume) continue;
-            }
-            cell.note_flags[s.track][p] = static_cast<uint8_t>(NOTE_PRESENT | s.bits);
-            cell.note_volumes[s.track][p] = static_cast<uint8_t>(s.volume);
-            if (s.track == Cells::Hihat) cell.hihat_openness[p] = s.openness;
-        }
-    }
+    const PlacementCounts c = PlaceScoreStrokes(song, strokes_, moved_lines_, unplaced_lines_);
+    result_.moved += c.moved;
+    result_.dropped += c.dropped;
+    collisions_ += c.collisions;
     return song;
 }
 

@@ -49,7 +49,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt", 2, "expected an input and an output file" },
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
-        { "a.doc b.pdf", 2, "use a .txt, .tab, .mid, .musicxml, .mxl or .drx file" },
+        { "a.doc b.pdf", 2, "use a .txt, .tab, .mid, .musicxml, .mxl, .gp5, .gp4, .gp3 or .drx file" },
         { "a.txt b.gif", 2, "use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml, .mxl, .png or .svg file" },
         { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
         { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },
@@ -621,4 +621,25 @@ TEST(ConvertCli, CraftedInputsFinishWithinAMemoryLimit)
     const std::string report((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(report.find("... and 9900 more tempo changes"), std::string::npos);
     EXPECT_LT(report.size(), 20000u) << "a small report";
+}
+
+// A Guitar Pro file's drum track into a document, with its report; --track for another, and where it is refused.
+TEST(ConvertCli, GuitarProDrumTracksComeIn)
+{
+    const std::string in = std::string(LUDRA_SOURCE_DIR) + "/tests/data/guitar-pro/09-full-song.gp5";
+    const std::string out = std::string(LUDRA_BINARY_DIR) + "/cli-full-song.drx";
+    const std::string log = std::string(LUDRA_BINARY_DIR) + "/cli-full-song.txt";
+    CommandRun run = Convert("'" + in + "' '" + out + "' --log '" + log + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("09-full-song.gp5: 96 bars, "), std::string::npos) << run.output;
+    std::ifstream report(log);
+    std::string first;
+    std::getline(report, first);
+    EXPECT_EQ(first, "track 11 \"Jukka\": 1106 notes");
+    run = Convert("'" + in + "' '" + out + "' --track Cowbell");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("no track \"Cowbell\" (its tracks: "), std::string::npos) << run.output;
+    EXPECT_EQ(Convert("'" + in + "' '" + out + "' --part 1").status, 2) << "--part is for MusicXML";
+    std::remove(out.c_str());
+    std::remove(log.c_str());
 }

@@ -167,5 +167,5 @@ TEST_F(Feedback, ChoosersStartWithTheDocumentsFolderAndName)
     DoImportTab();
     ASSERT_EQ(scripted::ShownDialogs().size(), 1u);
     EXPECT_EQ(scripted::ShownDialogs()[0].type_names,
-        (std::vector<std::string> { "All supported files", "Drum tabs", "MIDI files", "MusicXML" }));
+        (std::vector<std::string> { "All supported files", "Drum tabs", "MIDI files", "MusicXML", "Guitar Pro" }));
 }

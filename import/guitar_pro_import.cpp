@@ -1,0 +1,639 @@
+// Guitar Pro 3-5 import as passes: read the file's header, measure headers and tracks, then its blocks of
+// beats (every read bounded by the buffer: a file that ends early keeps the bars read), choose the drum
+// track, turn its notes into strokes (the fret is the General MIDI key), read the loudness, place the strokes
+// on the editor's grid and finish the document with its report.
+#include "import/guitar_pro_import.h"
+
+#include "import/import_report.h"
+#include "import/import_volumes.h"
+#include "import/imported_document.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "score/gm_drums.h"
+#include "score/road_map.h"
+#include "score/score.h"
+#include "score/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+namespace {
+
+constexpr int kMaxBars = 10000;
+
+// The file's bytes, read in order; a read past the end gives zeros and marks the reader failed.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, size_t size)
+        : data_(data)
+        , size_(size)
+    {
+    }
+    bool failed() const { return failed_; }
+    // A count no file holds: the reading ends here.
+    void Fail()
+    {
+        failed_ = true;
+        at_ = size_;
+    }
+    size_t at() const { return at_; }
+    bool Take(size_t n)
+    {
+        if (failed_ || n > size_ - at_) {
+            failed_ = true;
+            at_ = size_;
+            return false;
+        }
+        at_ += n;
+        return true;
+    }
+    uint8_t U8() { return Take(1) ? data_[at_ - 1] : 0; }
+    int I8() { return static_cast<int8_t>(U8()); }
+    int I16()
+    {
+        if (!Take(2)) return 0;
+        return static_cast<int16_t>(data_[at_ - 2] | data_[at_ - 1] << 8);
+    }
+    int32_t I32()
+    {
+        if (!Take(4)) return 0;
+        const uint8_t* p = data_ + at_ - 4;
+        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
+            | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    }
+    void Skip(size_t n) { Take(n); }
+    // Windows-1252 text as UTF-8.
+    std::string Text(size_t n)
+    {
+        std::string out;
+        if (!Take(n)) return out;
+        for (size_t i = 0; i < n; i++)
+            if (data_[at_ - n + i]) AppendUtf8(out, CodepointOfCp1252(data_[at_ - n + i]));
+        return out;
+    }
+    // u8 length, then always n bytes.
+    std::string ByteStr(size_t n)
+    {
+        const size_t len = std::min<size_t>(U8(), n);
+        std::string text = Text(len);
+        Skip(n - len);
+        return text;
+    }
+    std::string IntStr()
+    {
+        const int32_t n = I32();
+        if (n < 0) {
+            failed_ = true;
+            return "";
+        }
+        return Text(static_cast<size_t>(n));
+    }
+    // i32 n, u8 length, then n - 1 bytes of which the first length are text.
+    std::string IntByteStr()
+    {
+        const int32_t n = I32();
+        const size_t len = U8();
+        if (n < 1) {
+            if (n < 0) failed_ = true;
+            return Text(len);
+        }
+        const size_t take = std::min<size_t>(len, static_cast<size_t>(n) - 1);
+        std::string text = Text(take);
+        Skip(static_cast<size_t>(n) - 1 - take);
+        return text;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+    bool failed_ = false;
+};
+
+struct Header {
+    int numerator = 4, denominator = 4;
+    bool repeat_start = false;
+    int repeat_end = 0; // passes (0: no end repeat)
+    uint16_t endings = 0;
+    std::string marker;
+    int triplet_feel = 0;
+};
+
+struct Track {
+    std::string name;
+    bool drums = false;
+    int notes = 0;
+};
+
+// A stroke of a track before it has a drum: its key and marks.
+struct KeyStroke {
+    int bar;
+    double quarter;
+    int key;
+    int dynamic; // 1..8, ppp..fff
+    bool accent, ghost, grace;
+};
+
+class GuitarProImporter {
+public:
+    GuitarProImporter(GuitarProImportResult& result, const uint8_t* data, size_t size)
+        : result_(result)
+        , in_(data, size)
+    {
+    }
+    bool ReadHead();
+    void ReadBlocks();
+    bool ChooseTrack(const std::string& wanted);
+    void Finish();
+
+private:
+    void ReadHeader(Header& h, int index);
+    void ReadTrack(Track& t);
+    double ReadBeat(int track, int bar, double at);
+    void ReadNote(int track, int bar, double at);
+    void SkipNoteEffects(bool& grace, int& grace_key);
+    void SkipBeatEffects();
+    void SkipMixTable(int bar);
+    void SkipChord();
+    void SkipBend();
+
+    GuitarProImportResult& result_;
+    Bytes in_;
+    int version_ = 0; // 3, 4 or 5
+    bool gp510_ = false;
+    std::string title_, subtitle_, artist_, tabber_;
+    int tempo_ = 120;
+    int global_triplet_feel_ = 0;
+    int directions_[19];
+    std::vector<Header> headers_;
+    std::vector<Track> tracks_;
+    std::vector<std::vector<KeyStroke>> track_strokes_;
+    int chosen_ = -1;
+    int bars_read_ = 0;
+    std::vector<std::string> report_;
+    std::map<int, int> tempo_changes_;
+};
+
+bool GuitarProImporter::ReadHead()
+{
+    const std::string version = in_.ByteStr(30);
+    static const struct {
+        const char* text;
+        int version;
+    } kVersions[]
+        = { { "FICHIER GUITAR PRO v3.00", 3 }, { "FICHIER GUITAR PRO v4.00", 4 }, { "FICHIER GUITAR PRO v4.06", 4 },
+              { "FICHIER GUITAR PRO L4.06", 4 }, { "FICHIER GUITAR PRO v5.00", 5 }, { "FICHIER GUITAR PRO v5.10", 5 } };
+    for (const auto& v : kVersions)
+        if (version == v.text) version_ = v.version;
+    if (version_ == 0) return Fail(&result_.error, "not a Guitar Pro 3, 4 or 5 file");
+    gp510_ = version == "FICHIER GUITAR PRO v5.10";
+    title_ = in_.IntByteStr();
+    subtitle_ = in_.IntByteStr();
+    artist_ = in_.IntByteStr();
+    in_.IntByteStr(); // album
+    in_.IntByteStr(); // words
+    if (version_ == 5) in_.IntByteStr(); // music
+    in_.IntByteStr(); // copyright
+    tabber_ = in_.IntByteStr();
+    in_.IntByteStr(); // instructions
+    const int32_t notices = in_.I32();
+    if (notices < 0 || notices > 1000) return Fail(&result_.error, "a damaged Guitar Pro file (its notice)");
+    for (int i = 0; i < notices; i++)
+        in_.IntByteStr();
+    if (version_ < 5) global_triplet_feel_ = in_.U8();
+    if (version_ >= 4) {
+        in_.I32(); // the lyrics' track
+        for (int i = 0; i < 5; i++)
+            in_.I32(), in_.IntStr();
+    }
+    if (gp510_) in_.Skip(19);
+    if (version_ == 5) {
+        in_.Skip(7 * 4 + 2);
+        for (int i = 0; i < 10; i++)
+            in_.IntByteStr();
+        in_.IntByteStr(); // the tempo's name
+    }
+    tempo_ = in_.I32();
+    if (gp510_) in_.U8();
+    in_.Skip(version_ == 3 ? 4 : 5); // key
+    in_.Skip(64 * 12); // the MIDI channels
+    std::fill(std::begin(directions_), std::end(directions_), -1);
+    if (version_ == 5) {
+        for (int& d : directions_)
+            d = in_.I16();
+        in_.I32(); // master reverb
+    }
+    const int32_t measures = in_.I32(), tracks = in_.I32();
+    if (in_.failed() || measures < 1 || measures > 100000 || tracks < 1 || tracks > 128)
+        return Fail(&result_.error, "a damaged Guitar Pro file (its bars and tracks)");
+    headers_.resize(static_cast<size_t>(measures));
+    for (int m = 0; m < measures; m++)
+        ReadHeader(headers_[static_cast<size_t>(m)], m);
+    tracks_.resize(static_cast<size_t>(tracks));
+    for (Track& t : tracks_)
+        ReadTrack(t);
+    if (in_.failed()) return Fail(&result_.error, "a damaged Guitar Pro file (it ends in its tracks)");
+    track_strokes_.resize(tracks_.size());
+    return true;
+}
+
+void GuitarProImporter::ReadHeader(Header& h, int index)
+{
+    if (index > 0) {
+        h.numerator = headers_[static_cast<size_t>(index) - 1].numerator;
+        h.denominator = headers_[static_cast<size_t>(index) - 1].denominator;
+    }
+    const uint8_t flags = in_.U8();
+    if (flags & 0x01) h.numerator = in_.U8();
+    if (flags & 0x02) h.denominator = in_.U8();
+    h.repeat_start = flags & 0x04;
+    if (flags & 0x08) h.repeat_end = in_.U8() + (version_ < 5 ? 1 : 0);
+    int ending_number = 0;
+    if ((flags & 0x10) && version_ < 5) ending_number = in_.U8();
+    if (flags & 0x20) {
+        h.marker = in_.IntByteStr();
+        in_.Skip(4); // colour
+    }
+    if (flags & 0x40) in_.Skip(2); // key
+    if (version_ == 5) {
+        if (flags & 0x03) in_.Skip(4); // beam groups
+        h.endings = in_.U8();
+        h.triplet_feel = in_.U8();
+        in_.Skip(1);
+    } else if (ending_number > 0) {
+        // Every ending up to the number that no bar since the repeat's start has taken.
+        uint16_t used = 0;
+        for (int m = index - 1; m >= 0 && !headers_[static_cast<size_t>(m) + 1].repeat_start; m--)
+            used |= headers_[static_cast<size_t>(m)].endings;
+        for (int e = 1; e <= std::min(ending_number, 8); e++)
+            if (!(used & (1u << (e - 1)))) h.endings = static_cast<uint16_t>(h.endings | (1u << (e - 1)));
+    }
+    h.numerator = std::clamp(h.numerator, 1, 99);
+    if (h.denominator < 1 || h.denominator > 64) h.denominator = 4;
+}
+
+void GuitarProImporter::ReadTrack(Track& t)
+{
+    const uint8_t flags = in_.U8();
+    t.name = in_.ByteStr(40);
+    in_.I32(); // strings
+    in_.Skip(7 * 4); // tuning
+    in_.I32(); // port
+    const int32_t channel = in_.I32();
+    in_.Skip(4 + 4 + 4 + 4); // effect channel, frets, capo, colour
+    t.drums = (flags & 0x01) || channel == 10;
+    if (version_ == 5) {
+        in_.Skip(45);
+        if (gp510_) {
+            in_.Skip(4);
+            in_.IntByteStr();
+            in_.IntByteStr();
+        }
+    }
+}
+
+void GuitarProImporter::SkipBend()
+{
+    in_.Skip(1 + 4);
+    const int32_t points = in_.I32();
+    if (points < 0 || points > 1000) {
+        in_.Fail(); // a damaged bend ends the reading
+        return;
+    }
+    in_.Skip(static_cast<size_t>(points) * 9);
+}
+
+void GuitarProImporter::SkipChord()
+{
+    if (version_ == 5) {
+        in_.Skip(107);
+        return;
+    }
+    const uint8_t format = in_.U8();
+    if (format == 1) {
+        in_.Skip(version_ == 3 ? 124 : 106);
+        return;
+    }
+    in_.IntByteStr();
+    if (in_.I32() != 0) in_.Skip(6 * 4);
+}
+
+void GuitarProImporter::SkipBeatEffects()
+{
+    if (version_ == 3) {
+        const uint8_t f = in_.U8();
+        if (f & 0x20) in_.Skip(1 + 4);
+        if (f & 0x40) in_.Skip(2);
+        return;
+    }
+    const uint8_t f1 = in_.U8(), f2 = in_.U8();
+    if (f1 & 0x20) in_.Skip(1);
+    if (f2 & 0x04) SkipBend();
+    if (f1 & 0x40) in_.Skip(2);
+    if (f2 & 0x02) in_.Skip(1);
+}
+
+void GuitarProImporter::SkipMixTable(int bar)
+{
+    in_.Skip(1); // instrument
+    if (version_ == 5) in_.Skip(16);
+    int8_t values[6];
+    for (int8_t& v : values)
+        v = static_cast<int8_t>(in_.I8());
+    if (version_ == 5) in_.IntByteStr();
+    const int32_t tempo = in_.I32();
+    for (int8_t v : values)
+        if (v >= 0) in_.Skip(1);
+    if (tempo >= 0) {
+        in_.Skip(1);
+        if (gp510_) in_.Skip(1);
+        if (tempo != tempo_ && tempo_changes_.size() < 100) tempo_changes_[bar] = tempo;
+    }
+    if (version_ >= 4) in_.Skip(1);
+    if (version_ == 5) in_.Skip(1);
+    if (gp510_) {
+        in_.IntByteStr();
+        in_.IntByteStr();
+    }
+}
+
+void GuitarProImporter::SkipNoteEffects(bool& grace, int& grace_key)
+{
+    if (version_ == 3) {
+        const uint8_t e = in_.U8();
+        if (e & 0x01) SkipBend();
+        if (e & 0x10) {
+            grace = true;
+            grace_key = in_.U8();
+            in_.Skip(3);
+        }
+        return;
+    }
+    const uint8_t e1 = in_.U8(), e2 = in_.U8();
+    if (e1 & 0x01) SkipBend();
+    if (e1 & 0x10) {
+        grace = true;
+        grace_key = in_.U8();
+        in_.Skip(version_ == 5 ? 4 : 3);
+    }
+    if (e2 & 0x04) in_.Skip(1);
+    if (e2 & 0x08) in_.Skip(1);
+    if (e2 & 0x10) {
+        const uint8_t type = in_.U8();
+        if (version_ == 5 && type == 2) in_.Skip(3);
+        if (version_ == 5 && type == 3) in_.Skip(1);
+    }
+    if (e2 & 0x20) in_.Skip(2);
+}
+
+void GuitarProImporter::ReadNote(int track, int bar, double at)
+{
+    const uint8_t flags = in_.U8();
+    int type = 1;
+    if (flags & 0x20) type = in_.U8();
+    if ((flags & 0x01) && version_ < 5) in_.Skip(2);
+    int dynamic = 6;
+    if (flags & 0x10) dynamic = in_.I8();
+    int key = -1;
+    if (flags & 0x20) key = in_.I8();
+    if (flags & 0x80) in_.Skip(2);
+    if ((flags & 0x01) && version_ == 5) in_.Skip(8);
+    if (version_ == 5) in_.U8();
+    bool grace = false;
+    int grace_key = -1;
+    if (flags & 0x08) SkipNoteEffects(grace, grace_key);
+    if (type == 2 || key < 0) return; // a tie holds the note before it
+    KeyStroke s { bar, at, key, std::clamp(dynamic, 1, 8), (flags & 0x40) || (flags & 0x02), (flags & 0x04) != 0,
+        grace };
+    track_strokes_[static_cast<size_t>(track)].push_back(s);
+    tracks_[static_cast<size_t>(track)].notes++;
+}
+
+double GuitarProImporter::ReadBeat(int track, int bar, double at)
+{
+    const uint8_t flags = in_.U8();
+    bool empty = false;
+    if (flags & 0x40) empty = in_.U8() == 0x00;
+    const int duration = std::clamp(in_.I8(), -2, 6);
+    double quarters = std::pow(2.0, -duration);
+    if (flags & 0x01) quarters *= 1.5;
+    if (flags & 0x20) {
+        const int32_t n = in_.I32();
+        if (n == 3) quarters *= 2.0 / 3;
+        if (n >= 5 && n <= 7) quarters *= 4.0 / n;
+        if (n >= 9 && n <= 13) quarters *= 8.0 / n;
+    }
+    if (flags & 0x02) SkipChord();
+    if (flags & 0x04) in_.IntByteStr();
+    if (flags & 0x08) SkipBeatEffects();
+    if (flags & 0x10) SkipMixTable(bar);
+    const uint8_t strings = in_.U8();
+    for (int bit = 6; bit >= 0; bit--)
+        if (strings & (1u << bit)) ReadNote(track, bar, at);
+    if (version_ == 5 && (in_.I16() & 0x0800)) in_.U8();
+    return empty ? 0 : quarters;
+}
+
+void GuitarProImporter::ReadBlocks()
+{
+    const int measures = static_cast<int>(headers_.size()), tracks = static_cast<int>(tracks_.size());
+    for (int m = 0; m < measures && m < kMaxBars && !in_.failed(); m++) {
+        for (int t = 0; t < tracks && !in_.failed(); t++) {
+            const int voices = version_ == 5 ? 2 : 1;
+            if (version_ == 5) in_.U8();
+            for (int v = 0; v < voices && !in_.failed(); v++) {
+                const int32_t beats = in_.I32();
+                if (beats < 0 || beats > 4096) {
+                    in_.Fail(); // a damaged count ends the reading
+                    break;
+                }
+                double at = 0;
+                for (int b = 0; b < beats && !in_.failed(); b++)
+                    at += ReadBeat(t, m, at);
+            }
+        }
+        if (!in_.failed()) bars_read_ = m + 1;
+    }
+    if (in_.failed())
+        report_.push_back(
+            Format("the file ends early or is damaged after bar %d: the bars after it are left out", bars_read_));
+    else if (measures > kMaxBars)
+        report_.push_back(Format("the song is cut after %d bars", kMaxBars));
+}
+
+bool GuitarProImporter::ChooseTrack(const std::string& wanted)
+{
+    std::string names;
+    for (size_t i = 0; i < tracks_.size(); i++)
+        names += (i ? ", " : "") + tracks_[i].name;
+    if (!wanted.empty()) {
+        char* end = nullptr;
+        const long number = std::strtol(wanted.c_str(), &end, 10);
+        for (size_t i = 0; i < tracks_.size(); i++)
+            if ((*end == '\0' && number == static_cast<long>(i) + 1)
+                || strcasecmp(tracks_[i].name.c_str(), wanted.c_str()) == 0)
+                chosen_ = static_cast<int>(i);
+        if (chosen_ < 0) return Fail(&result_.error, "no track \"" + wanted + "\" (its tracks: " + names + ")");
+    } else {
+        for (size_t i = 0; i < tracks_.size(); i++)
+            if (tracks_[i].drums && (chosen_ < 0 || tracks_[i].notes > tracks_[static_cast<size_t>(chosen_)].notes))
+                chosen_ = static_cast<int>(i);
+        if (chosen_ < 0) return Fail(&result_.error, "no drum track in this file (its tracks: " + names + ")");
+        for (size_t i = 0; i < tracks_.size(); i++)
+            if (tracks_[i].drums && static_cast<int>(i) != chosen_)
+                report_.push_back(Format("drum track \"%s\" (%d notes) left out: --track chooses another",
+                    tracks_[i].name.c_str(), tracks_[i].notes));
+    }
+    const Track& t = tracks_[static_cast<size_t>(chosen_)];
+    report_.insert(report_.begin(), Format("track %d \"%s\": %d notes", chosen_ + 1, t.name.c_str(), t.notes));
+    return true;
+}
+
+void GuitarProImporter::Finish()
+{
+    // The bars: meters, repeats, endings, markers and the directions.
+    std::vector<Bar> song;
+    std::map<std::string, int> meters;
+    int triplet_feel_bars = 0;
+    for (int m = 0; m < bars_read_; m++) {
+        const Header& h = headers_[static_cast<size_t>(m)];
+        const int q = std::clamp((h.numerator * 4 + h.denominator - 1) / h.denominator, 1, 99);
+        if (q * h.denominator != h.numerator * 4) meters[Format("%d/%d", h.numerator, h.denominator)] = q;
+        Bar bar = MakeEmptyBar(q);
+        bar.begin_repeat = h.repeat_start;
+        if (h.repeat_end > 0) {
+            bar.end_repeat = true;
+            bar.repeat_count = std::clamp(h.repeat_end, kDefaultRepeatCount, kMaxRepeatCount);
+        }
+        bar.endings = h.endings;
+        for (const char* c = h.marker.c_str(); *c && bar.section.size() < kMaxSectionMarkLength; c++)
+            if (static_cast<unsigned char>(*c) >= 0x20) bar.section += *c;
+        triplet_feel_bars += h.triplet_feel != 0;
+        song.push_back(std::move(bar));
+    }
+    if (song.empty()) song.push_back(MakeEmptyBar(4));
+    const auto at = [&](int index) -> Bar* {
+        const int b = directions_[index] - 1;
+        return b >= 0 && b < static_cast<int>(song.size()) ? &song[static_cast<size_t>(b)] : nullptr;
+    };
+    static const struct {
+        int index;
+        uint8_t mark;
+        Jump jump;
+    } kDirections[] = { { 0, kCoda, Jump::None }, { 2, kSegno, Jump::None }, { 4, kFine, Jump::None },
+        { 17, kToCoda, Jump::None }, { 5, 0, Jump::DaCapo }, { 6, 0, Jump::DaCapoAlCoda }, { 8, 0, Jump::DaCapoAlFine },
+        { 9, 0, Jump::DalSegno }, { 10, 0, Jump::DalSegnoAlCoda }, { 12, 0, Jump::DalSegnoAlFine } };
+    for (const auto& d : kDirections)
+        if (Bar* b = at(d.index)) {
+            b->marks |= d.mark;
+            if (d.jump != Jump::None) b->jump = d.jump;
+        }
+    for (int index : { 1, 3, 7, 11, 13, 14, 15, 16, 18 })
+        if (at(index)) report_.push_back("a double coda or double segno direction is left out");
+    std::string why;
+    if (!ValidRoadMap(song, &why)) {
+        for (Bar& b : song)
+            b.endings = 0, b.marks = 0, b.jump = Jump::None;
+        report_.push_back("the road map could not be played (" + why + "): its endings, marks and jumps were left out");
+        if (!ValidRoadMap(song, &why))
+            for (Bar& b : song)
+                b.repeat_count = kDefaultRepeatCount;
+    }
+
+    // The strokes: the fret is the General MIDI key.
+    const std::vector<KeyStroke>& keys = track_strokes_[static_cast<size_t>(chosen_)];
+    bool used[128] = {};
+    for (const KeyStroke& k : keys)
+        if (k.key >= 0 && k.key < 128) used[k.key] = true;
+    std::vector<ScoreStroke> strokes;
+    std::map<int, int> dropped, drums;
+    int graces = 0;
+    for (const KeyStroke& k : keys) {
+        if (k.bar >= static_cast<int>(song.size())) continue;
+        const int track = k.key >= 0 && k.key < 128 ? GmKeyTrack(k.key, used) : -1;
+        if (track < 0) {
+            dropped[k.key]++;
+            continue;
+        }
+        drums[k.key]++;
+        ScoreStroke s { k.bar, k.quarter, track, 15 + 16 * (k.dynamic - 1) };
+        if (track == Cells::Hihat && GmKeyIsOpenHihat(k.key)) s.openness = kHihatOpen;
+        if (k.grace) s.bits |= NOTE_FLAM, graces++;
+        strokes.push_back(s);
+    }
+    for (const std::string& line : ReadStrokeVolumes(strokes, [](const ScoreStroke&) { return true; }))
+        report_.push_back(line);
+    for (size_t i = 0, j = 0; i < keys.size() && j < strokes.size(); i++) {
+        // The accent and ghost marks decide where the file gives them.
+        const KeyStroke& k = keys[i];
+        if (k.bar >= static_cast<int>(song.size()) || k.key < 0 || k.key >= 128 || GmKeyTrack(k.key, used) < 0)
+            continue;
+        if (k.accent) strokes[j].volume = kAccentVolume;
+        if (k.ghost) strokes[j].volume = kGhostVolume;
+        j++;
+    }
+    Remarks moved_lines("strokes moved"), unplaced_lines("strokes not placed");
+    const PlacementCounts c = PlaceScoreStrokes(song, strokes, moved_lines, unplaced_lines);
+    result_.moved = c.moved;
+    result_.dropped = c.dropped;
+
+    for (const auto& [key, n] : drums)
+        report_.push_back(
+            Format("key %d \u2192 %s: %d note%s", key, DrumName(GmKeyTrack(key, used)), n, n == 1 ? "" : "s"));
+    for (const auto& [key, n] : dropped) {
+        report_.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
+        result_.dropped += n;
+    }
+    for (const auto& [meter, q] : meters)
+        report_.push_back(Format("%s read as %d quarter notes a bar", meter.c_str(), q));
+    for (const auto& [bar, bpm] : tempo_changes_)
+        report_.push_back(
+            Format("bar %d: a tempo change to %d left out (the first tempo is the song's)", bar + 1, bpm));
+    if (global_triplet_feel_ || triplet_feel_bars)
+        report_.push_back("a triplet feel (shuffle) is played by the file's own player: the notes are kept straight");
+    if (graces) report_.push_back(Format("%d grace note%s: flams", graces, graces == 1 ? "" : "s"));
+    if (c.collisions)
+        report_.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
+            c.collisions, c.collisions == 1 ? "" : "s"));
+    unplaced_lines.AppendTo(report_);
+    moved_lines.AppendTo(report_);
+
+    result_.notes = CountNotes(song);
+    ImportedSongInfo info;
+    info.title = title_, info.subtitle = subtitle_, info.composer = artist_, info.transcriber = tabber_;
+    info.bpm = std::clamp(tempo_, 20, 400);
+    result_.remap_report = FinishImportedDocument(result_.document, std::move(song), info);
+    if (!result_.remap_report.empty()) report_.push_back(result_.remap_report);
+    result_.bars = static_cast<int>(result_.document.score.bars.size());
+    result_.annotated_lines = std::move(report_);
+    result_.messages = static_cast<int>(result_.annotated_lines.size());
+    result_.read = true;
+}
+
+} // namespace
+
+GuitarProImportResult ImportGuitarProData(const uint8_t* data, size_t size, const std::string& track)
+{
+    GuitarProImportResult result;
+    if (size > kMaxGuitarProSize) {
+        result.error = "the file is too large for a drum part";
+        return result;
+    }
+    GuitarProImporter import(result, data, size);
+    if (!import.ReadHead()) return result;
+    import.ReadBlocks();
+    if (!import.ChooseTrack(track)) return result;
+    import.Finish();
+    return result;
+}
+
+GuitarProImportResult ImportGuitarPro(const char* path, const std::string& track)
+{
+    std::vector<uint8_t> bytes;
+    GuitarProImportResult r;
+    if (!ReadWholeFile(path, kMaxGuitarProSize, bytes, &r.error)) return r;
+    return ImportGuitarProData(bytes.data(), bytes.size(), track);
+}
