@@ -466,16 +466,12 @@ void GuitarProImporter::ReadBlocks()
 
 bool GuitarProImporter::ChooseTrack(const std::string& wanted)
 {
-    std::string names;
-    for (size_t i = 0; i < tracks_.size(); i++)
-        names += (i ? ", " : "") + tracks_[i].name;
+    std::vector<std::string> list;
+    for (const Track& t : tracks_)
+        list.push_back(t.name);
+    const std::string names = JoinNames(list);
     if (!wanted.empty()) {
-        char* end = nullptr;
-        const long number = std::strtol(wanted.c_str(), &end, 10);
-        for (size_t i = 0; i < tracks_.size(); i++)
-            if ((*end == '\0' && number == static_cast<long>(i) + 1)
-                || strcasecmp(tracks_[i].name.c_str(), wanted.c_str()) == 0)
-                chosen_ = static_cast<int>(i);
+        chosen_ = IndexNamed(list, wanted);
         if (chosen_ < 0) return Fail(&result_.error, "no track \"" + wanted + "\" (its tracks: " + names + ")");
     } else {
         for (size_t i = 0; i < tracks_.size(); i++)
@@ -595,22 +591,10 @@ void GuitarProImporter::Finish()
     if (global_triplet_feel_ || triplet_feel_bars)
         report_.push_back("a triplet feel (shuffle) is played by the file's own player: the notes are kept straight");
     if (graces) report_.push_back(Format("%d grace note%s: flams", graces, graces == 1 ? "" : "s"));
-    if (c.collisions)
-        report_.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
-            c.collisions, c.collisions == 1 ? "" : "s"));
-    unplaced_lines.AppendTo(report_);
-    moved_lines.AppendTo(report_);
-
-    result_.notes = CountNotes(song);
     ImportedSongInfo info;
     info.title = title_, info.subtitle = subtitle_, info.composer = artist_, info.transcriber = tabber_;
     info.bpm = std::clamp(tempo_, 20, 400);
-    result_.remap_report = FinishImportedDocument(result_.document, std::move(song), info);
-    if (!result_.remap_report.empty()) report_.push_back(result_.remap_report);
-    result_.bars = static_cast<int>(result_.document.score.bars.size());
-    result_.annotated_lines = std::move(report_);
-    result_.messages = static_cast<int>(result_.annotated_lines.size());
-    result_.read = true;
+    CompleteScoreImport(result_, report_, std::move(song), info, c.collisions, unplaced_lines, moved_lines);
 }
 
 } // namespace

@@ -9,6 +9,27 @@
 #include <map>
 
 #include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+int IndexNamed(const std::vector<std::string>& names, const std::string& wanted)
+{
+    char* end = nullptr;
+    const long number = std::strtol(wanted.c_str(), &end, 10);
+    int found = -1;
+    for (size_t i = 0; i < names.size(); i++)
+        if ((*end == '\0' && number == static_cast<long>(i) + 1) || strcasecmp(names[i].c_str(), wanted.c_str()) == 0)
+            found = static_cast<int>(i);
+    return found;
+}
+
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (size_t i = 0; i < names.size(); i++)
+        out += (i ? ", " : "") + names[i];
+    return out;
+}
 
 int CountNotes(const std::vector<Bar>& song)
 {

@@ -13,6 +13,11 @@ struct ImportedSongInfo {
     int bpm = 120;
 };
 
+// The item a user named on the command line: its number (1 the first) or its name in any case; -1 none.
+int IndexNamed(const std::vector<std::string>& names, const std::string& wanted);
+// "a, b, c" (for messages that name a file's parts or tracks).
+std::string JoinNames(const std::vector<std::string>& names);
+
 // The strokes of a song.
 int CountNotes(const std::vector<Bar>& song);
 // Fills doc with song and info; returns the report of drums moved to other lines (empty when none).
@@ -37,3 +42,24 @@ struct PlacementCounts {
 // dropped, two on one place of a drum the louder kept.
 PlacementCounts PlaceScoreStrokes(
     std::vector<Bar>& song, const std::vector<ScoreStroke>& strokes, Remarks& moved_lines, Remarks& unplaced_lines);
+
+// The end of a score's import: the report's lines for collisions, strokes not placed and strokes moved, the
+// note count, the document finished with the song and its information, and the report moved into the
+// result (an ImportResult with notes and read).
+template <typename Result>
+void CompleteScoreImport(Result& result, std::vector<std::string>& report, std::vector<Bar> song,
+    const ImportedSongInfo& info, int collisions, Remarks& unplaced, Remarks& moved)
+{
+    if (collisions)
+        report.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
+            collisions, collisions == 1 ? "" : "s"));
+    unplaced.AppendTo(report);
+    moved.AppendTo(report);
+    result.notes = CountNotes(song);
+    result.remap_report = FinishImportedDocument(result.document, std::move(song), info);
+    if (!result.remap_report.empty()) report.push_back(result.remap_report);
+    result.bars = static_cast<int>(result.document.score.bars.size());
+    result.annotated_lines = std::move(report);
+    result.messages = static_cast<int>(result.annotated_lines.size());
+    result.read = true;
+}

@@ -337,16 +337,12 @@ void MusicXmlImporter::ReadPartList()
 
 bool MusicXmlImporter::ChooseParts(const std::string& wanted)
 {
-    std::string names;
-    for (size_t i = 0; i < parts_.size(); i++)
-        names += (i ? ", " : "") + parts_[i].name;
+    std::vector<std::string> list;
+    for (const Part& p : parts_)
+        list.push_back(p.name);
+    const std::string names = JoinNames(list);
     if (!wanted.empty()) {
-        char* end = nullptr;
-        const long number = std::strtol(wanted.c_str(), &end, 10);
-        for (size_t i = 0; i < parts_.size(); i++)
-            if ((*end == '\0' && number == static_cast<long>(i) + 1)
-                || strcasecmp(parts_[i].name.c_str(), wanted.c_str()) == 0)
-                chosen_ = { i };
+        if (const int i = IndexNamed(list, wanted); i >= 0) chosen_ = { static_cast<size_t>(i) };
         if (chosen_.empty()) return Fail(&result_.error, "no part \"" + wanted + "\" (its parts: " + names + ")");
     } else {
         std::vector<size_t> drums;
@@ -812,22 +808,10 @@ void MusicXmlImporter::Finish()
     if (long_graces_)
         report_.push_back(Format(
             "%d group%s of three or more grace notes read as drags", long_graces_, long_graces_ == 1 ? "" : "s"));
-    if (collisions_)
-        report_.push_back(Format("%d stroke%s fell on a place already struck by the same drum: the louder kept",
-            collisions_, collisions_ == 1 ? "" : "s"));
     for (const auto& [mark, n] : dynamics_marks_)
         report_.push_back(Format("dynamics mark %s (%d): shown in the file, not applied", mark.c_str(), n));
-    unplaced_lines_.AppendTo(report_);
-    moved_lines_.AppendTo(report_);
-
-    result_.notes = CountNotes(song);
     const ImportedSongInfo info { title_, subtitle_, composer_, transcriber_, bpm_ };
-    result_.remap_report = FinishImportedDocument(result_.document, std::move(song), info);
-    if (!result_.remap_report.empty()) report_.push_back(result_.remap_report);
-    result_.bars = static_cast<int>(result_.document.score.bars.size());
-    result_.annotated_lines = std::move(report_);
-    result_.messages = static_cast<int>(result_.annotated_lines.size());
-    result_.read = true;
+    CompleteScoreImport(result_, report_, std::move(song), info, collisions_, unplaced_lines_, moved_lines_);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "score/score.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,5 +29,25 @@ inline std::vector<std::string> NoteLines(const std::vector<Bar>& song, int flag
             t == Cells::Hihat ? c.hihat_openness[p] : 0, c.note_flags[t][p] & flag_mask);
         out.push_back(line);
     });
+    return out;
+}
+
+// "bar.quarter+48ths drum volume flags" from 1 (the offset in 48ths of a quarter; with openness, the
+// hi-hat's after it), in time order.
+inline std::vector<std::string> StrokeLines(const std::vector<Bar>& song, bool openness)
+{
+    std::vector<std::pair<std::array<int, 4>, std::string>> found;
+    ForEachStroke(song, [&](size_t b, size_t q, int p, int t, const Cells::QuarterNote& c) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%zu.%zu+%d %s %d %d", b + 1, q + 1, subdivs[p], DrumName(t),
+            c.note_volumes[t][p], c.note_flags[t][p] & ~NOTE_PRESENT);
+        std::string text = line;
+        if (openness && t == Cells::Hihat) text += " open " + std::to_string(c.hihat_openness[p]);
+        found.push_back({ { static_cast<int>(b), static_cast<int>(q), p, t }, text });
+    });
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& f : found)
+        out.push_back(f.second);
     return out;
 }

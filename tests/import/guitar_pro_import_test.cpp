@@ -42,18 +42,7 @@ GuitarProImportResult Import(const std::vector<uint8_t>& bytes, const std::strin
 // The strokes as "bar.quarter+48ths drum volume flags", in time order.
 std::vector<std::string> Strokes(const std::vector<Bar>& song)
 {
-    std::vector<std::pair<std::array<int, 4>, std::string>> found;
-    ForEachStroke(song, [&](size_t b, size_t q, int p, int t, const Cells::QuarterNote& c) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%zu.%zu+%d %s %d %d", b + 1, q + 1, subdivs[p], DrumName(t),
-            c.note_volumes[t][p], c.note_flags[t][p] & ~NOTE_PRESENT);
-        found.push_back({ { static_cast<int>(b), static_cast<int>(q), p, t }, line });
-    });
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> out;
-    for (const auto& f : found)
-        out.push_back(f.second);
-    return out;
+    return StrokeLines(song, false);
 }
 
 // A song of four 4/4 bars on a guitar track and a drum track: the marks in bar 1, a 5:4 tuplet and two

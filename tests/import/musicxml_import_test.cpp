@@ -113,20 +113,7 @@ namespace {
 // hi-hat's openness after it), in time order.
 std::vector<std::string> Strokes(const std::vector<Bar>& song)
 {
-    std::vector<std::pair<std::array<int, 4>, std::string>> found;
-    ForEachStroke(song, [&](size_t b, size_t q, int p, int t, const Cells::QuarterNote& c) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%zu.%zu+%d %s %d %d", b + 1, q + 1, subdivs[p], DrumName(t),
-            c.note_volumes[t][p], c.note_flags[t][p] & ~NOTE_PRESENT);
-        std::string text = line;
-        if (t == Cells::Hihat) text += " open " + std::to_string(c.hihat_openness[p]);
-        found.push_back({ { static_cast<int>(b), static_cast<int>(q), p, t }, text });
-    });
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> out;
-    for (const auto& f : found)
-        out.push_back(f.second);
-    return out;
+    return StrokeLines(song, true);
 }
 
 std::string Note(const std::string& inner, int duration, const char* extra = "")
