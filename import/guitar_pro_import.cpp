@@ -40,6 +40,7 @@ public:
         at_ = size_;
     }
     size_t at() const { return at_; }
+    size_t left() const { return size_ - at_; }
     bool Take(size_t n)
     {
         if (failed_ || n > size_ - at_) {
@@ -227,7 +228,9 @@ bool GuitarProImporter::ReadHead()
         in_.I32(); // master reverb
     }
     const int32_t measures = in_.I32(), tracks = in_.I32();
-    if (in_.failed() || measures < 1 || measures > 100000 || tracks < 1 || tracks > 128)
+    // Every header takes a byte and every track more than forty: a count beyond the file is damage.
+    if (in_.failed() || measures < 1 || measures > 100000 || tracks < 1 || tracks > 128
+        || static_cast<size_t>(measures) + static_cast<size_t>(tracks) * 40 > in_.left())
         return Fail(&result_.error, "a damaged Guitar Pro file (its bars and tracks)");
     headers_.resize(static_cast<size_t>(measures));
     for (int m = 0; m < measures; m++)
