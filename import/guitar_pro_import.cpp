@@ -1,18 +1,22 @@
-// Guitar Pro 3-5 import as passes: read the file's header, measure headers and tracks, then its blocks of
-// beats (every read bounded by the buffer: a file that ends early keeps the bars read), choose the drum
-// track, turn its notes into strokes (the fret is the General MIDI key), read the loudness, place the strokes
-// on the editor's grid and finish the document with its report.
+// Guitar Pro import as passes: read a 3-5 file's header, measure headers and tracks, then its blocks of beats
+// (every read bounded by the buffer: a file that ends early keeps the bars read), or a 7/8 file's score XML;
+// choose the drum track, turn its notes into strokes (3-5: the fret is the General MIDI key; 7/8: the note's
+// articulation in its track's list gives the key), read the loudness, place the strokes on the editor's grid
+// and finish the document with its report.
 #include "import/guitar_pro_import.h"
 
 #include "import/import_report.h"
 #include "import/import_volumes.h"
 #include "import/imported_document.h"
+#include "import/zip_archive.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "score/gm_drums.h"
 #include "score/road_map.h"
 #include "score/score.h"
 #include "score/text.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,7 @@
 namespace {
 
 constexpr int kMaxBars = 10000;
+constexpr size_t kMaxGuitarProXmlSize = 64u << 20; // what a .gp's score may unpack to
 
 // The file's bytes, read in order; a read past the end gives zeros and marks the reader failed.
 class Bytes {
@@ -135,8 +140,25 @@ struct KeyStroke {
     double quarter;
     int key;
     int dynamic; // 1..8, ppp..fff
-    bool accent, ghost, grace;
+    bool accent, ghost;
+    int graces; // grace notes before it
+    int id = -1; // Guitar Pro 6-8: the articulation's id (91 rim shot, 92 half-open hi-hat, ...)
 };
+
+// The drum of a stroke: the rim shot and the half-open hi-hat by their articulation, the others by the key
+// they play; -1 for a key no drum plays.
+int TrackOf(const KeyStroke& k, const bool used[128], uint8_t& openness)
+{
+    if (k.id == 91) return Cells::Rimshot;
+    if (k.id == 92) {
+        openness = kHihatHalfOpen;
+        return Cells::Hihat;
+    }
+    if (k.key < 0 || k.key >= 128) return -1;
+    const int track = GmKeyTrack(k.key, used);
+    if (track == Cells::Hihat && GmKeyIsOpenHihat(k.key)) openness = kHihatOpen;
+    return track;
+}
 
 class GuitarProImporter {
 public:
@@ -147,6 +169,8 @@ public:
     }
     bool ReadHead();
     void ReadBlocks();
+    // Guitar Pro 6-8: the score XML (GPIF) in place of the head and blocks.
+    bool ReadGpif(const std::string& xml);
     bool ChooseTrack(const std::string& wanted);
     void Finish();
 
@@ -189,7 +213,7 @@ bool GuitarProImporter::ReadHead()
               { "FICHIER GUITAR PRO L4.06", 4 }, { "FICHIER GUITAR PRO v5.00", 5 }, { "FICHIER GUITAR PRO v5.10", 5 } };
     for (const auto& v : kVersions)
         if (version == v.text) version_ = v.version;
-    if (version_ == 0) return Fail(&result_.error, "not a Guitar Pro 3, 4 or 5 file");
+    if (version_ == 0) return Fail(&result_.error, "not a Guitar Pro file");
     gp510_ = version == "FICHIER GUITAR PRO v5.10";
     title_ = in_.IntByteStr();
     subtitle_ = in_.IntByteStr();
@@ -410,7 +434,7 @@ void GuitarProImporter::ReadNote(int track, int bar, double at)
     if (flags & 0x08) SkipNoteEffects(grace, grace_key);
     if (type == 2 || key < 0) return; // a tie holds the note before it
     KeyStroke s { bar, at, key, std::clamp(dynamic, 1, 8), (flags & 0x40) || (flags & 0x02), (flags & 0x04) != 0,
-        grace };
+        grace ? 1 : 0 };
     track_strokes_[static_cast<size_t>(track)].push_back(s);
     tracks_[static_cast<size_t>(track)].notes++;
 }
@@ -465,6 +489,248 @@ void GuitarProImporter::ReadBlocks()
             Format("the file ends early or is damaged after bar %d: the bars after it are left out", bars_read_));
     else if (measures > kMaxBars)
         report_.push_back(Format("the song is cut after %d bars", kMaxBars));
+}
+
+// [SECTION] Guitar Pro 6-8: the score XML
+
+// A node's text, its CDATA sections joined (Guitar Pro writes an empty one before the text).
+std::string XmlText(pugi::xml_node node)
+{
+    std::string text;
+    for (pugi::xml_node c : node.children())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
+    return text;
+}
+
+// Space-separated numbers ("0 98 196", "-1").
+std::vector<long> Numbers(const char* text)
+{
+    std::vector<long> out;
+    for (char* end = nullptr;; text = end) {
+        const long v = std::strtol(text, &end, 10);
+        if (end == text) break;
+        out.push_back(v);
+        if (out.size() > 4096) break;
+    }
+    return out;
+}
+
+// The key an articulation id plays in Guitar Pro's own kit, where it is not the id itself.
+int KitOutput(int id)
+{
+    static const std::pair<int, int> kOut[] = { { 29, 59 }, { 30, 49 }, { 31, 40 }, { 33, 37 }, { 34, 38 }, { 83, 53 },
+        { 84, 53 }, { 91, 38 }, { 92, 46 }, { 93, 51 }, { 94, 51 }, { 95, 55 }, { 96, 52 }, { 97, 49 }, { 98, 57 },
+        { 99, 56 }, { 100, 56 }, { 101, 56 }, { 102, 56 }, { 103, 56 }, { 104, 60 }, { 105, 60 }, { 106, 61 },
+        { 107, 61 }, { 108, 64 }, { 109, 64 }, { 110, 63 }, { 111, 54 }, { 112, 54 }, { 113, 54 }, { 114, 43 },
+        { 115, 49 }, { 116, 49 }, { 117, 69 }, { 118, 70 }, { 119, 70 }, { 120, 70 }, { 122, 82 }, { 123, 53 },
+        { 124, 62 }, { 125, 62 }, { 126, 59 }, { 127, 59 } };
+    for (const auto& [from, to] : kOut)
+        if (from == id) return to;
+    return id;
+}
+
+// Guitar Pro 6's drum kit: the articulation id of an element and variation, -1 none.
+int Gp6Articulation(long element, long variation)
+{
+    static const int kIds[17][3] = { { 35, -1, -1 }, { 38, 91, 37 }, { 99, 100, -1 }, { 56, 100, -1 }, { 102, 103, -1 },
+        { 43, -1, -1 }, { 45, -1, -1 }, { 47, -1, -1 }, { 48, -1, -1 }, { 50, -1, -1 }, { 42, 92, 46 }, { 44, -1, -1 },
+        { 57, 98, -1 }, { 49, 97, -1 }, { 55, 95, -1 }, { 51, 93, 127 }, { 52, 96, -1 } };
+    if (element < 0 || element > 16 || variation < 0 || variation > 2) return -1;
+    return kIds[element][variation];
+}
+
+int DynamicOf(const std::string& text)
+{
+    static const char* const kDynamics[8] = { "PPP", "PP", "P", "MP", "MF", "F", "FF", "FFF" };
+    for (int i = 0; i < 8; i++)
+        if (text == kDynamics[i]) return i + 1;
+    return 6;
+}
+
+bool GuitarProImporter::ReadGpif(const std::string& xml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size())) return Fail(&result_.error, "a damaged Guitar Pro score");
+    const pugi::xml_node gpif = doc.child("GPIF");
+    if (!gpif) return Fail(&result_.error, "not a Guitar Pro score");
+    const pugi::xml_node score = gpif.child("Score");
+    title_ = XmlText(score.child("Title"));
+    subtitle_ = XmlText(score.child("SubTitle"));
+    artist_ = XmlText(score.child("Artist"));
+    tabber_ = XmlText(score.child("Tabber"));
+    std::fill(std::begin(directions_), std::end(directions_), -1);
+
+    // The objects by id.
+    using Index = std::map<long, pugi::xml_node>;
+    const auto index = [&](const char* list, const char* item) {
+        Index out;
+        for (pugi::xml_node n : gpif.child(list).children(item))
+            out[n.attribute("id").as_llong(-1)] = n;
+        return out;
+    };
+    const Index tracks = index("Tracks", "Track"), bars = index("Bars", "Bar"), voices = index("Voices", "Voice"),
+                beats = index("Beats", "Beat"), notes = index("Notes", "Note"), rhythms = index("Rhythms", "Rhythm");
+    const auto find = [](const Index& in, long id) {
+        const auto it = in.find(id);
+        return it == in.end() ? pugi::xml_node() : it->second;
+    };
+
+    // The tracks in the master track's order, each with its articulations' ids and keys.
+    const pugi::xml_node master = gpif.child("MasterTrack");
+    std::vector<long> order = Numbers(master.child_value("Tracks"));
+    if (order.empty() || order.size() > 128) return Fail(&result_.error, "a Guitar Pro score without tracks");
+    struct Articulation {
+        int id, key;
+    };
+    std::vector<std::vector<Articulation>> articulations;
+    for (long id : order) {
+        const pugi::xml_node t = find(tracks, id);
+        Track track;
+        track.name = XmlText(t.child("Name"));
+        const pugi::xml_node set = t.child("InstrumentSet");
+        const std::string type = set.child_value("Type");
+        track.drums = type == "drumKit" || std::strcmp(t.child("Instrument").attribute("ref").value(), "drmkt") == 0
+            || t.child("MidiConnection").child("PrimaryChannel").text().as_int(-1) == 9
+            || t.child("GeneralMidi").child("PrimaryChannel").text().as_int(-1) == 9;
+        std::vector<Articulation> list;
+        for (pugi::xml_node e : set.child("Elements").children("Element"))
+            for (pugi::xml_node a : e.child("Articulations").children("Articulation")) {
+                const std::vector<long> in = Numbers(a.child_value("InputMidiNumbers"));
+                list.push_back(
+                    { in.empty() ? -1 : static_cast<int>(in[0]), a.child("OutputMidiNumber").text().as_int(-1) });
+            }
+        articulations.push_back(std::move(list));
+        tracks_.push_back(track);
+    }
+    track_strokes_.resize(tracks_.size());
+
+    // The tempo: the first tempo automation; later ones reported.
+    bool tempo_set = false;
+    for (pugi::xml_node a : master.child("Automations").children("Automation")) {
+        if (std::strcmp(a.child_value("Type"), "Tempo") != 0) continue;
+        const std::vector<long> value = Numbers(a.child_value("Value"));
+        static const double kUnit[6] = { 1, 0.5, 1, 1.5, 2, 3 };
+        const long unit = value.size() > 1 ? std::clamp(value[1], 0L, 5L) : 2;
+        const int bpm
+            = value.empty() ? 120 : static_cast<int>(std::lround(std::clamp(value[0] * kUnit[unit], 1.0, 1000.0)));
+        if (!tempo_set) {
+            tempo_ = bpm, tempo_set = true;
+        } else if (tempo_changes_.size() < 100) {
+            tempo_changes_[a.child("Bar").text().as_int()] = bpm;
+        }
+    }
+
+    // The master bars: the song's bars, each with a bar per track.
+    int m = 0;
+    for (pugi::xml_node mb : gpif.child("MasterBars").children("MasterBar")) {
+        if (m >= kMaxBars) {
+            report_.push_back(Format("the song is cut after %d bars", kMaxBars));
+            break;
+        }
+        Header h;
+        if (const std::vector<long> time = Numbers(mb.child_value("Time")); !time.empty()) {
+            h.numerator = static_cast<int>(std::clamp(time[0], 1L, 99L));
+            const char* slash = std::strchr(mb.child_value("Time"), '/');
+            const long den = slash ? std::strtol(slash + 1, nullptr, 10) : 4;
+            h.denominator = den >= 1 && den <= 64 ? static_cast<int>(den) : 4;
+        } else if (m > 0) {
+            h.numerator = headers_.back().numerator, h.denominator = headers_.back().denominator;
+        }
+        const pugi::xml_node repeat = mb.child("Repeat");
+        h.repeat_start = repeat.attribute("start").as_bool();
+        if (repeat.attribute("end").as_bool()) h.repeat_end = std::max(2, repeat.attribute("count").as_int(2));
+        for (long e : Numbers(mb.child_value("AlternateEndings")))
+            if (e >= 1 && e <= kMaxPasses) h.endings = static_cast<uint16_t>(h.endings | (1u << (e - 1)));
+        const pugi::xml_node section = mb.child("Section");
+        h.marker = XmlText(section.child("Text"));
+        if (h.marker.empty()) h.marker = XmlText(section.child("Letter"));
+        h.triplet_feel = mb.child("TripletFeel") && std::strcmp(mb.child_value("TripletFeel"), "NoTripletFeel") != 0;
+        static const char* const kDirections[19]
+            = { "Coda", "DoubleCoda", "Segno", "SegnoSegno", "Fine", "DaCapo", "DaCapoAlCoda", "DaCapoAlDoubleCoda",
+                  "DaCapoAlFine", "DaSegno", "DaSegnoAlCoda", "DaSegnoAlDoubleCoda", "DaSegnoAlFine", "DaSegnoSegno",
+                  "DaSegnoSegnoAlCoda", "DaSegnoSegnoAlDoubleCoda", "DaSegnoSegnoAlFine", "DaCoda", "DaDoubleCoda" };
+        for (pugi::xml_node d : mb.child("Directions").children())
+            for (int k = 0; k < 19; k++)
+                if (std::strcmp(d.child_value(), kDirections[k]) == 0) directions_[k] = m + 1;
+        headers_.push_back(h);
+
+        // Each track's bar: up to four voices of beats, grace beats before the beat they lead to.
+        const std::vector<long> bar_ids = Numbers(mb.child_value("Bars"));
+        for (size_t t = 0; t < tracks_.size() && t < bar_ids.size(); t++) {
+            for (long voice_id : Numbers(find(bars, bar_ids[t]).child_value("Voices"))) {
+                if (voice_id < 0) continue;
+                double at = 0;
+                int graces = 0;
+                for (long beat_id : Numbers(find(voices, voice_id).child_value("Beats"))) {
+                    const pugi::xml_node beat = find(beats, beat_id);
+                    const pugi::xml_node rhythm = find(rhythms, beat.child("Rhythm").attribute("ref").as_llong(-1));
+                    static const std::pair<const char*, double> kValues[] = { { "Long", 16 }, { "DoubleWhole", 8 },
+                        { "Whole", 4 }, { "Half", 2 }, { "Quarter", 1 }, { "Eighth", 0.5 }, { "16th", 0.25 },
+                        { "32nd", 0.125 }, { "64th", 0.0625 }, { "128th", 0.03125 }, { "256th", 0.015625 } };
+                    double length = 1;
+                    for (const auto& [name, quarters] : kValues)
+                        if (std::strcmp(rhythm.child_value("NoteValue"), name) == 0) length = quarters;
+                    const int dots = std::clamp(rhythm.child("AugmentationDot").attribute("count").as_int(0), 0, 3);
+                    length *= 2 - std::pow(0.5, dots);
+                    const pugi::xml_node tuplet = rhythm.child("PrimaryTuplet");
+                    if (tuplet) {
+                        const int num = tuplet.attribute("num").as_int(1), den = tuplet.attribute("den").as_int(1);
+                        if (num >= 1 && num <= 64 && den >= 1 && den <= 64) length = length * den / num;
+                    }
+                    const bool grace = beat.child("GraceNotes");
+                    const int dynamic = DynamicOf(beat.child_value("Dynamic"));
+                    bool struck = false;
+                    for (long note_id : Numbers(beat.child_value("Notes"))) {
+                        const pugi::xml_node note = find(notes, note_id);
+                        if (note.child("Tie").attribute("destination").as_bool()) continue; // held, no new stroke
+                        if (grace) {
+                            struck = true;
+                            continue;
+                        }
+                        int element = -1, variation = -1, midi = -1;
+                        for (pugi::xml_node property : note.child("Properties").children("Property")) {
+                            const char* name = property.attribute("name").value();
+                            if (std::strcmp(name, "Element") == 0)
+                                element = property.child("Element").text().as_int(-1);
+                            if (std::strcmp(name, "Variation") == 0)
+                                variation = property.child("Variation").text().as_int(-1);
+                            if (std::strcmp(name, "Midi") == 0) midi = property.child("Number").text().as_int(-1);
+                            if (std::strcmp(name, "Fret") == 0 && midi < 0)
+                                midi = property.child("Fret").text().as_int(-1);
+                        }
+                        int id = -1, key = -1;
+                        const long k = note.child("InstrumentArticulation").text().as_llong(-1);
+                        if (element >= 0) {
+                            id = Gp6Articulation(element, variation);
+                            key = id < 0 ? -1 : KitOutput(id);
+                        } else if (k >= 0 && static_cast<size_t>(k) < articulations[t].size()) {
+                            id = articulations[t][static_cast<size_t>(k)].id;
+                            key = articulations[t][static_cast<size_t>(k)].key;
+                        } else if (midi >= 0) {
+                            id = midi;
+                            key = KitOutput(midi);
+                        }
+                        const int accent = note.child("Accent").text().as_int(0);
+                        KeyStroke s { m, at, key, dynamic, (accent & 0x0C) != 0, !note.child("AntiAccent").empty(),
+                            graces };
+                        s.id = id;
+                        track_strokes_[t].push_back(s);
+                        tracks_[t].notes++;
+                    }
+                    if (grace) {
+                        graces += struck ? 1 : 0;
+                        continue; // grace beats take no time of the bar
+                    }
+                    graces = 0;
+                    at += length;
+                }
+            }
+        }
+        m++;
+    }
+    bars_read_ = m;
+    if (m == 0) return Fail(&result_.error, "a Guitar Pro score without bars");
+    return true;
 }
 
 bool GuitarProImporter::ChooseTrack(const std::string& wanted)
@@ -548,19 +814,22 @@ void GuitarProImporter::Finish()
     for (const KeyStroke& k : keys)
         if (k.key >= 0 && k.key < 128) used[k.key] = true;
     std::vector<ScoreStroke> strokes;
-    std::map<int, int> dropped, drums;
-    int graces = 0;
+    std::map<int, int> dropped;
+    std::map<std::pair<int, int>, int> drums; // (key, drum) -> strokes
+    int graces = 0, long_graces = 0;
     for (const KeyStroke& k : keys) {
         if (k.bar >= static_cast<int>(song.size())) continue;
-        const int track = k.key >= 0 && k.key < 128 ? GmKeyTrack(k.key, used) : -1;
+        uint8_t openness = 0;
+        const int track = TrackOf(k, used, openness);
         if (track < 0) {
             dropped[k.key]++;
             continue;
         }
-        drums[k.key]++;
+        drums[{ k.key, track }]++;
         ScoreStroke s { k.bar, k.quarter, track, 15 + 16 * (k.dynamic - 1) };
-        if (track == Cells::Hihat && GmKeyIsOpenHihat(k.key)) s.openness = kHihatOpen;
-        if (k.grace) s.bits |= NOTE_FLAM, graces++;
+        s.openness = openness;
+        if (k.graces > 0) s.bits |= k.graces == 1 ? NOTE_FLAM : NOTE_DRAG, graces++;
+        long_graces += k.graces > 2;
         strokes.push_back(s);
     }
     for (const std::string& line : ReadStrokeVolumes(strokes, [](const ScoreStroke&) { return true; }))
@@ -568,8 +837,8 @@ void GuitarProImporter::Finish()
     for (size_t i = 0, j = 0; i < keys.size() && j < strokes.size(); i++) {
         // The accent and ghost marks decide where the file gives them.
         const KeyStroke& k = keys[i];
-        if (k.bar >= static_cast<int>(song.size()) || k.key < 0 || k.key >= 128 || GmKeyTrack(k.key, used) < 0)
-            continue;
+        uint8_t openness = 0;
+        if (k.bar >= static_cast<int>(song.size()) || TrackOf(k, used, openness) < 0) continue;
         if (k.accent) strokes[j].volume = kAccentVolume;
         if (k.ghost) strokes[j].volume = kGhostVolume;
         j++;
@@ -579,9 +848,9 @@ void GuitarProImporter::Finish()
     result_.moved = c.moved;
     result_.dropped = c.dropped;
 
-    for (const auto& [key, n] : drums)
+    for (const auto& [drum, n] : drums)
         report_.push_back(
-            Format("key %d \u2192 %s: %d note%s", key, DrumName(GmKeyTrack(key, used)), n, n == 1 ? "" : "s"));
+            Format("key %d \u2192 %s: %d note%s", drum.first, DrumName(drum.second), n, n == 1 ? "" : "s"));
     for (const auto& [key, n] : dropped) {
         report_.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
         result_.dropped += n;
@@ -593,7 +862,11 @@ void GuitarProImporter::Finish()
             Format("bar %d: a tempo change to %d left out (the first tempo is the song's)", bar + 1, bpm));
     if (global_triplet_feel_ || triplet_feel_bars)
         report_.push_back("a triplet feel (shuffle) is played by the file's own player: the notes are kept straight");
-    if (graces) report_.push_back(Format("%d grace note%s: flams", graces, graces == 1 ? "" : "s"));
+    if (graces)
+        report_.push_back(Format("%d stroke%s with grace notes: flams and drags", graces, graces == 1 ? "" : "s"));
+    if (long_graces)
+        report_.push_back(
+            Format("%d group%s of three or more grace notes read as drags", long_graces, long_graces == 1 ? "" : "s"));
     ImportedSongInfo info;
     info.title = title_, info.subtitle = subtitle_, info.composer = artist_, info.transcriber = tabber_;
     info.bpm = std::clamp(tempo_, 20, 400);
@@ -610,8 +883,22 @@ GuitarProImportResult ImportGuitarProData(const uint8_t* data, size_t size, cons
         return result;
     }
     GuitarProImporter import(result, data, size);
-    if (!import.ReadHead()) return result;
-    import.ReadBlocks();
+    if (size >= 4 && std::memcmp(data, "PK\x03\x04", 4) == 0) {
+        // Guitar Pro 7 and 8: a zip holding the score XML.
+        const ZipArchive archive(data, size);
+        std::string xml;
+        if (!archive.open() || !archive.Read(archive.Find("Content/score.gpif"), kMaxGuitarProXmlSize, xml)) {
+            result.error = "a damaged Guitar Pro 7 or 8 file (.gp)";
+            return result;
+        }
+        if (!import.ReadGpif(xml)) return result;
+    } else if (size >= 4 && (std::memcmp(data, "BCFZ", 4) == 0 || std::memcmp(data, "BCFS", 4) == 0)) {
+        result.error = "Guitar Pro 6 files (.gpx) are not read yet";
+        return result;
+    } else {
+        if (!import.ReadHead()) return result;
+        import.ReadBlocks();
+    }
     if (!import.ChooseTrack(track)) return result;
     import.Finish();
     return result;

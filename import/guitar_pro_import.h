@@ -1,6 +1,6 @@
-// Guitar Pro import: the drum track of a Guitar Pro 3, 4 or 5 file (.gp3, .gp4, .gp5) as a new document, with
-// a report of every decision: which track, the drums its keys became, strokes moved to the editor's grid,
-// what was dropped and why. The import keeps the open document's settings, as the other imports do.
+// Guitar Pro import: the drum track of a Guitar Pro 3, 4, 5, 7 or 8 file (.gp3, .gp4, .gp5, .gp) as a new
+// document, with a report of every decision: which track, the drums its keys became, strokes moved to the editor's
+// grid, what was dropped and why. The import keeps the open document's settings, as the other imports do.
 #pragma once
 
 #include "import/tab_parser.h"

@@ -9,6 +9,7 @@
 #include "import/imported_document.h"
 #include "import/import_volumes.h"
 #include "import/midi_import.h"
+#include "import/zip_archive.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "score/gm_drums.h"
@@ -16,7 +17,6 @@
 #include "score/score.h"
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,56 +37,24 @@ constexpr int kMaxDivisions = 1 << 20; // divisions per quarter note beyond any 
 // further).
 bool Unzip(const uint8_t* data, size_t size, std::string& xml, std::string* error)
 {
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* source = zip_source_buffer_create(data, size, 0, &ze);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &ze) : nullptr;
-    if (!archive) {
-        if (source) zip_source_free(source);
-        zip_error_fini(&ze);
-        return Fail(error, "a damaged compressed MusicXML file (.mxl)");
-    }
+    const ZipArchive archive(data, size);
+    if (!archive.open()) return Fail(error, "a damaged compressed MusicXML file (.mxl)");
     const size_t limit = std::min(kMaxMusicXmlSize, size * 100 + (1u << 20));
-    const auto read = [&](zip_int64_t index, std::string& out) {
-        zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-        if (!f) return false;
-        out.clear();
-        char buffer[65536];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0) {
-            if (out.size() + static_cast<size_t>(n) > limit) {
-                zip_fclose(f);
-                return false;
-            }
-            out.append(buffer, static_cast<size_t>(n));
-        }
-        zip_fclose(f);
-        return n == 0;
-    };
-    std::string root;
-    const zip_int64_t container = zip_name_locate(archive, "META-INF/container.xml", 0);
-    std::string text;
-    if (container >= 0 && read(container, text)) {
+    std::string root, text;
+    if (archive.Read(archive.Find("META-INF/container.xml"), limit, text)) {
         pugi::xml_document c;
         if (c.load_buffer(text.data(), text.size()))
             root = c.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
     }
-    zip_int64_t index = root.empty() ? -1 : zip_name_locate(archive, root.c_str(), 0);
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; index < 0 && i < entries; i++) {
-        const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-        const std::string name = entry ? entry : "";
+    long long index = root.empty() ? -1 : archive.Find(root.c_str());
+    for (long long i = 0; index < 0 && i < archive.Count(); i++) {
+        const std::string name = archive.Name(i);
         const bool xml_name = (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".xml") == 0)
             || (name.size() > 9 && strcasecmp(name.c_str() + name.size() - 9, ".musicxml") == 0);
         if (xml_name && name.rfind("META-INF/", 0) != 0) index = i;
     }
-    const bool ok = index >= 0 && read(index, xml);
-    zip_close(archive);
-    zip_error_fini(&ze);
-    if (!ok)
-        return Fail(error,
-            index < 0 ? "a compressed MusicXML file (.mxl) without a score"
-                      : "a damaged or too large compressed MusicXML file (.mxl)");
+    if (index < 0) return Fail(error, "a compressed MusicXML file (.mxl) without a score");
+    if (!archive.Read(index, limit, xml)) return Fail(error, "a damaged or too large compressed MusicXML file (.mxl)");
     return true;
 }
 

@@ -146,7 +146,7 @@ TEST(GuitarProImport, TracksDirectionsAndDamagedFiles)
     EXPECT_FALSE(Import(cut).read);
     const std::string html = "<html><body>not a tab</body></html>";
     r = ImportGuitarProData(reinterpret_cast<const uint8_t*>(html.data()), html.size());
-    EXPECT_EQ(r.error, "not a Guitar Pro 3, 4 or 5 file");
+    EXPECT_EQ(r.error, "not a Guitar Pro file");
 }
 
 TEST(GuitarProImport, TheSampleFiles)
@@ -171,4 +171,38 @@ TEST(GuitarProImport, TheSampleFiles)
     EXPECT_EQ(r.annotated_lines[0], "track 11 \"Jukka\": 1106 notes");
     for (const std::string& line : r.annotated_lines)
         EXPECT_EQ(line.find("ends early"), std::string::npos) << line;
+}
+
+// Guitar Pro 7 and 8 (.gp): the score XML in its zip, each note's articulation looked up in its own track's
+// list of articulations.
+TEST(GuitarProImport, GuitarPro7And8Files)
+{
+    SetDefaultPrefs();
+    const std::string folder = std::string(LUDRA_SOURCE_DIR) + "/tests/data/guitar-pro/";
+    // Every articulation of the kit: the rim shot (id 91, playing key 38) on its own drum (the notation key then writes
+    // it with the snare, and says so), the half-open hi-hat half open.
+    GuitarProImportResult r = ImportGuitarPro((folder + "14-articulations.gp").c_str());
+    ASSERT_TRUE(r.read) << r.error;
+    EXPECT_EQ(r.document.score.bars.size(), 24u);
+    EXPECT_EQ(r.notes + r.dropped, 94);
+    int half_open = 0;
+    ForEachStroke(r.document.score.bars, [&](size_t, size_t, int p, int t, const Cells::QuarterNote& c) {
+        half_open += t == Cells::Hihat && c.hihat_openness[p] == kHihatHalfOpen;
+    });
+    EXPECT_GT(half_open, 0);
+    EXPECT_NE(std::find(r.annotated_lines.begin(), r.annotated_lines.end(), "key 38 \u2192 Rimshot: 1 note"),
+        r.annotated_lines.end());
+    // A whole drum track of Guitar Pro 8: its ghost notes and triplets.
+    r = ImportGuitarPro((folder + "19-faulty.gp").c_str());
+    ASSERT_TRUE(r.read) << r.error;
+    EXPECT_EQ(r.document.score.bars.size(), 98u);
+    EXPECT_EQ(r.moved, 0) << "triplets on the grid";
+    int ghosts = 0;
+    ForEachStroke(r.document.score.bars, [&](size_t, size_t, int p, int t, const Cells::QuarterNote& c) {
+        ghosts += c.note_volumes[t][p] == kGhostVolume;
+    });
+    EXPECT_EQ(ghosts, 135);
+    const std::string broken = "PK\x03\x04 not really a zip";
+    r = ImportGuitarProData(reinterpret_cast<const uint8_t*>(broken.data()), broken.size());
+    EXPECT_EQ(r.error, "a damaged Guitar Pro 7 or 8 file (.gp)");
 }
