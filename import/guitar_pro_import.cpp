@@ -1,8 +1,9 @@
 // Guitar Pro import as passes: read a 3-5 file's header, measure headers and tracks, then its blocks of beats
-// (every read bounded by the buffer: a file that ends early keeps the bars read), or a 7/8 file's score XML;
-// choose the drum track, turn its notes into strokes (3-5: the fret is the General MIDI key; 7/8: the note's
-// articulation in its track's list gives the key), read the loudness, place the strokes on the editor's grid
-// and finish the document with its report.
+// (every read bounded by the buffer: a file that ends early keeps the bars read), or the score XML of a 6
+// file (in its compressed file system) or a 7/8 file (in its zip);
+// choose the drum track, turn its notes into strokes (3-5: the fret is the General MIDI key; 6: the element
+// and variation; 7/8: the note's articulation in its track's list gives the key), read the loudness, place the strokes
+// on the editor's grid and finish the document with its report.
 #include "import/guitar_pro_import.h"
 
 #include "import/import_report.h"
@@ -491,6 +492,93 @@ void GuitarProImporter::ReadBlocks()
         report_.push_back(Format("the song is cut after %d bars", kMaxBars));
 }
 
+// [SECTION] Guitar Pro 6: the GPX container
+
+// A little-endian i32 of a buffer at i (0 past its end).
+int32_t LittleEndian(const std::string& b, size_t i)
+{
+    if (i + 4 > b.size()) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(b[i]))
+        | static_cast<uint32_t>(static_cast<uint8_t>(b[i + 1])) << 8
+        | static_cast<uint32_t>(static_cast<uint8_t>(b[i + 2])) << 16
+        | static_cast<uint32_t>(static_cast<uint8_t>(b[i + 3])) << 24);
+}
+
+// BCFZ: a bit stream of literal bytes and copies of earlier output, unpacked to at most limit bytes.
+bool Unpack(const uint8_t* data, size_t size, size_t limit, std::string& out)
+{
+    if (size < 8) return false;
+    const int32_t expected = static_cast<int32_t>(data[4] | static_cast<uint32_t>(data[5]) << 8
+        | static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24);
+    if (expected < 4 || static_cast<size_t>(expected) > limit) return false;
+    size_t bit_at = 8 * 8; // bits from the high bit of each byte down
+    const size_t bits = size * 8;
+    const auto bit = [&]() -> int {
+        if (bit_at >= bits) return -1;
+        const int b = (data[bit_at / 8] >> (7 - bit_at % 8)) & 1;
+        bit_at++;
+        return b;
+    };
+    const auto msb = [&](int w) {
+        int v = 0;
+        for (int i = 0; i < w; i++)
+            v = (v << 1) | std::max(bit(), 0);
+        return v;
+    };
+    const auto lsb = [&](int w) {
+        int v = 0;
+        for (int i = 0; i < w; i++)
+            v |= std::max(bit(), 0) << i;
+        return v;
+    };
+    out.clear();
+    while (out.size() < static_cast<size_t>(expected) && bit_at < bits) {
+        if (bit() == 1) {
+            const int w = msb(4), offset = lsb(w), length = lsb(w);
+            if (offset <= 0 || static_cast<size_t>(offset) > out.size()) return false;
+            const size_t from = out.size() - static_cast<size_t>(offset);
+            for (int i = 0; i < std::min(offset, length); i++)
+                out.push_back(out[from + static_cast<size_t>(i)]);
+        } else {
+            const int n = lsb(2);
+            for (int i = 0; i < n; i++)
+                out.push_back(static_cast<char>(msb(8)));
+        }
+    }
+    if (out.size() > static_cast<size_t>(expected)) out.resize(static_cast<size_t>(expected));
+    return true;
+}
+
+// BCFS: a file system of 4096-byte sectors; the score is the file named score.gpif.
+bool ScoreOfFileSystem(const std::string& fs, size_t limit, std::string& score)
+{
+    constexpr size_t kSector = 0x1000;
+    if (fs.size() < 4 || fs.compare(0, 4, "BCFS") != 0) return false;
+    const std::string body = fs.substr(4);
+    const size_t sectors = body.size() / kSector;
+    for (size_t k = 1; k < sectors; k++) {
+        const size_t base = k * kSector;
+        if (LittleEndian(body, base) != 2) continue;
+        const size_t name_end = body.find('\0', base + 4);
+        if (name_end == std::string::npos || name_end > base + 4 + 127) continue;
+        if (body.compare(base + 4, name_end - base - 4, "score.gpif") != 0) continue;
+        const int32_t file_size = LittleEndian(body, base + 0x8C);
+        if (file_size < 0 || static_cast<size_t>(file_size) > limit) return false;
+        score.clear();
+        for (size_t at = base + 0x94; at + 4 <= base + kSector && score.size() < static_cast<size_t>(file_size);
+             at += 4) {
+            const int32_t s = LittleEndian(body, at);
+            if (s <= 0) break;
+            if (static_cast<size_t>(s) >= sectors) return false;
+            score.append(body, static_cast<size_t>(s) * kSector, kSector);
+        }
+        if (score.size() < static_cast<size_t>(file_size)) return false;
+        score.resize(static_cast<size_t>(file_size));
+        return true;
+    }
+    return false;
+}
+
 // [SECTION] Guitar Pro 6-8: the score XML
 
 // A node's text, its CDATA sections joined (Guitar Pro writes an empty one before the text).
@@ -534,7 +622,7 @@ int Gp6Articulation(long element, long variation)
 {
     static const int kIds[17][3] = { { 35, -1, -1 }, { 38, 91, 37 }, { 99, 100, -1 }, { 56, 100, -1 }, { 102, 103, -1 },
         { 43, -1, -1 }, { 45, -1, -1 }, { 47, -1, -1 }, { 48, -1, -1 }, { 50, -1, -1 }, { 42, 92, 46 }, { 44, -1, -1 },
-        { 57, 98, -1 }, { 49, 97, -1 }, { 55, 95, -1 }, { 51, 93, 127 }, { 52, 96, -1 } };
+        { 57, 98, -1 }, { 49, 97, -1 }, { 55, 95, -1 }, { 51, 93, 53 }, { 52, 96, -1 } };
     if (element < 0 || element > 16 || variation < 0 || variation > 2) return -1;
     return kIds[element][variation];
 }
@@ -893,8 +981,17 @@ GuitarProImportResult ImportGuitarProData(const uint8_t* data, size_t size, cons
         }
         if (!import.ReadGpif(xml)) return result;
     } else if (size >= 4 && (std::memcmp(data, "BCFZ", 4) == 0 || std::memcmp(data, "BCFS", 4) == 0)) {
-        result.error = "Guitar Pro 6 files (.gpx) are not read yet";
-        return result;
+        // Guitar Pro 6: a file system, compressed or not, holding the score XML.
+        const size_t limit = std::min(kMaxGuitarProXmlSize, size * 100 + (1u << 20));
+        std::string fs, xml;
+        const bool unpacked = std::memcmp(data, "BCFZ", 4) == 0
+            ? Unpack(data, size, limit, fs)
+            : (fs.assign(reinterpret_cast<const char*>(data), size), true);
+        if (!unpacked || !ScoreOfFileSystem(fs, limit, xml)) {
+            result.error = "a damaged Guitar Pro 6 file (.gpx)";
+            return result;
+        }
+        if (!import.ReadGpif(xml)) return result;
     } else {
         if (!import.ReadHead()) return result;
         import.ReadBlocks();

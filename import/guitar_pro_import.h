@@ -1,4 +1,4 @@
-// Guitar Pro import: the drum track of a Guitar Pro 3, 4, 5, 7 or 8 file (.gp3, .gp4, .gp5, .gp) as a new
+// Guitar Pro import: the drum track of a Guitar Pro file of any version (.gp3, .gp4, .gp5, .gpx, .gp) as a new
 // document, with a report of every decision: which track, the drums its keys became, strokes moved to the editor's
 // grid, what was dropped and why. The import keeps the open document's settings, as the other imports do.
 #pragma once

@@ -49,7 +49,7 @@ TEST(ConvertCli, ExitStatusAndMessages)
         { "a.txt", 2, "expected an input and an output file" },
         { "a.txt b.pdf c.wav", 2, "expected an input and an output file" },
         { "--frobnicate a.txt b.pdf", 2, "unknown option --frobnicate" },
-        { "a.doc b.pdf", 2, "use a .txt, .tab, .mid, .musicxml, .mxl, .gp, .gp5, .gp4, .gp3 or .drx file" },
+        { "a.doc b.pdf", 2, "use a .txt, .tab, .mid, .musicxml, .mxl, .gp, .gpx, .gp5, .gp4, .gp3 or .drx file" },
         { "a.txt b.gif", 2, "use a .drx, .pdf, .wav, .flac, .ogg, .mp3, .mid, .musicxml, .mxl, .png or .svg file" },
         { "a.txt b.pdf --humanize 3", 2, "--humanize is for MIDI output" },
         { "a.txt b.mid --humanize x3", 2, "--humanize takes a number as its seed" },

@@ -206,3 +206,26 @@ TEST(GuitarProImport, GuitarPro7And8Files)
     r = ImportGuitarProData(reinterpret_cast<const uint8_t*>(broken.data()), broken.size());
     EXPECT_EQ(r.error, "a damaged Guitar Pro 7 or 8 file (.gp)");
 }
+
+// Guitar Pro 6 (.gpx): the compressed file system's score, its notes' elements and variations through Guitar
+// Pro 6's kit. The same song as a GP5 file gives the same strokes on the same drums.
+TEST(GuitarProImport, GuitarPro6AgreesWithGuitarPro5)
+{
+    SetDefaultPrefs();
+    const std::string folder = std::string(LUDRA_SOURCE_DIR) + "/tests/data/guitar-pro/";
+    const GuitarProImportResult gp5 = ImportGuitarPro((folder + "09-full-song.gp5").c_str());
+    const GuitarProImportResult gpx = ImportGuitarPro((folder + "12-full-song.gpx").c_str());
+    ASSERT_TRUE(gp5.read) << gp5.error;
+    ASSERT_TRUE(gpx.read) << gpx.error;
+    const auto places = [](const std::vector<Bar>& song) {
+        std::vector<std::string> out;
+        for (const std::string& line : StrokeLines(song, true)) // without the volume and flags
+            out.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)) + line.substr(line.rfind(' ')));
+        return out;
+    };
+    EXPECT_EQ(places(gpx.document.score.bars), places(gp5.document.score.bars));
+    const std::string damaged = std::string("BCFZ\xff\xff\x00\x00", 8) + std::string(64, '\x55');
+    const GuitarProImportResult r
+        = ImportGuitarProData(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
+    EXPECT_EQ(r.error, "a damaged Guitar Pro 6 file (.gpx)");
+}
