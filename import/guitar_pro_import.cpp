@@ -902,6 +902,7 @@ void GuitarProImporter::Finish()
     for (const KeyStroke& k : keys)
         if (k.key >= 0 && k.key < 128) used[k.key] = true;
     std::vector<ScoreStroke> strokes;
+    std::vector<const KeyStroke*> sources; // what each stroke was read from
     std::map<int, int> dropped;
     std::map<std::pair<int, int>, int> drums; // (key, drum) -> strokes
     int graces = 0, long_graces = 0;
@@ -919,17 +920,13 @@ void GuitarProImporter::Finish()
         if (k.graces > 0) s.bits |= k.graces == 1 ? NOTE_FLAM : NOTE_DRAG, graces++;
         long_graces += k.graces > 2;
         strokes.push_back(s);
+        sources.push_back(&k);
     }
     for (const std::string& line : ReadStrokeVolumes(strokes, [](const ScoreStroke&) { return true; }))
         report_.push_back(line);
-    for (size_t i = 0, j = 0; i < keys.size() && j < strokes.size(); i++) {
-        // The accent and ghost marks decide where the file gives them.
-        const KeyStroke& k = keys[i];
-        uint8_t openness = 0;
-        if (k.bar >= static_cast<int>(song.size()) || TrackOf(k, used, openness) < 0) continue;
-        if (k.accent) strokes[j].volume = kAccentVolume;
-        if (k.ghost) strokes[j].volume = kGhostVolume;
-        j++;
+    for (size_t j = 0; j < strokes.size(); j++) { // the accent and ghost marks decide where the file gives them
+        if (sources[j]->accent) strokes[j].volume = kAccentVolume;
+        if (sources[j]->ghost) strokes[j].volume = kGhostVolume;
     }
     Remarks moved_lines("strokes moved"), unplaced_lines("strokes not placed");
     const PlacementCounts c = PlaceScoreStrokes(song, strokes, moved_lines, unplaced_lines);
