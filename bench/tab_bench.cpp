@@ -9,6 +9,7 @@
 #include "import/midi_import.h"
 #include "import/musicxml_import.h"
 #include "score/midi_file.h"
+#include "tests/common/gpif_writer.h"
 #include "tests/common/guitar_pro_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -153,11 +154,10 @@ void BM_ImportThousandBarMusicXml(benchmark::State& state)
 }
 BENCHMARK(BM_ImportThousandBarMusicXml)->Unit(benchmark::kMillisecond);
 
-// Guitar Pro import: a 500-bar GP5 drum track of sixteenths (hi-hat over kick and snare, accents and ghost
-// notes), beside a guitar track of whole rests.
-void BM_ImportFiveHundredBarGuitarPro(benchmark::State& state)
+// Guitar Pro import: a 500-bar drum track of sixteenths (hi-hat over kick and snare, accents and ghost
+// notes), beside a guitar track of whole rests; as a GP5 file and as a Guitar Pro 7 file.
+GpSong FiveHundredBarSong()
 {
-    SetDefaultPrefs();
     GpSong song;
     song.tracks = { { "Guitar", false }, { "Drums", true } };
     song.measures.resize(500);
@@ -177,11 +177,18 @@ void BM_ImportFiveHundredBarGuitarPro(benchmark::State& state)
             measure[1][0].push_back(beat);
         }
     }
-    const std::vector<uint8_t> bytes = WriteGuitarPro(song);
+    return song;
+}
+
+void BM_ImportFiveHundredBarGuitarPro(benchmark::State& state)
+{
+    SetDefaultPrefs();
+    const std::vector<uint8_t> bytes
+        = state.range(0) == 5 ? WriteGuitarPro(FiveHundredBarSong()) : WriteGuitarPro7(FiveHundredBarSong());
     int notes = 0;
     for (auto _ : state)
         notes = ImportGuitarProData(bytes.data(), bytes.size()).notes;
     state.counters["notes"] = notes;
     state.counters["KB"] = static_cast<double>(bytes.size()) / 1024;
 }
-BENCHMARK(BM_ImportFiveHundredBarGuitarPro)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFiveHundredBarGuitarPro)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 // on the editor's grid and finish the document with its report.
 #include "import/guitar_pro_import.h"
 
+#include "import/gpx_container.h"
 #include "import/import_report.h"
 #include "import/import_volumes.h"
 #include "import/imported_document.h"
@@ -144,7 +145,15 @@ struct KeyStroke {
     bool accent, ghost;
     int graces; // grace notes before it
     int id = -1; // Guitar Pro 6-8: the articulation's id (91 rim shot, 92 half-open hi-hat, ...)
+    int name = -1; // Guitar Pro 7-8: the articulation's name in the importer's list
 };
+
+// Guitar Pro 6-8's cymbal chokes (the ride, the second ride, splash, china, crashes): the score has no choke
+// mark, they are played as plain strokes.
+bool IsChoke(int id)
+{
+    return id == 29 || (id >= 94 && id <= 98);
+}
 
 // The drum of a stroke: the rim shot and the half-open hi-hat by their articulation, the others by the key
 // they play; -1 for a key no drum plays.
@@ -201,6 +210,7 @@ private:
     int bars_read_ = 0;
     std::vector<std::string> report_;
     std::map<int, int> tempo_changes_;
+    std::vector<std::string> articulation_names_;
 };
 
 bool GuitarProImporter::ReadHead()
@@ -492,93 +502,6 @@ void GuitarProImporter::ReadBlocks()
         report_.push_back(Format("the song is cut after %d bars", kMaxBars));
 }
 
-// [SECTION] Guitar Pro 6: the GPX container
-
-// A little-endian i32 of a buffer at i (0 past its end).
-int32_t LittleEndian(const std::string& b, size_t i)
-{
-    if (i + 4 > b.size()) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(b[i]))
-        | static_cast<uint32_t>(static_cast<uint8_t>(b[i + 1])) << 8
-        | static_cast<uint32_t>(static_cast<uint8_t>(b[i + 2])) << 16
-        | static_cast<uint32_t>(static_cast<uint8_t>(b[i + 3])) << 24);
-}
-
-// BCFZ: a bit stream of literal bytes and copies of earlier output, unpacked to at most limit bytes.
-bool Unpack(const uint8_t* data, size_t size, size_t limit, std::string& out)
-{
-    if (size < 8) return false;
-    const int32_t expected = static_cast<int32_t>(data[4] | static_cast<uint32_t>(data[5]) << 8
-        | static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24);
-    if (expected < 4 || static_cast<size_t>(expected) > limit) return false;
-    size_t bit_at = 8 * 8; // bits from the high bit of each byte down
-    const size_t bits = size * 8;
-    const auto bit = [&]() -> int {
-        if (bit_at >= bits) return -1;
-        const int b = (data[bit_at / 8] >> (7 - bit_at % 8)) & 1;
-        bit_at++;
-        return b;
-    };
-    const auto msb = [&](int w) {
-        int v = 0;
-        for (int i = 0; i < w; i++)
-            v = (v << 1) | std::max(bit(), 0);
-        return v;
-    };
-    const auto lsb = [&](int w) {
-        int v = 0;
-        for (int i = 0; i < w; i++)
-            v |= std::max(bit(), 0) << i;
-        return v;
-    };
-    out.clear();
-    while (out.size() < static_cast<size_t>(expected) && bit_at < bits) {
-        if (bit() == 1) {
-            const int w = msb(4), offset = lsb(w), length = lsb(w);
-            if (offset <= 0 || static_cast<size_t>(offset) > out.size()) return false;
-            const size_t from = out.size() - static_cast<size_t>(offset);
-            for (int i = 0; i < std::min(offset, length); i++)
-                out.push_back(out[from + static_cast<size_t>(i)]);
-        } else {
-            const int n = lsb(2);
-            for (int i = 0; i < n; i++)
-                out.push_back(static_cast<char>(msb(8)));
-        }
-    }
-    if (out.size() > static_cast<size_t>(expected)) out.resize(static_cast<size_t>(expected));
-    return true;
-}
-
-// BCFS: a file system of 4096-byte sectors; the score is the file named score.gpif.
-bool ScoreOfFileSystem(const std::string& fs, size_t limit, std::string& score)
-{
-    constexpr size_t kSector = 0x1000;
-    if (fs.size() < 4 || fs.compare(0, 4, "BCFS") != 0) return false;
-    const std::string body = fs.substr(4);
-    const size_t sectors = body.size() / kSector;
-    for (size_t k = 1; k < sectors; k++) {
-        const size_t base = k * kSector;
-        if (LittleEndian(body, base) != 2) continue;
-        const size_t name_end = body.find('\0', base + 4);
-        if (name_end == std::string::npos || name_end > base + 4 + 127) continue;
-        if (body.compare(base + 4, name_end - base - 4, "score.gpif") != 0) continue;
-        const int32_t file_size = LittleEndian(body, base + 0x8C);
-        if (file_size < 0 || static_cast<size_t>(file_size) > limit) return false;
-        score.clear();
-        for (size_t at = base + 0x94; at + 4 <= base + kSector && score.size() < static_cast<size_t>(file_size);
-             at += 4) {
-            const int32_t s = LittleEndian(body, at);
-            if (s <= 0) break;
-            if (static_cast<size_t>(s) >= sectors) return false;
-            score.append(body, static_cast<size_t>(s) * kSector, kSector);
-        }
-        if (score.size() < static_cast<size_t>(file_size)) return false;
-        score.resize(static_cast<size_t>(file_size));
-        return true;
-    }
-    return false;
-}
-
 // [SECTION] Guitar Pro 6-8: the score XML
 
 // A node's text, its CDATA sections joined (Guitar Pro writes an empty one before the text).
@@ -668,7 +591,7 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
     std::vector<long> order = Numbers(master.child_value("Tracks"));
     if (order.empty() || order.size() > 128) return Fail(&result_.error, "a Guitar Pro score without tracks");
     struct Articulation {
-        int id, key;
+        int id, key, name;
     };
     std::vector<std::vector<Articulation>> articulations;
     for (long id : order) {
@@ -684,8 +607,9 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
         for (pugi::xml_node e : set.child("Elements").children("Element"))
             for (pugi::xml_node a : e.child("Articulations").children("Articulation")) {
                 const std::vector<long> in = Numbers(a.child_value("InputMidiNumbers"));
-                list.push_back(
-                    { in.empty() ? -1 : static_cast<int>(in[0]), a.child("OutputMidiNumber").text().as_int(-1) });
+                articulation_names_.push_back(XmlText(a.child("Name")));
+                list.push_back({ in.empty() ? -1 : static_cast<int>(in[0]),
+                    a.child("OutputMidiNumber").text().as_int(-1), static_cast<int>(articulation_names_.size()) - 1 });
             }
         articulations.push_back(std::move(list));
         tracks_.push_back(track);
@@ -708,7 +632,15 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
         }
     }
 
-    // The master bars: the song's bars, each with a bar per track.
+    // The master bars: the song's bars, each with a bar per track. Bars, voices, beats and notes may be
+    // shared by many bars; Guitar Pro's own files refer to them less than once per 50 bytes, and a score
+    // that refers to them more than once per 2 bytes is cut there, as the memory for its strokes would be.
+    size_t budget = xml.size() / 2 + (1u << 16);
+    bool exhausted = false;
+    const auto spend = [&] {
+        exhausted = exhausted || budget == 0;
+        return exhausted ? false : (budget--, true);
+    };
     int m = 0;
     for (pugi::xml_node mb : gpif.child("MasterBars").children("MasterBar")) {
         if (m >= kMaxBars) {
@@ -746,10 +678,11 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
         const std::vector<long> bar_ids = Numbers(mb.child_value("Bars"));
         for (size_t t = 0; t < tracks_.size() && t < bar_ids.size(); t++) {
             for (long voice_id : Numbers(find(bars, bar_ids[t]).child_value("Voices"))) {
-                if (voice_id < 0) continue;
+                if (voice_id < 0 || !spend()) continue;
                 double at = 0;
                 int graces = 0;
                 for (long beat_id : Numbers(find(voices, voice_id).child_value("Beats"))) {
+                    if (!spend()) break;
                     const pugi::xml_node beat = find(beats, beat_id);
                     const pugi::xml_node rhythm = find(rhythms, beat.child("Rhythm").attribute("ref").as_llong(-1));
                     static const std::pair<const char*, double> kValues[] = { { "Long", 16 }, { "DoubleWhole", 8 },
@@ -769,6 +702,7 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
                     const int dynamic = DynamicOf(beat.child_value("Dynamic"));
                     bool struck = false;
                     for (long note_id : Numbers(beat.child_value("Notes"))) {
+                        if (!spend()) break;
                         const pugi::xml_node note = find(notes, note_id);
                         if (note.child("Tie").attribute("destination").as_bool()) continue; // held, no new stroke
                         if (grace) {
@@ -786,14 +720,14 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
                             if (std::strcmp(name, "Fret") == 0 && midi < 0)
                                 midi = property.child("Fret").text().as_int(-1);
                         }
-                        int id = -1, key = -1;
+                        int id = -1, key = -1, label = -1;
                         const long k = note.child("InstrumentArticulation").text().as_llong(-1);
                         if (element >= 0) {
                             id = Gp6Articulation(element, variation);
                             key = id < 0 ? -1 : KitOutput(id);
                         } else if (k >= 0 && static_cast<size_t>(k) < articulations[t].size()) {
-                            id = articulations[t][static_cast<size_t>(k)].id;
-                            key = articulations[t][static_cast<size_t>(k)].key;
+                            const Articulation& a = articulations[t][static_cast<size_t>(k)];
+                            id = a.id, key = a.key, label = a.name;
                         } else if (midi >= 0) {
                             id = midi;
                             key = KitOutput(midi);
@@ -801,7 +735,7 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
                         const int accent = note.child("Accent").text().as_int(0);
                         KeyStroke s { m, at, key, dynamic, (accent & 0x0C) != 0, !note.child("AntiAccent").empty(),
                             graces };
-                        s.id = id;
+                        s.id = id, s.name = label;
                         track_strokes_[t].push_back(s);
                         tracks_[t].notes++;
                     }
@@ -813,6 +747,13 @@ bool GuitarProImporter::ReadGpif(const std::string& xml)
                     at += length;
                 }
             }
+        }
+        if (exhausted) {
+            headers_.pop_back();
+            report_.push_back(Format("the score refers to its beats more often than a file of its size can: the bars "
+                                     "after bar %d are left out",
+                m));
+            break;
         }
         m++;
     }
@@ -903,18 +844,20 @@ void GuitarProImporter::Finish()
         if (k.key >= 0 && k.key < 128) used[k.key] = true;
     std::vector<ScoreStroke> strokes;
     std::vector<const KeyStroke*> sources; // what each stroke was read from
-    std::map<int, int> dropped;
+    std::map<std::pair<int, int>, int> dropped; // (key, articulation name) -> notes
     std::map<std::pair<int, int>, int> drums; // (key, drum) -> strokes
+    std::map<int, int> chokes; // drum -> strokes
     int graces = 0, long_graces = 0;
     for (const KeyStroke& k : keys) {
         if (k.bar >= static_cast<int>(song.size())) continue;
         uint8_t openness = 0;
         const int track = TrackOf(k, used, openness);
         if (track < 0) {
-            dropped[k.key]++;
+            dropped[{ k.key, k.name }]++;
             continue;
         }
         drums[{ k.key, track }]++;
+        if (IsChoke(k.id)) chokes[track]++;
         ScoreStroke s { k.bar, k.quarter, track, 15 + 16 * (k.dynamic - 1) };
         s.openness = openness;
         if (k.graces > 0) s.bits |= k.graces == 1 ? NOTE_FLAM : NOTE_DRAG, graces++;
@@ -936,8 +879,14 @@ void GuitarProImporter::Finish()
     for (const auto& [drum, n] : drums)
         report_.push_back(
             Format("key %d \u2192 %s: %d note%s", drum.first, DrumName(drum.second), n, n == 1 ? "" : "s"));
-    for (const auto& [key, n] : dropped) {
-        report_.push_back(Format("key %d: %d note%s dropped (no drum of the kit plays it)", key, n, n == 1 ? "" : "s"));
+    for (const auto& [drum, n] : chokes)
+        report_.push_back(Format("%s: %d choke%s played as plain strokes (the score has no choke mark)", DrumName(drum),
+            n, n == 1 ? "" : "s"));
+    for (const auto& [what, n] : dropped) {
+        const std::string name
+            = what.second < 0 ? "" : " (\"" + articulation_names_[static_cast<size_t>(what.second)] + "\")";
+        report_.push_back(Format("key %d%s: %d note%s dropped (no drum of the kit plays it)", what.first, name.c_str(),
+            n, n == 1 ? "" : "s"));
         result_.dropped += n;
     }
     for (const auto& [meter, q] : meters)
@@ -967,34 +916,39 @@ GuitarProImportResult ImportGuitarProData(const uint8_t* data, size_t size, cons
         result.error = "the file is too large for a drum part";
         return result;
     }
-    GuitarProImporter import(result, data, size);
+    // What the score XML of a 6-8 file may unpack to: Guitar Pro 8's XML is some 30 times its zip.
+    const size_t limit = std::min(kMaxGuitarProXmlSize, size * 64 + (1u << 20));
+    std::string xml;
     if (size >= 4 && std::memcmp(data, "PK\x03\x04", 4) == 0) {
         // Guitar Pro 7 and 8: a zip holding the score XML.
         const ZipArchive archive(data, size);
-        std::string xml;
-        if (!archive.open() || !archive.Read(archive.Find("Content/score.gpif"), kMaxGuitarProXmlSize, xml)) {
+        if (!archive.open() || !archive.Read(archive.Find("Content/score.gpif"), limit, xml)) {
             result.error = "a damaged Guitar Pro 7 or 8 file (.gp)";
             return result;
         }
-        if (!import.ReadGpif(xml)) return result;
-    } else if (size >= 4 && (std::memcmp(data, "BCFZ", 4) == 0 || std::memcmp(data, "BCFS", 4) == 0)) {
+        return ImportGuitarProScore(xml, track);
+    }
+    if (size >= 4 && (std::memcmp(data, "BCFZ", 4) == 0 || std::memcmp(data, "BCFS", 4) == 0)) {
         // Guitar Pro 6: a file system, compressed or not, holding the score XML.
-        const size_t limit = std::min(kMaxGuitarProXmlSize, size * 100 + (1u << 20));
-        std::string fs, xml;
-        const bool unpacked = std::memcmp(data, "BCFZ", 4) == 0
-            ? Unpack(data, size, limit, fs)
-            : (fs.assign(reinterpret_cast<const char*>(data), size), true);
-        if (!unpacked || !ScoreOfFileSystem(fs, limit, xml)) {
+        if (!GpxScore(data, size, limit, xml)) {
             result.error = "a damaged Guitar Pro 6 file (.gpx)";
             return result;
         }
-        if (!import.ReadGpif(xml)) return result;
-    } else {
-        if (!import.ReadHead()) return result;
-        import.ReadBlocks();
+        return ImportGuitarProScore(xml, track);
     }
-    if (!import.ChooseTrack(track)) return result;
-    import.Finish();
+    // Guitar Pro 3-5: the binary file.
+    GuitarProImporter import(result, data, size);
+    if (!import.ReadHead()) return result;
+    import.ReadBlocks();
+    if (import.ChooseTrack(track)) import.Finish();
+    return result;
+}
+
+GuitarProImportResult ImportGuitarProScore(const std::string& xml, const std::string& track)
+{
+    GuitarProImportResult result;
+    GuitarProImporter import(result, nullptr, 0);
+    if (import.ReadGpif(xml) && import.ChooseTrack(track)) import.Finish();
     return result;
 }
 

@@ -19,6 +19,8 @@ struct GuitarProImportResult : ImportResult {
 // case) for that track.
 GuitarProImportResult ImportGuitarPro(const char* path, const std::string& track = "");
 GuitarProImportResult ImportGuitarProData(const uint8_t* data, size_t size, const std::string& track = "");
+// The score XML of a Guitar Pro 6, 7 or 8 file (score.gpif), unpacked from its container.
+GuitarProImportResult ImportGuitarProScore(const std::string& xml, const std::string& track = "");
 
 // The largest Guitar Pro file read.
 constexpr size_t kMaxGuitarProSize = 32u << 20;

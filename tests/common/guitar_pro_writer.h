@@ -3,6 +3,7 @@
 // marks (accents, ghost notes, dynamics, ties, dead notes, grace notes) and tuplets.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,10 +14,11 @@ struct GpNote {
     uint8_t flags = 0x20; // 0x02 heavy accent, 0x04 ghost, 0x10 dynamic, 0x40 accent
     int type = 1; // 1 normal, 2 tie, 3 dead
     int dynamic = 6;
-    bool grace = false;
+    int graces = 0; // grace notes before it (a GP3-5 file holds one)
 };
 struct GpBeat {
     int duration = 0; // -2 whole .. 4 64th
+    bool dotted = false;
     int tuplet = 0;
     bool rest = false;
     std::vector<GpNote> notes;
@@ -27,6 +29,7 @@ struct GpMeasure {
     int repeat_end = 0; // GP5: total passes; GP3/4: passes after the first
     int ending = 0; // GP5: bit mask; GP3/4: number
     std::string marker;
+    int triplet_feel = 0; // 1 eighths, 2 sixteenths (GP3/4: the whole song's, if any bar has one)
 };
 struct GpTrack {
     std::string name;
@@ -82,7 +85,9 @@ inline std::vector<uint8_t> WriteGuitarPro(const GpSong& song)
     w.IntByteStr("Tabber");
     w.IntByteStr("");
     w.I32(0); // notices
-    if (v < 5) w.U8(0); // triplet feel
+    if (v < 5) // the song's triplet feel
+        w.U8(
+            std::any_of(song.measures.begin(), song.measures.end(), [](const GpMeasure& m) { return m.triplet_feel; }));
     if (v >= 4) {
         w.I32(1);
         for (int i = 0; i < 5; i++)
@@ -116,7 +121,7 @@ inline std::vector<uint8_t> WriteGuitarPro(const GpSong& song)
         if (v == 5) {
             if (flags & 0x03) w.Zeros(4);
             w.U8(m.ending);
-            w.U8(0);
+            w.U8(m.triplet_feel);
             w.U8(0);
         }
     }
@@ -135,7 +140,7 @@ inline std::vector<uint8_t> WriteGuitarPro(const GpSong& song)
                 const std::vector<GpBeat>& beats = song.beats[m][t][static_cast<size_t>(voice)];
                 w.I32(static_cast<int>(beats.size()));
                 for (const GpBeat& beat : beats) {
-                    w.U8((beat.rest ? 0x40 : 0) | (beat.tuplet ? 0x20 : 0));
+                    w.U8((beat.rest ? 0x40 : 0) | (beat.tuplet ? 0x20 : 0) | (beat.dotted ? 0x01 : 0));
                     if (beat.rest) w.U8(0x02);
                     w.U8(beat.duration & 0xff);
                     if (beat.tuplet) w.I32(beat.tuplet);
@@ -144,12 +149,12 @@ inline std::vector<uint8_t> WriteGuitarPro(const GpSong& song)
                         mask |= 1 << (6 - n);
                     w.U8(mask);
                     for (const GpNote& n : beat.notes) {
-                        w.U8(n.flags | (n.grace ? 0x08 : 0));
+                        w.U8(n.flags | (n.graces ? 0x08 : 0));
                         w.U8(n.type);
                         if (n.flags & 0x10) w.U8(n.dynamic);
                         w.U8(n.key);
                         if (v == 5) w.U8(0);
-                        if (n.grace) {
+                        if (n.graces) {
                             if (v == 3) {
                                 w.U8(0x10);
                             } else {
