@@ -63,6 +63,14 @@ public:
     float GetPlayingTime(const Sound* sound) const;
     static float GetDuration(const Sound* sound);
     void SetMixCallback(MixCallback callback); // also restarts the count of frames mixed
+    // Inside the mix callback (on the mixing thread): the buffer being mixed, as its first frame counted
+    // from SetMixCallback and its length in frames.
+    int64_t MixFirstFrame() const { return frames_mixed_.load(std::memory_order_relaxed); }
+    int MixLength() const { return mix_length_; }
+    // Called by StartSound with the sound, its volume and the frame it starts on (counted as above; right
+    // only when started inside the mix callback); for tests that check where strokes land. Null: none.
+    using StartObserver = void (*)(const Sound* sound, float volume, int64_t frame);
+    void SetStartObserver(StartObserver observer) { start_observer_.store(observer, std::memory_order_release); }
     MixCallback GetMixCallback() const { return mix_callback_.load(std::memory_order_relaxed); }
 
     // Loaders. Each resets the sound first and sets loaded only on success.
@@ -123,6 +131,8 @@ private:
     float mix_left_[kMaxMixFrames], mix_right_[kMaxMixFrames];
     std::atomic<MixCallback> mix_callback_ { nullptr };
     std::atomic<int64_t> frames_mixed_ { 0 };
+    int mix_length_ = 0; // the mixing thread's
+    std::atomic<StartObserver> start_observer_ { nullptr };
     AsyncLoad ogg_load_, mp3_load_;
 };
 

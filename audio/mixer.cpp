@@ -135,6 +135,7 @@ int Audio::Mix(float* out, unsigned long frames)
     std::fill(mix_right_, mix_right_ + n, 0.0f);
 
     const int64_t mixed = frames_mixed_.load(std::memory_order_relaxed);
+    mix_length_ = n;
     if (MixCallback callback = mix_callback_.load(std::memory_order_acquire)) {
         const float t0 = static_cast<float>(static_cast<double>(mixed) / kSampleRate);
         const float t1 = static_cast<float>(static_cast<double>(mixed + n) / kSampleRate);
@@ -218,10 +219,13 @@ void Audio::StartSound(Sound* sound, float volume, float offset_seconds)
     else
         i = furthest;
     Voice& v = voices_[i];
+    const int position = 2 * static_cast<int>(offset_seconds * kSampleRate);
     v.volume.store(volume, std::memory_order_relaxed);
     v.volume_step.store(0, std::memory_order_relaxed);
-    v.position.store(2 * static_cast<int>(offset_seconds * kSampleRate), std::memory_order_relaxed);
+    v.position.store(position, std::memory_order_relaxed);
     v.sound.store(sound, std::memory_order_release);
+    if (StartObserver observer = start_observer_.load(std::memory_order_acquire))
+        observer(sound, volume, frames_mixed_.load(std::memory_order_relaxed) + std::max(0, -position / 2));
 }
 
 void Audio::FadeSound(const Sound* sound, float seconds)

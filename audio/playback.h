@@ -39,9 +39,10 @@ float StrokeLevel(int volume);
 
 // Appends the strokes of one cell from position `first` on, as playback plays them: the cell starts at t
 // seconds (advanced by seconds_per_cell) and at cell48 48ths (advanced by 48); humanised volumes and
-// openness from random; flams and drags as grace strokes before their main stroke (none before time 0).
+// openness from random; flams and drags as grace strokes before their main stroke (none before the time
+// `earliest`).
 void AddStrokes(const Cells::BaseQuarterNote& cell, float& t, uint32_t& cell48, int first, float seconds_per_cell,
-    std::vector<SongNote> lists[Cells::kNumTracks], const StrokeRandom& random);
+    std::vector<SongNote> lists[Cells::kNumTracks], const StrokeRandom& random, float earliest = 0);
 
 // Globals — the playing order, rebuilt by ComputePlaybackBarSequence on the main thread after every
 // change of bars, repeats or simile bars.
@@ -75,9 +76,17 @@ struct PlaybackViewHooks {
 extern PlaybackViewHooks playback_view_hooks;
 
 void ComputePlaybackBarSequence();
-// Starts at a quarter of a bar and a subdivision of it in units of quant (1, 2, 3, 4, 6 or 8). With
-// restart_stream the output stream is (re)started; WAV export passes false and mixes itself.
+// Starts at a quarter of a bar and a subdivision of it in units of quant (1, 2, 3, 4, 6 or 8), or, when
+// `with` loops a passage, at the passage's start. With restart_stream the output stream is (re)started;
+// audio export passes false and mixes itself. `with` is what practice adds (its speed, click and mixer are
+// read while playing); the plain settings play the score as written.
+struct Practice;
 void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream);
+void StartPlaying(
+    int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream, const Practice& with);
+// True while playback runs slower or faster than the song and the backing song is therefore silent (read
+// by the main thread for its message).
+extern std::atomic<bool> song_silenced_by_speed;
 void StopPlaying();
 // The views stop following playback (on the main thread: when playback ended by itself, the frame loop
 // calls this).

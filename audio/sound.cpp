@@ -262,19 +262,20 @@ const Sound::Sample* Sound::ChooseLayer(const SampleSet& set, float volume)
     return set[n - 1].get();
 }
 
-void Sound::PlayFromSet(int set_index, int other_index, bool hihat, float level, float volume, float offset)
+void Sound::PlayFromSet(
+    int set_index, int other_index, bool hihat, float level, float volume, float offset, float mix_gain)
 {
     const SampleSet* set = hihat ? &hihat_sets_[set_index] : &drum_sets_[set_index];
     if (set->empty()) set = hihat ? &hihat_sets_[other_index] : &drum_sets_[other_index];
     if (set->empty()) return;
     const Sample* layer = ChooseLayer(*set, volume);
     if (!(layer->peak > 0)) return;
-    const float gain = level * samples_volume.load(std::memory_order_relaxed) * 0.01f * volume / layer->peak;
+    const float gain = level * samples_volume.load(std::memory_order_relaxed) * 0.01f * volume / layer->peak * mix_gain;
     if (gain < 0.0001f || !layer->loaded.load(std::memory_order_acquire)) return;
     StartSound(const_cast<Sample*>(layer), gain, offset);
 }
 
-void Sound::PlaySample(DrumType drum, float volume, int hand, float offset)
+void Sound::PlaySample(DrumType drum, float volume, int hand, float offset, float gain)
 {
     if (drum < 0 || drum >= kNumDrums) return;
     if (drum == Cells::HihatPedal) FadeOutOpenHihats();
@@ -283,15 +284,15 @@ void Sound::PlaySample(DrumType drum, float volume, int hand, float offset)
         hand = toggles_[drum] ? 1 : 0;
     }
     hand = hand ? 1 : 0;
-    PlayFromSet(2 * drum + hand, 2 * drum + (1 - hand), false, elem_vols[drum], volume, offset);
+    PlayFromSet(2 * drum + hand, 2 * drum + (1 - hand), false, elem_vols[drum], volume, offset, gain);
 }
 
-void Sound::PlayHihatSample(float volume, int hand, float openness, float offset)
+void Sound::PlayHihatSample(float volume, int hand, float openness, float offset, float gain)
 {
     if (openness < 0.2f) FadeOutOpenHihats();
     const int level = std::clamp(static_cast<int>(openness * 3), 0, 2);
     hand = hand ? 1 : 0;
-    PlayFromSet(2 * level + hand, 2 * level + (1 - hand), true, kHandHihatLevel, volume, offset);
+    PlayFromSet(2 * level + hand, 2 * level + (1 - hand), true, kHandHihatLevel, volume, offset, gain);
 }
 
 void Sound::FadeOutOpenHihats()

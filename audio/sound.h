@@ -66,8 +66,9 @@ public:
     static bool LoadSample(Audio::Sound& sound, const std::string& path);
 
     // Strokes (the audio thread calls these through playback).
-    void PlaySample(DrumType drum, float volume, int hand, float offset);
-    void PlayHihatSample(float volume, int hand, float openness, float offset);
+    // gain: the practice mixer's level of the drum (it does not choose the layer).
+    void PlaySample(DrumType drum, float volume, int hand, float offset, float gain = 1.0f);
+    void PlayHihatSample(float volume, int hand, float openness, float offset, float gain = 1.0f);
     void PlaySample(Audio::Sound* sound, float volume, float offset) { StartSound(sound, volume, offset); }
     void FadeOutOpenHihats();
     void PlayClick(float volume, float offset);
@@ -98,7 +99,7 @@ public:
     static const Sample* ChooseLayer(const SampleSet& set, float volume);
 
 private:
-    void PlayFromSet(int set_index_a, int set_index_b, bool hihat, float level, float volume, float offset);
+    void PlayFromSet(int set_index_a, int set_index_b, bool hihat, float level, float volume, float offset, float gain);
     void LoadKey(int key, const std::string& folder, SampleSet& set);
     SampleSet& SetOfKey(int key);
     static void FreeSet(SampleSet& set);

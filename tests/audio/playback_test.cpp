@@ -1,6 +1,7 @@
 // Playback and WAV export: the playing order, click and stroke timing, grace notes, hands, a mix without
 // allocations, and exported strokes on their exact frames.
 #include "audio/playback.h"
+#include "audio/practice.h"
 #include "score/undo.h"
 #include "engrave/codes.h"
 #include "audio/sound.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +229,60 @@ TEST_F(Playback, MixingAllocatesNothing)
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sound.GetNumPlayingSounds(), 0) << "strokes were played";
     StopPlaying();
+}
+
+// Changing every control while the mix runs allocates nothing on the mixing thread.
+TEST_F(Playback, ChangingThePracticeControlsWhilePlayingAllocatesNothing)
+{
+    if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
+    MakeBars({ { 0, false, false }, { 0, false, false } });
+    for (int q = 0; q < 4; q++)
+        for (int p : { 0, 3, 6, 9 }) {
+            Put(0, q, Cells::Hihat, p);
+            Put(1, q, Cells::Snare, p, p == 0 ? NOTE_FLAM : 0);
+        }
+    ComputePlaybackBarSequence();
+    doc_settings.click_enabled = true;
+    practice.loop = true, practice.loop_last = 1, practice.count_in_bars = 1, practice.count_in_every_pass = true;
+    StartPlaying(0, 0, 0, 4, false, false);
+    float out[512];
+    allocations = 0;
+    int most = 0;
+    count_allocations = true;
+    for (int i = 0; i < 2000; i++) {
+        switch (i % 400) {
+        case 50:
+            practice.speed_percent = 60 + i % 7;
+            break;
+        case 100:
+            practice.click_beat = (i / 400) % 4;
+            break;
+        case 150:
+            practice.accent_downbeat = !practice.accent_downbeat;
+            break;
+        case 200:
+            practice.muted[Cells::Snare] = !practice.muted[Cells::Snare];
+            break;
+        case 250:
+            practice.soloed[Cells::Hihat] = !practice.soloed[Cells::Hihat];
+            break;
+        case 300:
+            practice.level[Cells::Hihat] = 30 + i % 50;
+            break;
+        case 350:
+            practice.trainer = !practice.trainer;
+            break;
+        default:
+            break;
+        }
+        sound.Mix(out, 256);
+        most = std::max(most, sound.GetNumPlayingSounds());
+    }
+    count_allocations = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(most, 2) << "strokes were played";
+    StopPlaying();
+    practice.Reset();
 }
 
 TEST_F(Playback, ATempoEditedWhilePlayingTakesEffectAtTheNextStart)
