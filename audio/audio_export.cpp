@@ -6,6 +6,7 @@
 
 #include "audio/audio_encoder.h"
 #include "audio/playback.h"
+#include "audio/practice.h"
 #include "audio/sound.h"
 #include "platform/replacing_file.h"
 #include "score/score.h"
@@ -151,7 +152,7 @@ std::string TooLongForWav()
 // frame_limit stops it early (returning more than the limit).
 int64_t Render(BlockPipe& pipe, double expected_seconds, int64_t frame_limit, const ExportCallbacks& callbacks)
 {
-    StartPlaying(0, 0, 0, 1, false, false);
+    StartPlaying(0, 0, 0, 1, false, false, callbacks.practice ? *callbacks.practice : AsWritten());
     constexpr int kMixFrames = 256; // the stream's buffer: the notes fall on the same frames as in playback
     std::vector<float> mixed_block(2 * BlockPipe::kFrames);
     float* const mixed = mixed_block.data();
@@ -205,10 +206,7 @@ bool ExportAudio(const char* path, AudioFileType type, ExportCallbacks callbacks
     sound.StopAllSounds();
     sound.Mix(nullptr, 0); // releases the silenced voices
     ComputePlaybackBarSequence();
-    int quarters = 0;
-    for (int b : playback_bar_seq)
-        quarters += static_cast<int>(bars[b].notes.size());
-    double expected = quarters * static_cast<double>(secs_per_note);
+    double expected = PlayingSeconds(callbacks.practice ? *callbacks.practice : AsWritten());
     if (sound.HasSong()) expected = std::max(expected, static_cast<double>(sound.SongDuration()));
     const bool wav = type == AudioFileType::Wav;
     if (wav && expected * Audio::kSampleRate > static_cast<double>(kMaxWavFrames)) {

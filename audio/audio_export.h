@@ -18,9 +18,13 @@ extern const AudioFileTypeName kAudioFileTypes[4];
 
 // What a render takes: progress receives 0..100 whenever it changes (null: nobody); should_abort is polled
 // at most every 20 ms of wall time (null: the render runs to the end).
+// practice: what practice adds to the score (speed, loop, count-in, click, mixer), "as heard"; null
+// writes the score as written. A loop to be rendered needs its count of passes.
+struct Practice;
 struct ExportCallbacks {
     void (*progress)(int percent) = nullptr;
     bool (*should_abort)() = nullptr;
+    const Practice* practice = nullptr;
 };
 
 // Renders to path through a temporary file that replaces path only when complete; false (with the reason

@@ -79,7 +79,6 @@ struct Transport {
 
 // The practice settings playback plays with (StartPlaying sets it before playing is set).
 const Practice* heard = &practice;
-const Practice kAsWritten;
 
 float GlobalRandom(void*)
 {
@@ -213,6 +212,33 @@ int TrainerPercent(const Practice& p, int k)
     return ClampedPercent(step >= 0 ? std::min(percent, std::max(start, target)) : std::max(percent, target));
 }
 
+// The entries of the playing order played: the passage looped, or the song from seq_start.
+std::vector<int> PlayedEntries(const Practice& with, int seq_start)
+{
+    const int seq_length = static_cast<int>(playback_bar_seq.size());
+    std::vector<int> entries;
+    if (!with.loop || bars.empty()) {
+        for (int s = std::max(seq_start, 0); s < seq_length; s++)
+            entries.push_back(s);
+        return entries;
+    }
+    const int last_bar = static_cast<int>(bars.size()) - 1;
+    int first = std::clamp(with.loop_first, 0, last_bar), last = std::clamp(with.loop_last, 0, last_bar);
+    if (first > last) std::swap(first, last);
+    seq_start = std::clamp(bar_idx_to_seq_idx[static_cast<size_t>(first)], 0, seq_length - 1);
+    int end = seq_length - 1;
+    for (int s = seq_start; s < seq_length; s++)
+        if (StandsFor(static_cast<size_t>(s)) == last) {
+            end = s;
+            break;
+        }
+    // The play order from the first bar to the last, without what a jump out of the passage plays.
+    for (int s = seq_start; s <= end; s++)
+        if (StandsFor(static_cast<size_t>(s)) >= first && StandsFor(static_cast<size_t>(s)) <= last)
+            entries.push_back(s);
+    return entries;
+}
+
 // The timeline of practice playback: the strokes and quarters of the passage (looping) or of the song from
 // the start point, the count-in and where the backing song stands. Main thread, before playing is set.
 // With strokes false the strokes listed already (by the plain playback, from the same start) are kept.
@@ -221,27 +247,8 @@ void BuildTimeline(const Practice& with, int seq_start, int quarter, int subdivi
     Timeline& tl = timeline;
     const float spn = playback_secs_per_note;
     const int seq_length = static_cast<int>(playback_bar_seq.size());
-    std::vector<int> entries;
-    if (with.loop) {
-        const int last_bar = static_cast<int>(bars.size()) - 1;
-        int first = std::clamp(with.loop_first, 0, last_bar), last = std::clamp(with.loop_last, 0, last_bar);
-        if (first > last) std::swap(first, last);
-        seq_start = std::clamp(bar_idx_to_seq_idx[first], 0, seq_length - 1);
-        int end = seq_length - 1;
-        for (int s = seq_start; s < seq_length; s++)
-            if (StandsFor(static_cast<size_t>(s)) == last) {
-                end = s;
-                break;
-            }
-        // The play order from the first bar to the last, without what a jump out of the passage plays.
-        for (int s = seq_start; s <= end; s++)
-            if (StandsFor(static_cast<size_t>(s)) >= first && StandsFor(static_cast<size_t>(s)) <= last)
-                entries.push_back(s);
-        quarter = 0, subdivision = 0;
-    } else {
-        for (int s = seq_start; s < seq_length; s++)
-            entries.push_back(s);
-    }
+    const std::vector<int> entries = PlayedEntries(with, seq_start);
+    if (with.loop) quarter = 0, subdivision = 0;
     if (strokes)
         for (int k = 0; k < Cells::kNumTracks; k++) {
             next_note_index[k] = 0;
@@ -291,6 +298,22 @@ void BuildTimeline(const Practice& with, int seq_start, int quarter, int subdivi
 void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream)
 {
     StartPlaying(bar, quarter, subdivision, quant, follow, restart_stream, practice);
+}
+
+double PlayingSeconds(const Practice& with)
+{
+    double quarters = 0;
+    for (int s : PlayedEntries(with, 0))
+        quarters
+            += static_cast<double>(bars[static_cast<size_t>(playback_bar_seq[static_cast<size_t>(s)])].notes.size());
+    const int meter
+        = playback_bar_seq.empty() ? 4 : static_cast<int>(bars[static_cast<size_t>(playback_bar_seq[0])].notes.size());
+    const double count_in = std::clamp(with.count_in_bars, 0, kMaxCountInBars) * meter;
+    const int passes = with.loop ? std::max(1, with.loop_passes) : 1;
+    quarters = count_in + passes * quarters + (with.loop && with.count_in_every_pass ? (passes - 1) * count_in : 0);
+    const int percent = with.trainer.load() ? std::min(with.trainer_start.load(), with.trainer_target.load())
+                                            : with.speed_percent.load();
+    return quarters * static_cast<double>(secs_per_note) * 100 / ClampedPercent(percent);
 }
 
 void StartPlaying(

@@ -84,6 +84,9 @@ struct Practice;
 void StartPlaying(int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream);
 void StartPlaying(
     int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream, const Practice& with);
+// How long playing from the first bar with these settings lasts, in seconds (the trainer's passes at its
+// slowest speed; an endless loop counted once).
+double PlayingSeconds(const Practice& with);
 // True while playback runs slower or faster than the song and the backing song is therefore silent (read
 // by the main thread for its message).
 extern std::atomic<bool> song_silenced_by_speed;

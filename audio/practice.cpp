@@ -8,6 +8,12 @@
 
 Practice practice;
 
+const Practice& AsWritten()
+{
+    static const Practice kAsWritten;
+    return kAsWritten;
+}
+
 Practice::Practice()
 {
     Reset();

@@ -36,6 +36,7 @@ struct Practice {
     // until stopped) and the count-in (bars of the first bar's meter; also before every pass).
     bool loop = false;
     int loop_first = 0, loop_last = 0, loop_passes = 0;
+    static constexpr int kMaxLoopPasses = 999;
     int count_in_bars = 0;
     bool count_in_every_pass = false;
 
@@ -52,6 +53,8 @@ struct Practice {
 
 // Globals — the practice settings of playback (main thread; the audio thread reads as above).
 extern Practice practice;
+// The settings that play the score as written.
+const Practice& AsWritten();
 
 // The drums of a comma list of drum names (as --info names them, any case, spaces and hyphens ignored) and
 // groups: kick, snare, hihat, toms, cymbals, all. False for an unknown name, with *error naming the valid

@@ -9,6 +9,7 @@
 #include "editing/edit.h"
 #include "editing/file_formats.h"
 #include "editing/settings.h"
+#include "audio/practice.h"
 #include "audio/sound.h"
 #include "engrave/buffer_dump.h"
 #include "engrave/codes.h"
@@ -39,7 +40,8 @@ const char* const kUsage
       "                     [--dump-pages DOCUMENT.drx] [--thumbnail SIZE DOCUMENT.drx OUT.png]\n"
       "                     INPUT OUTPUT [--log FILE] [--humanize SEED] [--page N] [--dpi D] [--width PX] [--crop]\n"
       "                     [--svg-text] [--multi-bar-rests] [--part N|NAME]\n"
-      "                     [--track N|NAME]\n";
+      "                     [--track N|NAME] [--speed PCT] [--count-in BARS] [--click BEATS]\n"
+      "                     [--mute DRUMS] [--solo DRUMS] [--loop FIRST-LAST --times N]\n";
 
 // The help, with the formats as the table has them.
 std::string Help()
@@ -74,6 +76,17 @@ std::string Help()
           "                        part of that name instead of the percussion part chosen\n"
           "  --track N|NAME        with a Guitar Pro INPUT: import track N (1 the first) or the\n"
           "                        track of that name instead of the drum track chosen\n"
+          "  --speed PCT           with an audio OUTPUT: play at PCT percent of the song's\n"
+          "                        tempo (25 to 200)\n"
+          "  --count-in BARS       with an audio OUTPUT: a count-in of 1 or 2 bars first\n"
+          "  --click BEATS         with an audio OUTPUT: the click on, in quarter, eighth,\n"
+          "                        sixteenth or triplet notes\n"
+          "  --mute DRUMS          with an audio OUTPUT: leave these drums out; DRUMS is a\n"
+          "                        comma list of drum names (as --info names them) and\n"
+          "                        groups: kick, snare, hihat, toms, cymbals, all\n"
+          "  --solo DRUMS          with an audio OUTPUT: only these drums\n"
+          "  --loop FIRST-LAST --times N\n"
+          "                        with an audio OUTPUT: bars FIRST to LAST (from 1), N times\n"
           "  --multi-bar-rests     on the pages and in MusicXML: a run of empty bars as one\n"
           "                        multi-bar rest (as the Page Formatting preference does)\n"
           "  --thumbnail SIZE DOCUMENT.drx OUT.png\n"
@@ -247,7 +260,21 @@ struct Conversion {
     bool picture_options = false;
     bool multi_bar_rests = false;
     ReadOptions read;
+    // Practice options (audio output): what was given, checked against the song once it is read.
+    bool practice_given = false, click_given = false;
+    int loop_first = 0, loop_last = 0, loop_times = 0;
+    std::vector<int> muted, soloed;
 };
+
+// A whole number within [low, high] written plainly; false otherwise.
+bool WholeNumber(const char* text, int low, int high, int& value)
+{
+    if (!PlainNumber(text, false)) return false;
+    const double v = std::strtod(text, nullptr);
+    if (!(v >= low && v <= high)) return false;
+    value = static_cast<int>(v);
+    return true;
+}
 
 // Reads the options; a usage error's exit status, or 0.
 int ParseConversion(int argc, char** argv, Conversion& c)
@@ -287,6 +314,40 @@ int ParseConversion(int argc, char** argv, Conversion& c)
             c.read.track = argv[++i];
         } else if (std::strcmp(argv[i], "--multi-bar-rests") == 0) {
             c.multi_bar_rests = true;
+        } else if (std::strcmp(argv[i], "--speed") == 0) {
+            int percent = 0;
+            if (i + 1 >= argc || !WholeNumber(argv[++i], kMinSpeedPercent, kMaxSpeedPercent, percent))
+                return UsageError("--speed takes a percentage of 25 to 200");
+            practice.speed_percent = percent;
+            c.practice_given = true;
+        } else if (std::strcmp(argv[i], "--count-in") == 0) {
+            if (i + 1 >= argc || !WholeNumber(argv[++i], 0, kMaxCountInBars, practice.count_in_bars))
+                return UsageError("--count-in takes 0, 1 or 2 bars");
+            c.practice_given = true;
+        } else if (std::strcmp(argv[i], "--click") == 0) {
+            ClickBeat beat = ClickBeat::Eighth;
+            if (i + 1 >= argc || !ParseClickBeat(argv[++i], beat))
+                return UsageError("--click takes quarter, eighth, sixteenth or triplet");
+            practice.click_beat = static_cast<int>(beat);
+            c.practice_given = c.click_given = true;
+        } else if (std::strcmp(argv[i], "--mute") == 0 || std::strcmp(argv[i], "--solo") == 0) {
+            const std::string option = argv[i];
+            std::string error;
+            std::vector<int>& drums = option == "--mute" ? c.muted : c.soloed;
+            if (i + 1 >= argc) return UsageError((option + " takes a comma list of drums").c_str());
+            if (!ParseDrumList(argv[++i], drums, &error)) return UsageError((option + ": " + error).c_str());
+            c.practice_given = true;
+        } else if (std::strcmp(argv[i], "--loop") == 0) {
+            const char* text = i + 1 < argc ? argv[++i] : "";
+            const char* dash = std::strchr(text, '-');
+            const std::string first(text, dash ? static_cast<size_t>(dash - text) : 0);
+            if (!dash || !WholeNumber(first.c_str(), 1, 1 << 20, c.loop_first)
+                || !WholeNumber(dash + 1, 1, 1 << 20, c.loop_last) || c.loop_last < c.loop_first)
+                return UsageError("--loop takes the first and last bar, as 5-8");
+            c.practice_given = true;
+        } else if (std::strcmp(argv[i], "--times") == 0) {
+            if (i + 1 >= argc || !WholeNumber(argv[++i], 1, Practice::kMaxLoopPasses, c.loop_times))
+                return UsageError("--times takes a number of passes of 1 to 999");
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return UsageError((std::string("unknown option ") + argv[i]).c_str());
         } else {
@@ -294,6 +355,7 @@ int ParseConversion(int argc, char** argv, Conversion& c)
         }
     }
     if (c.files.size() != 2) return UsageError("expected an input and an output file");
+    if ((c.loop_first > 0) != (c.loop_times > 0)) return UsageError("--loop and --times go together");
     return 0;
 }
 
@@ -321,6 +383,8 @@ int Convert(const Conversion& c)
     if (c.humanize_given && !(out->flags & kTakesHumanize)) return UsageError("--humanize is for MIDI output");
     if (!c.read.part.empty() && !(in->flags & kTakesPart)) return UsageError("--part is for MusicXML input");
     if (!c.read.track.empty() && !(in->flags & kTakesTrack)) return UsageError("--track is for Guitar Pro input");
+    if (c.practice_given && !(out->flags & kNeedsSamples))
+        return UsageError("--speed, --count-in, --click, --mute, --solo and --loop are for audio output");
     if (FILE* f = std::fopen(input, "rb")) {
         std::fclose(f);
     } else {
@@ -339,7 +403,21 @@ int Convert(const Conversion& c)
         multi_bar_rests = true;
         ComputeLayoutStrips();
     }
-    return Write(*out, output, c.options);
+    WriteOptions options = c.options;
+    if (c.practice_given) {
+        if (c.loop_last > static_cast<int>(bars.size()))
+            return UsageError(("--loop: the song has " + std::to_string(bars.size()) + " bars").c_str());
+        practice.loop = c.loop_first > 0;
+        practice.loop_first = c.loop_first - 1, practice.loop_last = c.loop_last - 1;
+        practice.loop_passes = c.loop_times;
+        for (int k : c.muted)
+            practice.muted[k] = true;
+        for (int k : c.soloed)
+            practice.soloed[k] = true;
+        if (c.click_given) doc_settings.click_enabled = true; // the render's own: the document is not saved
+        options.audio.practice = &practice;
+    }
+    return Write(*out, output, options);
 }
 
 } // namespace

@@ -212,6 +212,85 @@ TEST(ConvertCli, DocumentsRenderToWavFlacOggAndMp3)
     }
 }
 
+// Play-along tracks: the practice options change the speed, add a count-in, loop bars, choose the click's
+// beats and leave drums out; the strokes land where the options put them (onsets after silence, in frames).
+TEST(ConvertCli, PracticeOptionsWritePlayAlongTracks)
+{
+    SetDefaultPrefs();
+    annotations.clear();
+    bars.assign(2, MakeEmptyBar(4)); // 100 a minute: 2.4 s a bar, 105840 frames
+    bars[0].notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+    bars[0].notes[0].note_volumes[Cells::Kick][0] = 190;
+    const std::string dir = LUDRA_BINARY_DIR;
+    const std::string in = dir + "/cli-practice.drx", wav = dir + "/cli-practice.wav";
+    ASSERT_TRUE(WriteDrxFile(in.c_str(), nullptr));
+    // Where the sound starts again after at least 2000 silent frames.
+    const auto onsets = [&](double& seconds) {
+        const std::string pcm = RunCommand("ffmpeg -v error -i '" + wav + "' -f s16le -").output;
+        const int16_t* s = reinterpret_cast<const int16_t*>(pcm.data());
+        const long frames = static_cast<long>(pcm.size() / 4);
+        seconds = static_cast<double>(frames) / 44100;
+        std::vector<long> out;
+        long silent = 2000;
+        for (long f = 0; f < frames; f++) {
+            const bool sounding = s[2 * f] != 0 || s[2 * f + 1] != 0;
+            if (sounding && silent >= 2000) out.push_back(f);
+            silent = sounding ? 0 : silent + 1;
+        }
+        return out;
+    };
+    struct Case {
+        const char* options;
+        std::vector<long> onsets;
+        double seconds; // the song's length with them (the render ends within a buffer of 256 frames)
+    };
+    const long bar = 105840, beat = bar / 4;
+    const Case cases[] = {
+        { "", { 0 }, 4.8 },
+        { "--speed 50", { 0 }, 9.6 },
+        { "--speed 200 --loop 1-2 --times 2", { 0, bar }, 4.8 },
+        { "--loop 1-1 --times 3", { 0, bar, 2 * bar }, 7.2 },
+        { "--count-in 1 --mute kick", { 0, beat, 2 * beat, 3 * beat }, 7.2 },
+        { "--count-in 2 --solo snare,hihat", { 0, beat, 2 * beat, 3 * beat, 4 * beat, 5 * beat, 6 * beat, 7 * beat },
+            9.6 },
+        { "--click quarter --mute all", { 0, beat, 2 * beat, 3 * beat, 4 * beat, 5 * beat, 6 * beat, 7 * beat }, 4.8 },
+        { "--mute Kick", {}, 4.8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::remove(wav.c_str());
+        const CommandRun run = Convert("'" + in + "' '" + wav + "' " + c.options);
+        ASSERT_EQ(run.status, 0) << run.output;
+        double seconds = 0;
+        const std::vector<long> heard = onsets(seconds);
+        ASSERT_EQ(heard.size(), c.onsets.size());
+        for (size_t i = 0; i < heard.size(); i++) // the click's first sample is silent
+            EXPECT_NEAR(heard[i], c.onsets[i], 1) << i;
+        EXPECT_GE(seconds, c.seconds);
+        EXPECT_LT(seconds, c.seconds + 0.1);
+    }
+
+    const struct {
+        const char* options;
+        const char* says;
+    } refusals[] = {
+        { "--speed 10", "--speed takes a percentage of 25 to 200" },
+        { "--count-in 3", "--count-in takes 0, 1 or 2 bars" },
+        { "--click waltz", "--click takes quarter, eighth, sixteenth or triplet" },
+        { "--mute bongo", "--mute: no drum or group \"bongo\" (valid: kick, snare, hihat, toms, cymbals, all, Kick, " },
+        { "--loop 2-1 --times 2", "--loop takes the first and last bar, as 5-8" },
+        { "--loop 1-2", "--loop and --times go together" },
+        { "--loop 1-5 --times 2", "--loop: the song has 2 bars" },
+    };
+    for (const auto& r : refusals) {
+        const CommandRun run = Convert("'" + in + "' '" + wav + "' " + r.options);
+        EXPECT_EQ(run.status, 2) << r.options;
+        EXPECT_NE(run.output.find(r.says), std::string::npos) << r.options << "\n" << run.output;
+    }
+    const CommandRun pdf = Convert("'" + in + "' '" + dir + "/cli-practice.pdf' --speed 50");
+    EXPECT_NE(pdf.output.find("are for audio output"), std::string::npos) << pdf.output;
+}
+
 // A new song's title, subtitle and composer are placeholders: no audio file names them.
 TEST(ConvertCli, ANewSongsPlaceholdersAreNoTags)
 {
