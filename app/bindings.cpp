@@ -6,6 +6,7 @@
 
 #include "app/annotation_editing.h"
 #include "app/bar_range.h"
+#include "app/practice_dialog.h"
 #include "app/road_map_menu.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
@@ -308,6 +309,16 @@ const Binding kBindings[] = {
             int first, last;
             BarsToActOn(c.bar, first, last);
             if (c.idle && first >= 0) OpenRoadMapMenu(first, last);
+        } },
+    { GLFW_KEY_F4, 0, "F4", "loop the selected bars on / off", HelpArea::Button, icon_loop,
+        [](const KeyContext& c) { ToggleLoop(c.bar); } },
+    { GLFW_KEY_LEFT_BRACKET, kWithShift, "Shift+[", "slower", HelpArea::Button, icon_slower,
+        [](const KeyContext&) { StepSpeed(-5); } },
+    { GLFW_KEY_RIGHT_BRACKET, kWithShift, "Shift+]", "faster", HelpArea::Button, icon_faster,
+        [](const KeyContext&) { StepSpeed(5); } },
+    { GLFW_KEY_F5, 0, "F5", "practice: loop, speed, trainer, count-in, click, mixer", HelpArea::Button, icon_practice,
+        [](const KeyContext& c) {
+            if (c.idle || playing.load()) OpenPracticeDialog();
         } },
     { GLFW_KEY_W, 0, "W", "reset the bar's width", HelpArea::Editor, kNoButton, ResetWidth },
     { GLFW_KEY_Q, 0, "Q held", "drag to resize the bar", HelpArea::Editor, kNoButton, StartBarResize },

@@ -109,6 +109,16 @@ void WriteButtonHint(Icon icon, bool disabled)
             disabled);
     case icon_stop:
         return Hint("Stop playback", 0, autoscroll.load() ? 'S' : 'P', disabled);
+    case icon_loop:
+        return Hint("Loop the selected bars (or the bar under the mouse)", kKeyCapF4, 0, disabled);
+    case icon_loop_on:
+        return Hint("Stop looping", kKeyCapF4, 0, disabled);
+    case icon_slower:
+        return Hint("Slower", icon_blank_key_shift, '[', disabled);
+    case icon_faster:
+        return Hint("Faster", icon_blank_key_shift, ']', disabled);
+    case icon_practice:
+        return Hint("Practice: loop, speed, trainer, count-in, click, mixer", kKeyCapF5, 0, disabled);
     default:
         return; // decorations and images without a hint
     }

@@ -3,6 +3,7 @@
 #include "engrave/pane_geometry.h"
 
 #include "app/camera.h"
+#include "app/practice_dialog.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "platform/platform.h"
@@ -39,6 +40,7 @@ bool Read(IniFile& ini)
     ini.GetBool("Layout", "AllowEscToExit", shell.allow_esc_to_exit);
     ini.GetBool("Layout", "AllowLayoutPanLock", shell.allow_layout_pan_lock);
     if (ini.GetInt("Layout", "MaximumFrameRate", rate)) shell.max_frame_rate = std::clamp(rate, 0, 1000);
+    ReadPractice(ini);
     if (collapsed) {
         splitter.saved_frac = splitter.frac;
         splitter.editor_pane_collapsed = false;
@@ -60,7 +62,7 @@ std::string LayoutText()
         static_cast<double>(splitter.editor_pane_collapsed ? splitter.saved_frac : splitter.frac),
         splitter.editor_pane_collapsed ? "Yes" : "No", shell.allow_esc_to_exit ? "Yes" : "No",
         shell.allow_layout_pan_lock ? "Yes" : "No", shell.max_frame_rate);
-    return text;
+    return std::string(text) + "\n\n" + PracticeText();
 }
 
 bool LoadLayout()

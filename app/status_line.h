@@ -9,8 +9,8 @@
 
 // This frame's line (main thread): whoever describes what is under the mouse writes it; DrawStatusLine
 // clears it after every frame unless preserve is set.
-// A key cap without an image of its own: F1's cap with "F3" on it.
-constexpr int kKeyCapF3 = kNumIcons + 1;
+// Key caps without an image of their own: F1's cap with "F3", "F4" or "F5" on it.
+constexpr int kKeyCapF3 = kNumIcons + 1, kKeyCapF4 = kNumIcons + 2, kKeyCapF5 = kNumIcons + 3;
 
 struct StatusLine {
     char text[256] = {}; // this frame's message; empty draws "Ready"

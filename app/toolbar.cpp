@@ -9,6 +9,7 @@
 
 #include "app/annotation_editing.h"
 #include "app/bar_range.h"
+#include "app/practice_dialog.h"
 #include "app/road_map_menu.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
@@ -21,6 +22,7 @@
 #include "app/status_line.h"
 #include "app/views.h"
 #include "audio/playback.h"
+#include "audio/practice.h"
 #include "audio/sound.h"
 #include "audio/audio_export.h"
 #include "engrave/codes.h"
@@ -112,6 +114,9 @@ void FinishLayoutSliderDrag(int active_id)
 
 // [SECTION] Splitter band
 
+// The narrowest window whose band has room for the practice group between the two others.
+constexpr int kPracticeBandMinWidth = 740;
+
 const BandControl kBandControls[kNumBandControls] = {
     { kFramePagesId, 55, 14, icon_frame_pages, nullptr, false },
     { kMorePagesId, 74, 23, icon_increase_pages, nullptr, false },
@@ -125,6 +130,10 @@ const BandControl kBandControls[kNumBandControls] = {
     { kEditorLeftId, -65, 16, icon_editor_left, nullptr, false },
     { kEditorRightId, -46, 16, icon_editor_right, nullptr, false },
     { kEditorPaneBoxId, -20, 16, icon_box_open, nullptr, false },
+    { kLoopButtonId, 452, 16, icon_loop, nullptr, false },
+    { kSlowerButtonId, 472, 16, icon_slower, nullptr, false },
+    { kFasterButtonId, 534, 16, icon_faster, nullptr, false },
+    { kPracticeButtonId, 556, 16, icon_practice, nullptr, false },
 };
 
 int BandControlX(int id, int w)
@@ -193,6 +202,30 @@ static void DrawBand(int w, int h)
     if (imgui::DoButton(kLayoutUpId, BandControlX(kLayoutUpId, w), b - 8, 16, 16,
             following ? icon_layout_up_disabled : icon_layout_up, 0, 1, following))
         HandleArrowKey(GLFW_KEY_UP);
+
+    // Practice: loop, slower, the speed heard, faster, the dialog (where the window is wide enough).
+    if (w >= kPracticeBandMinWidth) {
+        if (imgui::DoButton(kLoopButtonId, BandControlX(kLoopButtonId, w), b - 8, 16, 16,
+                practice.loop ? icon_loop_on : icon_loop, 2, 1, false))
+            ToggleLoop(ComputeMouseBarIndex());
+        if (imgui::DoButton(kSlowerButtonId, BandControlX(kSlowerButtonId, w), b - 8, 16, 16, icon_slower, 2, 1, false))
+            StepSpeed(-5);
+        if (font) {
+            const int percent = playing.load() ? practice.heard_speed_percent.load() : practice.speed_percent.load();
+            char text[16];
+            std::snprintf(text, sizeof text, "%d%%", percent);
+            glColor4ub(88, 88, 81, 255);
+            SetBottomLeftProjection(w, h); // the font draws y up
+            font->Print(static_cast<float>(BandControlX(kSlowerButtonId, w) + 40), static_cast<float>(h - b - 5),
+                Font::Centered, text);
+            SetTopLeftProjection(w, h);
+        }
+        if (imgui::DoButton(kFasterButtonId, BandControlX(kFasterButtonId, w), b - 8, 16, 16, icon_faster, 2, 1, false))
+            StepSpeed(5);
+        if (imgui::DoButton(
+                kPracticeButtonId, BandControlX(kPracticeButtonId, w), b - 8, 16, 16, icon_practice, 2, 1, false))
+            OpenPracticeDialog();
+    }
 
     // Decorations: the arrows that say which pane each group acts on, and the separators.
     const float fb = static_cast<float>(b), fw = static_cast<float>(w);
@@ -553,14 +586,15 @@ void DrawDialog(int window_w, int window_h, uint64_t now)
     const float y_anchor = static_cast<float>(shell.dialog_icon == about_2 ? h - 612 : h - 528);
     const float cx = std::floor((static_cast<float>(w) * 0.5f - 27 - 24) * s + 24 + 0.5f);
     const float cy = std::floor((static_cast<float>(h) * 0.5f - 7 - y_anchor) * s + y_anchor + 0.5f);
-    if (shell.dialog_icon == kRoadMapDialog) { // a plain panel, growing from the middle
+    if (shell.dialog_icon == kRoadMapDialog || shell.dialog_icon == kPracticeDialog) { // a plain panel, growing
         int left, bottom, right, top;
-        RoadMapMenuPanel(w, h, left, bottom, right, top);
+        const bool road_map = shell.dialog_icon == kRoadMapDialog;
+        (road_map ? RoadMapMenuPanel : PracticeDialogPanel)(w, h, left, bottom, right, top);
         const float mx = static_cast<float>(left + right) / 2, my = static_cast<float>(bottom + top) / 2;
         const float hw = static_cast<float>(right - left) / 2 * s, hh = static_cast<float>(top - bottom) / 2 * s;
         FillRect(mx - hw - 1, my - hh - 1, mx + hw + 1, my + hh + 1, 150, 150, 140, 255);
         FillRect(mx - hw, my - hh, mx + hw, my + hh, 246, 246, 238, 255);
-        if (s == 1) DrawRoadMapMenu(w, h);
+        if (s == 1) (road_map ? DrawRoadMapMenu : DrawPracticeDialog)(w, h);
         glDisable(GL_TEXTURE_2D);
         return;
     }

@@ -34,6 +34,13 @@ enum ToolbarWidgetId : int {
     kFirstSidePanelId, // one per slot from the top
     kStopButtonId = kFirstSidePanelId + imgui::kSidePanelSlots, // then the bar buttons, numbered on from here
 };
+// The practice group of the band (drawn where the window is wide enough).
+enum PracticeBandId : int {
+    kLoopButtonId = 100000, // above every bar button's id
+    kSlowerButtonId,
+    kFasterButtonId,
+    kPracticeButtonId,
+};
 // The About page's OK button, a dialog widget of its own.
 constexpr int kAboutOkId = 1;
 static_assert(kLayoutUpId == 19, "the ids are the widgets' order in the band");
@@ -48,7 +55,7 @@ struct BandControl {
     const char* help;
     bool keys_bound;
 };
-constexpr int kNumBandControls = 11;
+constexpr int kNumBandControls = 15;
 extern const BandControl kBandControls[kNumBandControls];
 // A control's left edge in a window w pixels wide.
 int BandControlX(int id, int w);

@@ -64,25 +64,21 @@ std::string Folded(const std::string& name)
     return out;
 }
 
-struct DrumGroup {
-    const char* name;
-    std::vector<int> tracks;
-};
+} // namespace
 
 const std::vector<DrumGroup>& DrumGroups()
 {
     using C = Cells;
     static const std::vector<DrumGroup> kGroups = {
-        { "kick", { C::Kick, C::Kick2 } },
-        { "snare", { C::Snare, C::Rimshot, C::CrossStick } },
-        { "hihat", { C::Hihat, C::HihatPedal, C::HihatSplash } },
-        { "toms", { C::VeryHighTom, C::HighTom, C::MidTom, C::FloorTom, C::FloorTom2 } },
-        { "cymbals", { C::Crash, C::Crash2, C::Crash3, C::Splash, C::Splash2, C::Ride, C::RideBell, C::China } },
+        { "kick", "kick", { C::Kick, C::Kick2 } },
+        { "snare", "snare", { C::Snare, C::Rimshot, C::CrossStick } },
+        { "hihat", "hi-hat", { C::Hihat, C::HihatPedal, C::HihatSplash } },
+        { "toms", "toms", { C::VeryHighTom, C::HighTom, C::MidTom, C::FloorTom, C::FloorTom2 } },
+        { "cymbals", "cymbals",
+            { C::Crash, C::Crash2, C::Crash3, C::Splash, C::Splash2, C::Ride, C::RideBell, C::China } },
     };
     return kGroups;
 }
-
-} // namespace
 
 bool ParseDrumList(const std::string& text, std::vector<int>& tracks, std::string* error)
 {

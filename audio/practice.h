@@ -56,6 +56,14 @@ extern Practice practice;
 // The settings that play the score as written.
 const Practice& AsWritten();
 
+// The groups of drums that "mute my drum" and the command line name.
+struct DrumGroup {
+    const char* name; // on the command line: "hihat"
+    const char* label; // in the dialog: "hi-hat"
+    std::vector<int> tracks;
+};
+const std::vector<DrumGroup>& DrumGroups();
+
 // The drums of a comma list of drum names (as --info names them, any case, spaces and hyphens ignored) and
 // groups: kick, snare, hihat, toms, cymbals, all. False for an unknown name, with *error naming the valid
 // ones.

@@ -713,4 +713,44 @@ icon_export_score_png_size:
 icon_export_score_png_data:
 1:  .incbin "icons/icon_export_score.png"
 2:
+    .globl icon_loop_png_data
+    .globl icon_loop_png_size
+    .balign 4
+icon_loop_png_size:
+    .long 2f - 1f
+icon_loop_png_data:
+1:  .incbin "icons/icon_loop.png"
+2:
+    .globl icon_loop_on_png_data
+    .globl icon_loop_on_png_size
+    .balign 4
+icon_loop_on_png_size:
+    .long 2f - 1f
+icon_loop_on_png_data:
+1:  .incbin "icons/icon_loop_on.png"
+2:
+    .globl icon_slower_png_data
+    .globl icon_slower_png_size
+    .balign 4
+icon_slower_png_size:
+    .long 2f - 1f
+icon_slower_png_data:
+1:  .incbin "icons/icon_slower.png"
+2:
+    .globl icon_faster_png_data
+    .globl icon_faster_png_size
+    .balign 4
+icon_faster_png_size:
+    .long 2f - 1f
+icon_faster_png_data:
+1:  .incbin "icons/icon_faster.png"
+2:
+    .globl icon_practice_png_data
+    .globl icon_practice_png_size
+    .balign 4
+icon_practice_png_size:
+    .long 2f - 1f
+icon_practice_png_data:
+1:  .incbin "icons/icon_practice.png"
+2:
     .section .note.GNU-stack,"",@progbits

@@ -72,6 +72,14 @@ constexpr const char* kRoadMapWouldBreak = "Not done: the road map could not be 
 constexpr const char* kNoEndRepeat = "Warning: no corresponding end repeat bar found!";
 constexpr const char* kNoStartRepeat = "Warning: no corresponding start repeat bar found!";
 constexpr const char* kPlaybackUnavailable = "Playback unavailable - please wait for audio data to load...";
+// Practising (status line and dialog).
+constexpr const char* kLoopOn = "Loop on: bars %d-%d";
+constexpr const char* kLoopOff = "Loop off";
+constexpr const char* kSpeed = "Speed %d %%";
+constexpr const char* kTrainerNow = "now at %d %%";
+constexpr const char* kMixerEmpty = "(the song has no strokes yet)";
+constexpr const char* kSongSilencedBySpeed
+    = "The backing song is silent while the speed is not 100 % (it cannot be stretched)";
 constexpr const char* kRecoveryOffer
     = "Ludra closed without saving your work on %s. A copy of it was kept.\n\nRestore it as unsaved work, or discard "
       "the copy?";

@@ -858,6 +858,11 @@ std::vector<Image> Images()
         { "about_2", 1024, 1024, 4, About },
         { "help_notice", 512, 64, 4, HelpNotice },
         { "icon_export_score", 32, 32, 4, [] { return PageWithBadge(0xF1C9, kGreen); } },
+        { "icon_loop", 16, 16, 4, glyph(16, 16, 0xF01E, kDark, 1.5) },
+        { "icon_loop_on", 16, 16, 4, glyph(16, 16, 0xF01E, kBlue, 1.5) },
+        { "icon_slower", 16, 16, 4, glyph(16, 16, 0xF068, kDark, 3) },
+        { "icon_faster", 16, 16, 4, glyph(16, 16, 0xF067, kDark, 3) },
+        { "icon_practice", 16, 16, 4, glyph(16, 16, 0xF1DE, kDark, 1.5) },
     };
 }
 
@@ -915,8 +920,8 @@ int main(int argc, char** argv)
     }
     const std::string data = argv[4];
     const std::vector<Image> images = Images();
-    if (images.size() != 89) {
-        std::fprintf(stderr, "%zu images, expected 89\n", images.size());
+    if (images.size() != 94) {
+        std::fprintf(stderr, "%zu images, expected 94\n", images.size());
         return 1;
     }
 

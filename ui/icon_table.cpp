@@ -179,6 +179,16 @@ extern "C" const unsigned char help_notice_png_data[];
 extern "C" const int help_notice_png_size;
 extern "C" const unsigned char icon_export_score_png_data[];
 extern "C" const int icon_export_score_png_size;
+extern "C" const unsigned char icon_loop_png_data[];
+extern "C" const int icon_loop_png_size;
+extern "C" const unsigned char icon_loop_on_png_data[];
+extern "C" const int icon_loop_on_png_size;
+extern "C" const unsigned char icon_slower_png_data[];
+extern "C" const int icon_slower_png_size;
+extern "C" const unsigned char icon_faster_png_data[];
+extern "C" const int icon_faster_png_size;
+extern "C" const unsigned char icon_practice_png_data[];
+extern "C" const int icon_practice_png_size;
 
 namespace {
 
@@ -281,6 +291,11 @@ const IconImage images[kNumIcons] = {
     { about_2_png_data, about_2_png_size, 1024, 1024, 4, "about_2" },
     { help_notice_png_data, help_notice_png_size, 512, 64, 4, "help_notice" },
     { icon_export_score_png_data, icon_export_score_png_size, 32, 32, 4, "icon_export_score" },
+    { icon_loop_png_data, icon_loop_png_size, 16, 16, 4, "icon_loop" },
+    { icon_loop_on_png_data, icon_loop_on_png_size, 16, 16, 4, "icon_loop_on" },
+    { icon_slower_png_data, icon_slower_png_size, 16, 16, 4, "icon_slower" },
+    { icon_faster_png_data, icon_faster_png_size, 16, 16, 4, "icon_faster" },
+    { icon_practice_png_data, icon_practice_png_size, 16, 16, 4, "icon_practice" },
 };
 
 } // namespace

@@ -95,6 +95,11 @@ enum Icon : int {
     about_2,
     help_notice,
     icon_export_score,
+    icon_loop,
+    icon_loop_on,
+    icon_slower,
+    icon_faster,
+    icon_practice,
     kNumIcons
 };
 

@@ -114,7 +114,8 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
         const char* shown;
         int icon;
     } kCaps[] = { { "Up", icon_key_up }, { "Down", icon_key_down }, { "Left", icon_key_left },
-        { "Right", icon_key_right }, { "F1", icon_blank_key_f1 }, { "F3", kKeyCapF3 }, { "Esc", icon_blank_key_esc } };
+        { "Right", icon_key_right }, { "F1", icon_blank_key_f1 }, { "F3", kKeyCapF3 }, { "F4", kKeyCapF4 },
+        { "F5", kKeyCapF5 }, { "Esc", icon_blank_key_esc } };
     for (size_t i = 0; i < kNumBindings; i++) {
         const Binding& b = kBindings[i];
         if (b.button == kNoButton) continue;
@@ -132,6 +133,9 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
             EXPECT_EQ(status_line.shortcut_icon, icon_blank_key_ctrl);
             EXPECT_TRUE(status_line.shortcut_shift);
             EXPECT_EQ(status_line.shortcut_key, shown[11]);
+        } else if (shown.rfind("Shift+", 0) == 0) {
+            EXPECT_EQ(status_line.shortcut_icon, icon_blank_key_shift);
+            EXPECT_EQ(status_line.shortcut_key, shown[6]);
         } else if (shown.rfind("Ctrl+", 0) == 0) {
             EXPECT_EQ(status_line.shortcut_icon, icon_blank_key_ctrl);
             EXPECT_FALSE(status_line.shortcut_shift);

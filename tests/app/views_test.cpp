@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "app/views.h"
 #include "audio/playback.h"
+#include "audio/practice.h"
 #include "audio/sound.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
@@ -227,5 +228,29 @@ TEST_F(Views, TheLayoutFileKeepsTheWindowAndTheSplitter)
     EXPECT_EQ(shell.window_width, 320);
     EXPECT_FLOAT_EQ(splitter.frac, 1);
     EXPECT_EQ(shell.max_frame_rate, 1000);
+    shell.window_width = 1024, shell.window_height = 768, splitter.frac = 0.5f, shell.max_frame_rate = 120;
+
+    // The practice settings and the mixer come back; a file without them, or with wild values, reads safely.
+    practice.speed_percent = 75, practice.click_beat = static_cast<int>(ClickBeat::Triplet);
+    practice.count_in_bars = 2, practice.trainer = true, practice.trainer_target = 120;
+    practice.muted[Cells::Snare] = true, practice.soloed[Cells::Hihat] = true, practice.level[Cells::Kick] = 40;
+    const std::string with_practice = LayoutText();
+    practice.Reset();
+    ASSERT_TRUE(LoadLayoutFromText(with_practice));
+    EXPECT_EQ(practice.speed_percent.load(), 75);
+    EXPECT_EQ(practice.click_beat.load(), static_cast<int>(ClickBeat::Triplet));
+    EXPECT_EQ(practice.count_in_bars, 2);
+    EXPECT_TRUE(practice.trainer.load());
+    EXPECT_EQ(practice.trainer_target.load(), 120);
+    EXPECT_TRUE(practice.muted[Cells::Snare].load());
+    EXPECT_TRUE(practice.soloed[Cells::Hihat].load());
+    EXPECT_EQ(practice.level[Cells::Kick].load(), 40);
+    practice.Reset();
+    LoadLayoutFromText("[Practice]\nSpeed = 5000\nClickBeat = -4\nCountIn = 9\nLevelKick = -3");
+    EXPECT_EQ(practice.speed_percent.load(), kMaxSpeedPercent);
+    EXPECT_EQ(practice.click_beat.load(), 0);
+    EXPECT_EQ(practice.count_in_bars, kMaxCountInBars);
+    EXPECT_EQ(practice.level[Cells::Kick].load(), 0);
+    practice.Reset();
     shell.window_width = 1024, shell.window_height = 768, splitter.frac = 0.5f, shell.max_frame_rate = 120;
 }

@@ -7,11 +7,13 @@
 #include "app/camera.h"
 #include "app/help_overlays.h"
 #include "app/input.h"
+#include "app/practice_dialog.h"
 #include "app/preferences.h"
 #include "app/road_map_menu.h"
 #include "app/shell.h"
 #include "app/toolbar.h"
 #include "app/views.h"
+#include "audio/practice.h"
 #include "audio/sound.h"
 #include "engrave/accumulation.h"
 #include "engrave/codes.h"
@@ -590,6 +592,30 @@ TEST(Window, ManualPictures)
     CloseDialog();
     ClockAt(8);
     Frames(2);
+
+    // Practising: bars 3-4 looped at 80 %, a trainer, a count-in, sixteenths with the downbeat accented, the
+    // hi-hat muted for playing along.
+    ToggleLoop(2);
+    practice.speed_percent = 80;
+    practice.trainer = true;
+    practice.count_in_bars = 1;
+    practice.click_beat = static_cast<int>(ClickBeat::Sixteenth);
+    practice.accent_downbeat = true;
+    for (int k : DrumGroups()[2].tracks)
+        practice.muted[k] = true;
+    practice.level[Cells::Kick] = 80;
+    OpenPracticeDialog();
+    ClockAt(10);
+    Frames(3);
+    ClockAt(11);
+    Frames(3);
+    const std::vector<unsigned char> practising = ReadFrame(w, h);
+    EXPECT_GT(count(practising, { 246, 246, 238 }), 20000) << "the dialog's panel";
+    WritePicture(practising, w, h, "manual-practice.png");
+    CloseDialog();
+    ClockAt(12);
+    Frames(2);
+    practice.Reset();
     ClearBarRange();
     now_source = nullptr;
     ShutDown();

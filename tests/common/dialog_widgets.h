@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-inline void InitDialogWidgets(Font& font)
+inline void InitDialogWidgets(Font& baked)
 {
     std::vector<uint8_t> bitmap;
-    ASSERT_TRUE(font.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 15, 512, &bitmap));
+    ASSERT_TRUE(baked.Bake((std::string(LUDRA_BINARY_DIR) + "/fonts/Verdana.ttf").c_str(), 15, 512, &bitmap));
     Imgui::InitParams params;
-    params.font = &font;
+    params.font = &baked;
     prefs_imgui.Init(params, 1024, 768);
     prefs_imgui.painter = {};
     shell.window_width = 1024, shell.window_height = 768;
