@@ -102,6 +102,11 @@ void RestartPlaybackAtMouse()
 void UpdatePlayback(uint64_t now_ns)
 {
     MixWithoutDevice(now_ns);
+    // The backing song falls silent at another speed than the song's: said once each time.
+    static bool song_was_silenced = false;
+    const bool silenced = playing.load() && song_silenced_by_speed.load();
+    if (silenced && !song_was_silenced) ShowStatusMessage("%s", msg::kSongSilencedBySpeed);
+    song_was_silenced = silenced;
     if (autoscroll.load()) {
         if (!playing.load()) {
             EndFollowing();

@@ -19,6 +19,8 @@ enum class ClickBeat : int { Quarter, Eighth, Sixteenth, Triplet };
 
 constexpr int kMinSpeedPercent = 25, kMaxSpeedPercent = 200;
 constexpr int kMaxCountInBars = 2;
+// How often an audio export as heard writes a loop that plays until stopped (without the trainer).
+constexpr int kLoopPassesExported = 4;
 
 struct Practice {
     std::atomic<int> speed_percent { 100 }; // 25..200

@@ -9,6 +9,7 @@
 #include "editing/file_formats.h"
 #include "engrave/layout_pane.h"
 #include "audio/playback.h"
+#include "audio/practice.h"
 #include "engrave/editor_pane.h"
 #include "engrave/page_layout.h"
 #include "platform/platform.h"
@@ -219,8 +220,9 @@ bool EscapeAbortsExport()
 // Asks for a file of one of the group's formats (the suggested one first) and writes the open document to
 // it: the format its name's extension says, else the type chosen. A failure is shown; false then and when
 // the chooser was cancelled.
+// With `heard` the chooser asks whether to export as heard (practice's settings) and the export follows.
 bool Export(WriteGroup group, const char* title, const char* message, const std::string& suggested,
-    const WriteOptions& options, std::string* path, WriteResult* result)
+    WriteOptions options, std::string* path, WriteResult* result, bool* heard = nullptr)
 {
     std::vector<const FileFormat*> formats = FormatsOfGroup(group);
     const FileFormat* suggested_format = FormatOfPath(suggested);
@@ -229,9 +231,11 @@ bool Export(WriteGroup group, const char* title, const char* message, const std:
     int chosen = 0;
     if (formats.size() == 1) {
         if (!MacSaveFileDialog(title, message, formats[0]->extensions, false, *path)) return false;
-    } else if (!MacSaveFileDialogWithTypes(title, message, ChooserTypes(formats), *path, chosen)) {
+    } else if (!MacSaveFileDialogWithTypes(title, message, ChooserTypes(formats), *path, chosen,
+                   heard ? msg::kExportAsHeard : nullptr, heard)) {
         return false;
     }
+    if (heard && *heard) options.audio.practice = &practice;
     const FileFormat* format = FormatOfPath(*path);
     if (!format || format->group != group)
         format = formats[static_cast<size_t>(std::clamp(chosen, 0, static_cast<int>(formats.size()) - 1))];
@@ -277,9 +281,20 @@ void DoExportAudioCommand()
     options.audio.progress = ShowExportProgress;
     options.audio.should_abort = EscapeAbortsExport;
     escape_aborted_export = false;
-    if (!Export(
-            WriteGroup::Audio, "Export audio", msg::kChooseAudioExport, SuggestedPath("wav"), options, &path, &result))
-        return;
+    // As heard, an endless loop is written a few times, or as often as the trainer takes to reach its target
+    // and then as often again at the target.
+    const int passes = practice.loop_passes;
+    if (practice.loop && passes == 0) {
+        const int step = std::max(1, practice.trainer_step.load()), every = std::max(1, practice.trainer_every.load());
+        const int steps
+            = std::max(0, (practice.trainer_target.load() - practice.trainer_start.load() + step - 1) / step);
+        practice.loop_passes = practice.trainer.load() ? (steps + 1) * every : kLoopPassesExported;
+    }
+    bool heard = false;
+    const bool exported = Export(WriteGroup::Audio, "Export audio", msg::kChooseAudioExport, SuggestedPath("wav"),
+        options, &path, &result, &heard);
+    practice.loop_passes = passes;
+    if (!exported) return;
     const int s = static_cast<int>(result.seconds + 0.5);
     Say(msg::kExportedWav, FileName(path).c_str(), s / 60, s % 60);
 }

@@ -14,7 +14,8 @@ bool MacOpenFileDialogWithTypes(const char*, const char*, const std::vector<File
 {
     return false;
 }
-bool MacSaveFileDialogWithTypes(const char*, const char*, const std::vector<FileType>&, std::string&, int&)
+bool MacSaveFileDialogWithTypes(
+    const char*, const char*, const std::vector<FileType>&, std::string&, int&, const char*, bool*)
 {
     return false;
 }

@@ -100,7 +100,8 @@ int AskYesNo(GtkWidget* parent, const char* text)
 }
 
 bool RunChooser(GtkFileChooserAction action, const char* accept, const char* title, const char* message,
-    const std::vector<FileType>& types, bool music, std::string& path, int* chosen_type)
+    const std::vector<FileType>& types, bool music, std::string& path, int* chosen_type,
+    const char* option_label = nullptr, bool* option = nullptr)
 {
     if (!EnsureGtk()) return false;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
@@ -139,6 +140,10 @@ bool RunChooser(GtkFileChooserAction action, const char* accept, const char* tit
     if (saving) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_create_folders(chooser, TRUE);
+    }
+    if (option_label && option) {
+        gtk_file_chooser_add_choice(chooser, "option", option_label, nullptr, nullptr);
+        gtk_file_chooser_set_choice(chooser, "option", *option ? "true" : "false");
     }
     MakeTransient(dialog);
 
@@ -232,10 +237,11 @@ bool MacOpenFileDialogWithTypes(
     return RunChooser(GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", title, message, types, false, path, nullptr);
 }
 
-bool MacSaveFileDialogWithTypes(
-    const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
+bool MacSaveFileDialogWithTypes(const char* title, const char* message, const std::vector<FileType>& types,
+    std::string& path, int& type, const char* option_label, bool* option)
 {
-    return RunChooser(GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", title, message, types, false, path, &type);
+    return RunChooser(
+        GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", title, message, types, false, path, &type, option_label, option);
 }
 
 bool MacOpenDirectoryDialog(const char* title, const char* message, std::string& path)

@@ -41,6 +41,7 @@ constexpr const char* kMidiImportFailed = "\"%s\" could not be imported: %s";
 constexpr const char* kNotesImported = "Imported %s: %d bars, %d notes, %d moved, %d dropped";
 // The audio export's chooser.
 constexpr const char* kChooseAudioExport = "Choose a WAV, FLAC, Ogg Vorbis or MP3 file";
+constexpr const char* kExportAsHeard = "Export as heard (practice speed, loop, count-in, click beats, mixer)";
 // The score export's chooser.
 constexpr const char* kChooseScoreExport = "Choose a MusicXML (*.musicxml, *.mxl) or MIDI (*.mid) file";
 // The desktop could not open a file for us (xdg-open missing or failing): what and where it is.

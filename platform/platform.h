@@ -23,15 +23,16 @@ bool MacSaveFileDialog(const char* title, const char* message, const std::vector
 bool MacOpenDirectoryDialog(const char* title, const char* message, std::string& path);
 // A save chooser offering several file types, the first selected. A name typed with the extension of one
 // of the types is of that type; a name without one gets the selected type's first extension. type
-// receives the index of the chosen file's type.
+// receives the index of the chosen file's type. With option_label the chooser also shows a check box of
+// that label, set from and returned in *option.
 struct FileType {
     std::string name; // "MusicXML"
     std::vector<std::string> extensions; // without the dot: { "musicxml", "mxl" }
 };
 bool MacOpenFileDialogWithTypes(
     const char* title, const char* message, const std::vector<FileType>& types, std::string& path);
-bool MacSaveFileDialogWithTypes(
-    const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type);
+bool MacSaveFileDialogWithTypes(const char* title, const char* message, const std::vector<FileType>& types,
+    std::string& path, int& type, const char* option_label = nullptr, bool* option = nullptr);
 
 // Message boxes: "OK"; and "Yes" (0), "No" (1), "Cancel" (2) where closing the box also counts as Cancel.
 void MacMessageBox(const char* text);

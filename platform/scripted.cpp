@@ -12,6 +12,7 @@ namespace {
 struct State {
     std::deque<std::string> chooser_answers;
     std::deque<int> question_answers;
+    std::deque<bool> option_answers;
     std::vector<scripted::Shown> shown;
     std::vector<std::string> opened;
     bool open_succeeds = true;
@@ -55,6 +56,10 @@ void QueueChooserAnswer(const std::string& path)
 {
     S().chooser_answers.push_back(path);
 }
+void QueueChooserOption(bool checked)
+{
+    S().option_answers.push_back(checked);
+}
 void QueueQuestionAnswer(int answer)
 {
     S().question_answers.push_back(answer);
@@ -79,6 +84,7 @@ void SetOpenSucceeds(bool succeeds)
 void Reset()
 {
     S().chooser_answers.clear();
+    S().option_answers.clear();
     S().question_answers.clear();
     S().shown.clear();
     S().opened.clear();
@@ -130,9 +136,13 @@ bool MacOpenFileDialogWithTypes(
     return Chooser("open", title, message, all, false, path, names);
 }
 
-bool MacSaveFileDialogWithTypes(
-    const char* title, const char* message, const std::vector<FileType>& types, std::string& path, int& type)
+bool MacSaveFileDialogWithTypes(const char* title, const char* message, const std::vector<FileType>& types,
+    std::string& path, int& type, const char* option_label, bool* option)
 {
+    if (option_label && option && !S().option_answers.empty()) {
+        *option = S().option_answers.front();
+        S().option_answers.pop_front();
+    }
     std::vector<std::string> all, names;
     for (const FileType& t : types) {
         all.insert(all.end(), t.extensions.begin(), t.extensions.end());

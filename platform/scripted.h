@@ -10,6 +10,8 @@ namespace scripted {
 
 // Answers for the next choosers, in order: a path confirms, an empty string cancels.
 void QueueChooserAnswer(const std::string& path);
+// The next chooser with a check box (an option) returns it checked or not.
+void QueueChooserOption(bool checked);
 // Answers for the next Yes/No/Cancel questions (kAnswerYes, kAnswerNo, kAnswerCancel).
 void QueueQuestionAnswer(int answer);
 void SetKeys(bool cmd_pressed, bool esc_pressed);

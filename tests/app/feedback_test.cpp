@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "app/status_line.h"
 #include "app/toolbar.h"
+#include "audio/practice.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/scripted.h"
@@ -86,6 +87,25 @@ TEST_F(Feedback, ExportsNameTheFileAndItsSizeForThreeSeconds)
     scripted::QueueChooserAnswer(wav);
     DoExportAudioCommand();
     EXPECT_EQ(Message(), "Exported groove.wav (0:02)");
+    // As heard: at half speed, the bar looped three times (the chooser's check box).
+    practice.speed_percent = 50;
+    practice.loop = true, practice.loop_passes = 3;
+    scripted::QueueChooserAnswer(wav);
+    scripted::QueueChooserOption(true);
+    DoExportAudioCommand();
+    EXPECT_EQ(Message(), "Exported groove.wav (0:14)");
+    // Unchecked, the score as written; a loop without a count of passes is written a few times as heard.
+    practice.loop_passes = 0;
+    scripted::QueueChooserAnswer(wav);
+    scripted::QueueChooserOption(false);
+    DoExportAudioCommand();
+    EXPECT_EQ(Message(), "Exported groove.wav (0:02)");
+    scripted::QueueChooserAnswer(wav);
+    scripted::QueueChooserOption(true);
+    DoExportAudioCommand();
+    EXPECT_EQ(Message(), "Exported groove.wav (0:19)") << kLoopPassesExported << " passes of 4.8 s";
+    EXPECT_EQ(practice.loop_passes, 0) << "the practice settings stay as they were";
+    practice.Reset();
     std::remove(pdf.c_str());
     std::remove(wav.c_str());
 

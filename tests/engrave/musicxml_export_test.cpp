@@ -366,7 +366,9 @@ TEST(MusicXml, MultiBarRestsAsThePagesDrawThem)
         ExportValidated(doc, "multi-rest");
         const pugi::xml_node part = doc.child("score-partwise").child("part");
         EXPECT_EQ(Count(part, "measure/attributes/measure-style/multiple-rest"), on ? 1 : 0);
-        if (on) EXPECT_STREQ(part.select_node("measure[3]//multiple-rest").node().child_value(), "3");
+        if (on) {
+            EXPECT_STREQ(part.select_node("measure[3]//multiple-rest").node().child_value(), "3");
+        }
         EXPECT_EQ(Count(part, "measure"), 6) << "every bar is still a measure";
     }
     multi_bar_rests = false;
