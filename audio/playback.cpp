@@ -319,6 +319,9 @@ double PlayingSeconds(const Practice& with)
 void StartPlaying(
     int bar, int quarter, int subdivision, int quant, bool follow, bool restart_stream, const Practice& with)
 {
+    // A playback started over a running one (a loop switched on, a restart at the mouse): the stream stops
+    // first, so that the audio thread is out of the strokes and the timeline before they are rebuilt.
+    if (restart_stream) sound.Pause();
     playback_secs_per_note = secs_per_note; // the audio thread reads this copy, never the editable tempo
     if (bars.empty() || playback_bar_seq.empty()) return;
     heard = &with;
