@@ -70,6 +70,13 @@ public:
     // Called by StartSound with the sound, its volume and the frame it starts on (counted as above; right
     // only when started inside the mix callback); for tests that check where strokes land. Null: none.
     using StartObserver = void (*)(const Sound* sound, float volume, int64_t frame);
+    // A source the mix adds after the voices (the stretched backing song): called on the mixing thread with
+    // the buffer's first frame (counted as above) and its two channels.
+    struct MixSource {
+        virtual ~MixSource() = default;
+        virtual void Add(int64_t first_frame, float* left, float* right, int frames) = 0;
+    };
+    void SetMixSource(MixSource* source) { mix_source_.store(source, std::memory_order_release); }
     void SetStartObserver(StartObserver observer) { start_observer_.store(observer, std::memory_order_release); }
     MixCallback GetMixCallback() const { return mix_callback_.load(std::memory_order_relaxed); }
 
@@ -133,6 +140,7 @@ private:
     std::atomic<int64_t> frames_mixed_ { 0 };
     int mix_length_ = 0; // the mixing thread's
     std::atomic<StartObserver> start_observer_ { nullptr };
+    std::atomic<MixSource*> mix_source_ { nullptr };
     AsyncLoad ogg_load_, mp3_load_;
 };
 

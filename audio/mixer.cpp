@@ -189,6 +189,7 @@ int Audio::Mix(float* out, unsigned long frames)
         }
     }
 
+    if (MixSource* source = mix_source_.load(std::memory_order_acquire)) source->Add(mixed, mix_left_, mix_right_, n);
     for (int j = 0; j < n; j++) {
         out[2 * j] = std::clamp(mix_left_[j], -1.0f, 1.0f);
         out[2 * j + 1] = std::clamp(mix_right_[j], -1.0f, 1.0f);

@@ -6,6 +6,7 @@
 
 #include "platform/messages.h"
 #include "audio/practice.h"
+#include "audio/song_stretch.h"
 #include "audio/sound.h"
 #include "score/road_map.h"
 #include "score/score.h"
@@ -79,6 +80,11 @@ struct Transport {
 
 // The practice settings playback plays with (StartPlaying sets it before playing is set).
 const Practice* heard = &practice;
+
+// The backing song at another speed (its position from the transport, on the mixing thread).
+SongStretch song_stretch;
+bool song_stretchable = false; // StartPlaying made the stretcher for the song
+double SongSecondAt(int64_t frame);
 
 float GlobalRandom(void*)
 {
@@ -379,9 +385,13 @@ void StartPlaying(
     }
     // The plain playback keeps a timeline beside it, for a speed or click chosen while it plays.
     BuildTimeline(with, seq_start, quarter, subdivision, quant, !with.Plain());
+    song_stretchable = sound.HasSong() && song_stretch.Prepare(&sound.Song(), &sound.song_volume, SongSecondAt);
+    sound.SetMixSource(song_stretchable ? &song_stretch : nullptr);
     if (timeline.general) {
         if (sound.HasSong() && transport.speed_percent == 100)
             sound.PlaySong(1.0f, static_cast<float>(timeline.song_at - timeline.lead_first));
+        else if (song_stretchable)
+            song_stretch.SetSpeed(transport.speed_percent);
         else if (sound.HasSong())
             song_silenced_by_speed.store(true, std::memory_order_relaxed);
     } else if (sound.HasSong()) {
@@ -404,6 +414,7 @@ void EndFollowing()
 void StopPlaying()
 {
     playing.store(false, std::memory_order_release);
+    sound.SetMixSource(nullptr);
     sound.FadeOut();
     EndFollowing();
 }
@@ -530,10 +541,13 @@ void SetSpeed(int64_t frame, int percent)
     transport.speed = percent / 100.0;
     heard->heard_speed_percent.store(percent, std::memory_order_relaxed);
     if (!sound.HasSong()) return;
+    // The song's own voice at its own speed, else the stretched song (or, without a stretcher, silence).
+    const bool voice = sound.GetPlayingTime(&sound.Song()) >= 0;
+    if (song_stretchable) song_stretch.SetSpeed(percent);
     if (percent != 100) {
-        sound.StopSong();
-        song_silenced_by_speed.store(true, std::memory_order_relaxed);
-    } else if (song_silenced_by_speed.load(std::memory_order_relaxed)) {
+        if (voice) sound.StopSong();
+        song_silenced_by_speed.store(!song_stretchable, std::memory_order_relaxed);
+    } else if (!voice) {
         sound.PlaySong(1.0f, static_cast<float>(timeline.song_at + v));
         song_silenced_by_speed.store(false, std::memory_order_relaxed);
     }
@@ -602,6 +616,13 @@ void BeginPass(int k, int64_t frame)
                 timeline.song_at - LeadOf(k) - static_cast<double>(frame - sound.MixFirstFrame()) / kRate));
 }
 
+// The song's second at an output frame: where the transport puts the pass's music then.
+double SongSecondAt(int64_t frame)
+{
+    const double w = SecondsAt(frame);
+    return timeline.song_at + w - PassBody(PassAt(w));
+}
+
 void PracticeCallback(int64_t f0, int frames)
 {
     const int64_t f1 = f0 + frames;
@@ -647,7 +668,10 @@ void PracticeCallback(int64_t f0, int frames)
 
 bool AudioCallback(float t0, float t1)
 {
-    if (!playing.load(std::memory_order_acquire)) return sound.GetNumPlayingSounds() > 0;
+    if (!playing.load(std::memory_order_acquire)) {
+        if (song_stretchable) song_stretch.SetSpeed(100);
+        return sound.GetNumPlayingSounds() > 0;
+    }
     // A speed or a click of practice chosen during the plain playback: practice playback from here on (its
     // timeline lists the same strokes at the same times).
     if (!timeline.general

@@ -80,7 +80,7 @@ constexpr const char* kSpeed = "Speed %d %%";
 constexpr const char* kTrainerNow = "now at %d %%";
 constexpr const char* kMixerEmpty = "(the song has no strokes yet)";
 constexpr const char* kSongSilencedBySpeed
-    = "The backing song is silent while the speed is not 100 % (it cannot be stretched)";
+    = "The backing song is silent while the speed is not 100 % (it could not be stretched)";
 constexpr const char* kRecoveryOffer
     = "Ludra closed without saving your work on %s. A copy of it was kept.\n\nRestore it as unsaved work, or discard "
       "the copy?";

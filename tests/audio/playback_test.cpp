@@ -2,6 +2,7 @@
 // allocations, and exported strokes on their exact frames.
 #include "audio/playback.h"
 #include "audio/practice.h"
+#include "audio/song_stretch.h"
 #include "score/undo.h"
 #include "engrave/codes.h"
 #include "audio/sound.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -396,4 +398,52 @@ TEST_F(Playback, AnAbortedExportIsValidAndAFailedOneLeavesNothing)
     EXPECT_FALSE(ExportWav(
         missing.c_str(), [](int) {}, [] { return false; }));
     EXPECT_EQ(std::fopen(missing.c_str(), "rb"), nullptr);
+}
+
+// The backing song at another speed: stretched in time, its pitch kept, following the position playback
+// gives it; made once on the main thread, it allocates nothing while it mixes or changes speed.
+TEST_F(Playback, TheBackingSongIsStretchedInTimeNotPitch)
+{
+    // One second of 440 Hz, then one of 880 Hz.
+    constexpr int kFrames = 2 * Audio::kSampleRate;
+    std::vector<int16_t> samples(2 * kFrames);
+    for (int f = 0; f < kFrames; f++) {
+        const double hz = f < Audio::kSampleRate ? 440 : 880;
+        const auto v = static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * f / Audio::kSampleRate));
+        samples[2 * f] = samples[2 * f + 1] = v;
+    }
+    Audio::Sound song;
+    song.samples = samples.data();
+    song.num_frames = kFrames;
+    static double speed = 0.5;
+    const std::atomic<float> volume { 1.0f };
+    SongStretch stretch;
+    ASSERT_TRUE(stretch.Prepare(&song, &volume, [](int64_t frame) { return frame * speed / Audio::kSampleRate; }));
+    // The frequency heard between two seconds of the output, from its rising zero crossings.
+    std::vector<float> left(4 * Audio::kSampleRate), right(left.size());
+    const auto frequency = [&](double from, double to) {
+        int crossings = 0;
+        for (auto i = static_cast<size_t>(from * Audio::kSampleRate); i < to * Audio::kSampleRate; i++)
+            crossings += left[i - 1] < 0 && left[i] >= 0;
+        return crossings / (to - from);
+    };
+    std::vector<float> scratch(512);
+    allocations = 0;
+    count_allocations = kAllocationsCounted;
+    for (const int percent : { 25, 200, 75, 100 }) { // every speed the controls reach, then the song's own
+        stretch.SetSpeed(percent);
+        stretch.Add(0, scratch.data(), scratch.data() + 256, 256);
+    }
+    stretch.SetSpeed(50);
+    for (size_t at = 0; at + 256 <= left.size(); at += 256)
+        stretch.Add(static_cast<int64_t>(at), left.data() + at, right.data() + at, 256);
+    count_allocations = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NEAR(frequency(0.4, 1.6), 440, 10) << "the first second, over two at half speed";
+    EXPECT_NEAR(frequency(2.4, 3.6), 880, 20) << "the second one after it";
+    // Back at the song's speed the stretcher is silent: the song's own voice plays.
+    stretch.SetSpeed(100);
+    std::fill(left.begin(), left.end(), 0.0f);
+    stretch.Add(0, left.data(), right.data(), 256);
+    EXPECT_EQ(*std::max_element(left.begin(), left.begin() + 256), 0.0f);
 }
