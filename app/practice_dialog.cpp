@@ -25,20 +25,6 @@ namespace {
 
 constexpr int kPanelWidth = 880, kPanelHeight = 600;
 
-void Label(int x, int y, const char* text)
-{
-    const int w = prefs_imgui.font ? static_cast<int>(prefs_imgui.font->GetWidth(text)) : 0;
-    prefs_imgui.DoText(x - w, y, "%s", text);
-}
-
-// A toggle: a button showing its state, its label to the right.
-bool Toggle(int id, int x, int y, bool on, const char* label)
-{
-    const bool clicked = prefs_imgui.DoButton(id, x, y, 23, 23, on ? "X" : "");
-    prefs_imgui.DoText(x + 29, y - 2, "%s", label);
-    return clicked;
-}
-
 // A number with - and + buttons around it; returns the step taken (0 none).
 int Stepper(int id, int x, int y, const char* format, int value)
 {
@@ -128,28 +114,28 @@ void DrawPracticeDialog(int w, int h)
 
     // The loop and the speed.
     int y = top - 60;
-    Label(lx, y - 2, "Loop:");
+    prefs_imgui.DoLabel(lx, y - 2, "Loop:");
     char loop[64];
     std::snprintf(loop, sizeof loop, "bars %d-%d", practice.loop_first + 1, practice.loop_last + 1);
-    if (Toggle(kPracticeLoopId, x, y, practice.loop, loop)) ToggleLoop(practice.loop_first);
+    if (prefs_imgui.DoToggle(kPracticeLoopId, x, y, practice.loop, loop)) ToggleLoop(practice.loop_first);
     y -= 36;
-    Label(lx, y - 2, "Speed:");
+    prefs_imgui.DoLabel(lx, y - 2, "Speed:");
     if (const int step = Stepper(kPracticeSlowerId, x, y, "%d %%", practice.speed_percent.load())) StepSpeed(5 * step);
 
     // The trainer.
     y -= 46;
-    Label(lx, y - 2, "Trainer:");
-    if (Toggle(kPracticeTrainerId, x, y, practice.trainer.load(), "raise the speed while looping"))
+    prefs_imgui.DoLabel(lx, y - 2, "Trainer:");
+    if (prefs_imgui.DoToggle(kPracticeTrainerId, x, y, practice.trainer.load(), "raise the speed while looping"))
         practice.trainer = !practice.trainer.load();
     y -= 34;
-    Label(lx, y - 2, "from");
+    prefs_imgui.DoLabel(lx, y - 2, "from");
     Bump(practice.trainer_start, 5 * Stepper(kPracticeTrainerIds, x, y, "%d %%", practice.trainer_start.load()),
         kMinSpeedPercent, kMaxSpeedPercent);
     g.DoText(x + 130, y - 2, "by");
     Bump(practice.trainer_step, Stepper(kPracticeTrainerIds + 2, x + 160, y, "%d %%", practice.trainer_step.load()), 1,
         50);
     y -= 34;
-    Label(lx, y - 2, "every");
+    prefs_imgui.DoLabel(lx, y - 2, "every");
     Bump(practice.trainer_every, Stepper(kPracticeTrainerIds + 4, x, y, "%d loops", practice.trainer_every.load()), 1,
         99);
     g.DoText(x + 130, y - 2, "up to");
@@ -161,7 +147,7 @@ void DrawPracticeDialog(int w, int h)
 
     // The count-in and the click.
     y -= 80;
-    Label(lx, y - 2, "Count-in:");
+    prefs_imgui.DoLabel(lx, y - 2, "Count-in:");
     static const char* const kBars[3] = { "none", "1 bar", "2 bars" };
     for (int n = 0; n <= kMaxCountInBars; n++) {
         char label[16];
@@ -169,10 +155,10 @@ void DrawPracticeDialog(int w, int h)
         if (g.DoButton(kPracticeCountInIds + n, x + 80 * n, y, 74, 25, label)) practice.count_in_bars = n;
     }
     y -= 34;
-    if (Toggle(kPracticeEveryPassId, x, y, practice.count_in_every_pass, "before every loop"))
+    if (prefs_imgui.DoToggle(kPracticeEveryPassId, x, y, practice.count_in_every_pass, "before every loop"))
         practice.count_in_every_pass = !practice.count_in_every_pass;
     y -= 46;
-    Label(lx, y - 2, "Click:");
+    prefs_imgui.DoLabel(lx, y - 2, "Click:");
     static const char* const kBeats[4] = { "quarters", "eighths", "16ths", "triplets" };
     for (int b = 0; b < 4; b++) {
         char label[16];
@@ -180,7 +166,7 @@ void DrawPracticeDialog(int w, int h)
         if (g.DoButton(kPracticeClickIds + b, x + 82 * b, y, 78, 25, label)) practice.click_beat = b;
     }
     y -= 34;
-    if (Toggle(kPracticeAccentId, x, y, practice.accent_downbeat.load(), "accent the downbeat"))
+    if (prefs_imgui.DoToggle(kPracticeAccentId, x, y, practice.accent_downbeat.load(), "accent the downbeat"))
         practice.accent_downbeat = !practice.accent_downbeat.load();
 
     // The mixer: "mute my drum" by group, then each drum the song plays.
@@ -193,7 +179,7 @@ void DrawPracticeDialog(int w, int h)
         bool all = true;
         for (int k : groups[i].tracks)
             all = all && practice.muted[k].load();
-        if (Toggle(kPracticeGroupIds + static_cast<int>(i), mx + 120 + 130 * static_cast<int>(i % 2),
+        if (prefs_imgui.DoToggle(kPracticeGroupIds + static_cast<int>(i), mx + 120 + 130 * static_cast<int>(i % 2),
                 y - 30 * static_cast<int>(i / 2), all, groups[i].label))
             for (int k : groups[i].tracks)
                 practice.muted[k] = !all;

@@ -17,20 +17,6 @@ namespace {
 
 constexpr int kPanelWidth = 540, kPanelHeight = 470, kLabelRight = 120, kWidgets = 130;
 
-void Label(int x, int y, const char* text)
-{
-    const int w = prefs_imgui.font ? static_cast<int>(prefs_imgui.font->GetWidth(text)) : 0;
-    prefs_imgui.DoText(x - w, y, "%s", text);
-}
-
-// A toggle: a button showing its state, its label to the right.
-bool Toggle(int id, int x, int y, bool on, const char* label)
-{
-    const bool clicked = prefs_imgui.DoButton(id, x, y, 23, 23, on ? "X" : "");
-    prefs_imgui.DoText(x + 29, y - 2, "%s", label);
-    return clicked;
-}
-
 } // namespace
 
 void RoadMapMenuPanel(int w, int h, int& left, int& bottom, int& right, int& top)
@@ -68,7 +54,7 @@ void DrawRoadMapMenu(int w, int h)
 
     // The play count of the last bar's end repeat.
     int y = top - 60;
-    Label(lx, y - 2, "Play count:");
+    prefs_imgui.DoLabel(lx, y - 2, "Play count:");
     const Bar& end = bars[static_cast<size_t>(last)];
     if (end.end_repeat) {
         if (g.DoButton(kRoadMapCountDownId, x, y, 27, 23, "-")) StepRepeatCount(last, -1);
@@ -80,7 +66,7 @@ void DrawRoadMapMenu(int w, int h)
 
     // The endings: the passes the bars are played on.
     y -= 40;
-    Label(lx, y - 2, "Endings:");
+    prefs_imgui.DoLabel(lx, y - 2, "Endings:");
     const uint16_t endings = bars[static_cast<size_t>(first)].endings;
     for (int p = 1; p <= kMaxPasses; p++) {
         const int col = (p - 1) % 8, row = (p - 1) / 8;
@@ -93,7 +79,7 @@ void DrawRoadMapMenu(int w, int h)
 
     // The marks.
     y -= 80;
-    Label(lx, y - 2, "Marks:");
+    prefs_imgui.DoLabel(lx, y - 2, "Marks:");
     struct MarkRow {
         RoadMark mark;
         const char* label;
@@ -103,25 +89,26 @@ void DrawRoadMapMenu(int w, int h)
     for (int k = 0; k < 4; k++) {
         const int bar = k < 2 ? first : last;
         const bool on = (bars[static_cast<size_t>(bar)].marks & kMarks[k].mark) != 0;
-        if (Toggle(kRoadMapMarkIds + k, x + (k % 2) * 160, y - (k / 2) * 30, on, kMarks[k].label))
+        if (prefs_imgui.DoToggle(kRoadMapMarkIds + k, x + (k % 2) * 160, y - (k / 2) * 30, on, kMarks[k].label))
             ToggleRoadMark(bar, kMarks[k].mark);
     }
 
     // The jump at the last bar.
     y -= 70;
-    Label(lx, y - 2, "Jump:");
+    prefs_imgui.DoLabel(lx, y - 2, "Jump:");
     static const Jump kJumps[7] = { Jump::None, Jump::DalSegno, Jump::DalSegnoAlCoda, Jump::DalSegnoAlFine,
         Jump::DaCapo, Jump::DaCapoAlCoda, Jump::DaCapoAlFine };
     for (int k = 0; k < 7; k++) {
         const int col = k == 0 ? 0 : (k - 1) % 3, row = k == 0 ? 0 : 1 + (k - 1) / 3;
         const bool on = bars[static_cast<size_t>(last)].jump == kJumps[k];
-        if (Toggle(kRoadMapJumpIds + k, x + col * 130, y - row * 30, on, k == 0 ? "none" : JumpName(kJumps[k])))
+        if (prefs_imgui.DoToggle(
+                kRoadMapJumpIds + k, x + col * 130, y - row * 30, on, k == 0 ? "none" : JumpName(kJumps[k])))
             SetJump(last, kJumps[k]);
     }
 
     // The section mark at the first bar: set by Enter or the button.
     y -= 110;
-    Label(lx, y - 2, "Section mark:");
+    prefs_imgui.DoLabel(lx, y - 2, "Section mark:");
     g.DoEditBox(kRoadMapSectionBoxId, x, y, 200, 27, road_map_menu.section, kMaxSectionMarkLength);
     if (g.DoButton(kRoadMapSectionSetId, x + 210, y, 60, 27, "Set") || g.committed_id == kRoadMapSectionBoxId)
         SetSectionMark(first, road_map_menu.section);

@@ -336,6 +336,19 @@ void Imgui::DoBoldText(int x, int y, const char* format, ...)
 
 // [SECTION] Buttons and tabs
 
+void Imgui::DoLabel(int x, int y, const char* text)
+{
+    const int w = font ? static_cast<int>(font->GetWidth(text)) : 0;
+    DoText(x - w, y, "%s", text);
+}
+
+bool Imgui::DoToggle(int id, int x, int y, bool on, const char* label)
+{
+    const bool clicked = DoButton(id, x, y, 23, 23, on ? "X" : "");
+    DoText(x + 29, y - 2, "%s", label);
+    return clicked;
+}
+
 bool Imgui::DoButton(int id, int x, int y, int w, int h, const char* label)
 {
     const float tw = TextWidth(font, label), pad = Pad();

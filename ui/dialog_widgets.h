@@ -72,6 +72,10 @@ public:
     void DoText(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
     void DoBoldText(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
     bool DoButton(int id, int x, int y, int w, int h, const char* label);
+    // A row's label ending at x (right-aligned).
+    void DoLabel(int x, int y, const char* text);
+    // A toggle: a small button showing "X" when on, its label to the right; true when clicked.
+    bool DoToggle(int id, int x, int y, bool on, const char* label);
     bool DoPrefsTabButton(int id, int x, int y, int w, int h, const char* label, bool selected);
     bool DoSlider(int id, int x, int y, int w, int h, int& value, int max, int step);
     bool DoEditBox(int id, int x, int y, int w, int h, char* text, int max_len);

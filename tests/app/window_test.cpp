@@ -581,17 +581,21 @@ TEST(Window, ManualPictures)
     RequestRedraw(kBothPanes);
     Frames(30);
     WritePicture(ReadFrame(w, h), w, h, "manual-road-map.png");
+    // A dialog opened at `second`: its picture once the opening animation is over, then closed.
+    const auto dialog_picture = [&](int second, const char* file) {
+        ClockAt(second);
+        Frames(3);
+        ClockAt(second + 1); // past the opening animation
+        Frames(3);
+        const std::vector<unsigned char> shown = ReadFrame(w, h);
+        EXPECT_GT(count(shown, { 246, 246, 238 }), 20000) << "the panel of " << file;
+        WritePicture(shown, w, h, file);
+        CloseDialog();
+        ClockAt(second + 2);
+        Frames(2);
+    };
     OpenRoadMapMenu(2, 3);
-    ClockAt(6);
-    Frames(3);
-    ClockAt(7); // past the opening animation
-    Frames(3);
-    const std::vector<unsigned char> menu = ReadFrame(w, h);
-    EXPECT_GT(count(menu, { 246, 246, 238 }), 20000) << "the menu's panel";
-    WritePicture(menu, w, h, "manual-road-map-menu.png");
-    CloseDialog();
-    ClockAt(8);
-    Frames(2);
+    dialog_picture(6, "manual-road-map-menu.png");
 
     // Practising: bars 3-4 looped at 80 %, a trainer, a count-in, sixteenths with the downbeat accented, the
     // hi-hat muted for playing along.
@@ -605,16 +609,7 @@ TEST(Window, ManualPictures)
         practice.muted[k] = true;
     practice.level[Cells::Kick] = 80;
     OpenPracticeDialog();
-    ClockAt(10);
-    Frames(3);
-    ClockAt(11);
-    Frames(3);
-    const std::vector<unsigned char> practising = ReadFrame(w, h);
-    EXPECT_GT(count(practising, { 246, 246, 238 }), 20000) << "the dialog's panel";
-    WritePicture(practising, w, h, "manual-practice.png");
-    CloseDialog();
-    ClockAt(12);
-    Frames(2);
+    dialog_picture(10, "manual-practice.png");
     practice.Reset();
     ClearBarRange();
     now_source = nullptr;

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "tests/common/allocation_counter.h"
+#include "tests/common/playback_fixture.h"
 
 namespace {
 
@@ -44,29 +45,8 @@ void MakeBars(const std::vector<BarSpec>& specs)
     }
 }
 
-void Put(int bar, int quarter, int track, int position, uint8_t bits = 0, uint8_t volume = 190)
-{
-    bars[bar].notes[quarter].note_flags[track][position] = NOTE_PRESENT | bits;
-    bars[bar].notes[quarter].note_volumes[track][position] = volume;
-}
-
-class Playback : public ::testing::Test {
+class Playback : public PlaybackFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetDefaultPrefs();
-        sound.LoadClick();
-        sound.LoadAllSamples(DefaultSampleFolders());
-        sound.WaitForSamplesToLoad(true);
-    }
-    void SetUp() override
-    {
-        secs_per_note = 0.5f;
-        doc_settings.click_enabled = false;
-        sound.StopAllSounds();
-        sound.SetMixCallback(nullptr);
-        sound.Mix(nullptr, 0);
-    }
     void TearDown() override
     {
         playing = false;
@@ -210,9 +190,11 @@ TEST_F(Playback, HandsAlternateWhenFastAndStickingWins)
     }
 }
 
-TEST_F(Playback, MixingAllocatesNothing)
+namespace {
+
+// Two bars of sixteenths, hi-hat then snare with a flam on every beat, the click on: what the mix tests play.
+void SixteenthsWithFlams()
 {
-    if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
     MakeBars({ { 0, false, false }, { 0, false, false } });
     for (int q = 0; q < 4; q++)
         for (int p : { 0, 3, 6, 9 }) {
@@ -221,6 +203,14 @@ TEST_F(Playback, MixingAllocatesNothing)
         }
     ComputePlaybackBarSequence();
     doc_settings.click_enabled = true;
+}
+
+} // namespace
+
+TEST_F(Playback, MixingAllocatesNothing)
+{
+    if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
+    SixteenthsWithFlams();
     StartPlaying(0, 0, 0, 4, false, false);
     float out[512];
     allocations = 0;
@@ -237,14 +227,7 @@ TEST_F(Playback, MixingAllocatesNothing)
 TEST_F(Playback, ChangingThePracticeControlsWhilePlayingAllocatesNothing)
 {
     if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
-    MakeBars({ { 0, false, false }, { 0, false, false } });
-    for (int q = 0; q < 4; q++)
-        for (int p : { 0, 3, 6, 9 }) {
-            Put(0, q, Cells::Hihat, p);
-            Put(1, q, Cells::Snare, p, p == 0 ? NOTE_FLAM : 0);
-        }
-    ComputePlaybackBarSequence();
-    doc_settings.click_enabled = true;
+    SixteenthsWithFlams();
     practice.loop = true, practice.loop_last = 1, practice.count_in_bars = 1, practice.count_in_every_pass = true;
     StartPlaying(0, 0, 0, 4, false, false);
     float out[512];

@@ -8,6 +8,8 @@
 #include "editing/settings.h"
 #include "score/score.h"
 
+#include "tests/common/playback_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,24 +45,13 @@ void Observe(const Audio::Sound* s, float volume, int64_t frame)
     starts.push_back({ NameOf(s), volume, frame });
 }
 
-class Practising : public ::testing::Test {
+class Practising : public PlaybackFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetDefaultPrefs();
-        sound.LoadClick();
-        sound.LoadAllSamples(DefaultSampleFolders());
-        sound.WaitForSamplesToLoad(true);
-    }
     void SetUp() override
     {
-        secs_per_note = 0.5f;
-        doc_settings.click_enabled = false;
+        PlaybackFixture::SetUp();
         sound.click_volume = 1;
         practice.Reset();
-        sound.StopAllSounds();
-        sound.SetMixCallback(nullptr);
-        sound.Mix(nullptr, 0);
         starts.clear();
         starts.reserve(4096);
     }
@@ -107,12 +98,6 @@ void Bars(int count, int quarters)
     bars.clear();
     for (int i = 0; i < count; i++)
         bars.push_back(MakeEmptyBar(quarters));
-}
-
-void Put(int bar, int quarter, int track, int position, uint8_t bits = 0)
-{
-    bars[bar].notes[quarter].note_flags[track][position] = NOTE_PRESENT | bits;
-    bars[bar].notes[quarter].note_volumes[track][position] = 190;
 }
 
 int64_t At(double seconds)
