@@ -3,6 +3,7 @@
 #include "editing/bar_editing.h"
 #include "audio/playback.h"
 #include "editing/commands.h"
+#include "editing/recording.h"
 #include "engrave/codes.h"
 #include "app/editor_interaction.h"
 #include "platform/messages.h"
@@ -520,4 +521,35 @@ TEST_F(Editing, RoadMapKeysStepThroughWhatCanBePlayed)
     EXPECT_TRUE(ValidRoadMap(bars, &why)) << why;
     EXPECT_TRUE(said.empty()) << said;
     window_hooks.status_message = status;
+}
+
+// A take from the kit goes in as one edit "record": it replaces the notes of the bars it covers (or merges into
+// them), bars are appended where the song ends, and one undo takes it out whole.
+TEST_F(Editing, ATakeIsOneEditThatReplacesOrMerges)
+{
+    bars[1].notes[0].note_flags[Cells::Snare][0] = NOTE_PRESENT;
+    bars[1].notes[0].note_volumes[Cells::Snare][0] = kNormalVolume;
+    bars[1].end_repeat = true;
+    ResetUndo();
+    std::vector<Bar> take(3, MakeEmptyBar(4));
+    for (Bar& b : take) {
+        b.notes[0].note_flags[Cells::Kick][0] = NOTE_PRESENT;
+        b.notes[0].note_volumes[Cells::Kick][0] = kAccentVolume;
+    }
+    for (const bool replace : { true, false }) {
+        SCOPED_TRACE(replace ? "replace" : "merge");
+        ASSERT_TRUE(CommitTake(1, take, replace));
+        EXPECT_STREQ(undo_stack[undo_tip].label, "record");
+        ASSERT_EQ(bars.size(), 4u) << "a bar appended";
+        EXPECT_TRUE(bars[1].notes[0].note_flags[Cells::Kick][0] & NOTE_PRESENT);
+        EXPECT_EQ((bars[1].notes[0].note_flags[Cells::Snare][0] & NOTE_PRESENT) != 0, !replace);
+        EXPECT_TRUE(bars[1].end_repeat) << "the bar keeps its road map";
+        EXPECT_TRUE(bars[3].notes[0].note_flags[Cells::Kick][0] & NOTE_PRESENT);
+        DoUndo();
+        ASSERT_EQ(bars.size(), 3u) << "undone whole";
+        EXPECT_FALSE(bars[1].notes[0].note_flags[Cells::Kick][0] & NOTE_PRESENT);
+        EXPECT_TRUE(bars[1].notes[0].note_flags[Cells::Snare][0] & NOTE_PRESENT);
+    }
+    EXPECT_FALSE(CommitTake(5, take, true)) << "past the song's end";
+    EXPECT_FALSE(CommitTake(0, {}, true)) << "nothing played";
 }
