@@ -45,6 +45,9 @@ namespace {
 // there is no sound server); the program says once whether it has sound instead.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) { }
 void QuietJack(const char*) { }
+
+} // namespace
+
 void QuietSoundLibraries()
 {
     static std::once_flag once;
@@ -54,8 +57,6 @@ void QuietSoundLibraries()
         jack_set_info_function(QuietJack);
     });
 }
-
-} // namespace
 
 bool Audio::Init(int frames_per_buffer, bool start_paused)
 {

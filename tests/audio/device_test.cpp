@@ -1,9 +1,16 @@
-// A real-time stream: the mixer on an output device, here JACK's dummy driver reached through ALSA, so
-// that no sound hardware is needed. The test starts the server itself.
+// Real-time devices without hardware: the mixer on JACK's dummy driver reached through ALSA, and a kit's
+// MIDI through JACK into the input. The suite starts the server itself.
 #include "audio/audio.h"
+#include "audio/midi_input.h"
+#include "audio/playback.h"
 #include "platform/scripted.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
 
 #include <chrono>
 #include <csignal>
@@ -26,25 +33,42 @@ bool CountBuffers(float, float)
 
 } // namespace
 
-TEST(AudioDevice, AStreamRunsThroughJacksDummyDriver)
-{
-    // ALSA's default device becomes the JACK server's playback ports.
-    const std::string config = scripted::TempHome() + "/asound.conf";
-    std::ofstream(config) << "pcm.!default { type plug slave.pcm \"j\" }\n"
-                             "pcm.j { type jack playback_ports { 0 system:playback_1 1 system:playback_2 } }\n"
-                             "ctl.!default { type null }\n";
-    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    const pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256", nullptr);
-        _exit(127);
+// The JACK server with its dummy driver, started for the suite; ALSA's default device becomes its playback ports.
+class AudioDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string config = scripted::TempHome() + "/asound.conf";
+        std::ofstream(config) << "pcm.!default { type plug slave.pcm \"j\" }\n"
+                                 "pcm.j { type jack playback_ports { 0 system:playback_1 1 system:playback_2 } }\n"
+                                 "ctl.!default { type null }\n";
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        server = fork();
+        if (server == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256", nullptr);
+            _exit(127);
+        }
+        started = server > 0 && std::system("jack_wait -w -t 10 > /dev/null 2>&1") == 0;
     }
-    ASSERT_EQ(std::system("jack_wait -w -t 10 > /dev/null 2>&1"), 0) << "the JACK server did not start";
+    static void TearDownTestSuite()
+    {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    void SetUp() override { ASSERT_TRUE(started) << "the JACK server did not start"; }
+    static pid_t server;
+    static bool started;
+};
+pid_t AudioDevice::server = -1;
+bool AudioDevice::started = false;
 
+TEST_F(AudioDevice, AStreamRunsThroughJacksDummyDriver)
+{
     auto audio = std::make_unique<Audio>();
     ASSERT_TRUE(audio->Init(256, true)) << "no output device";
     audio->SetMixCallback(CountBuffers);
@@ -55,7 +79,61 @@ TEST(AudioDevice, AStreamRunsThroughJacksDummyDriver)
     EXPECT_GE(buffers.load(), 40) << "the stream calls the mixer about every 5.8 ms";
     EXPECT_TRUE(audio->IsStreamActive());
     audio->CleanUp();
+}
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+namespace {
+
+std::atomic<int> notes_to_send { 0 };
+
+// A kit on JACK: every cycle with notes left to send puts one note-on at the cycle's start.
+int SendNotes(jack_nframes_t frames, void* port)
+{
+    void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(port), frames);
+    jack_midi_clear_buffer(buffer);
+    if (notes_to_send.load() > 0) {
+        if (jack_midi_data_t* m = jack_midi_event_reserve(buffer, 0, 3)) {
+            m[0] = 0x99, m[1] = static_cast<jack_midi_data_t>(35 + notes_to_send.load()), m[2] = 100;
+            notes_to_send--;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// A kit's notes through JACK reach the input opened on its port, in order, stamped by playback's clock.
+TEST_F(AudioDevice, AKitsNotesArriveThroughJack)
+{
+    jack_client_t* kit = jack_client_open("kit", JackNoStartServer, nullptr);
+    ASSERT_NE(kit, nullptr);
+    jack_port_t* out = jack_port_register(kit, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(out, nullptr);
+    jack_set_process_callback(kit, SendNotes, out);
+    ASSERT_EQ(jack_activate(kit), 0);
+    const std::vector<std::string> ports = ListMidiInputs();
+    ASSERT_NE(std::find(ports.begin(), ports.end(), "JACK: kit:out"), ports.end());
+    MidiInput input;
+    std::string why;
+    ASSERT_TRUE(input.Open("JACK: kit:out", &why)) << why;
+    const uint64_t before = playback_clock();
+    notes_to_send = 3;
+    std::vector<MidiInputEvent> got;
+    MidiInputEvent events[8];
+    const auto start = std::chrono::steady_clock::now();
+    while (got.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        const size_t n = input.Take(events, 8);
+        got.insert(got.end(), events, events + n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i].status, 0x99);
+        EXPECT_EQ(got[i].data1, 38 - i) << "in the order sent";
+        EXPECT_GE(got[i].ns, i ? got[i - 1].ns : before);
+    }
+    EXPECT_LE(got.back().ns, playback_clock());
+    EXPECT_FALSE(input.Open("JACK: no such port", &why));
+    EXPECT_EQ(why, "no MIDI input \"JACK: no such port\"");
+    input.Close();
+    jack_client_close(kit);
 }
