@@ -553,3 +553,35 @@ TEST_F(Editing, ATakeIsOneEditThatReplacesOrMerges)
     EXPECT_FALSE(CommitTake(5, take, true)) << "past the song's end";
     EXPECT_FALSE(CommitTake(0, {}, true)) << "nothing played";
 }
+
+// A take recorded from the kit's input: its strokes shown at their nearest 48th as they come, then quantised
+// into the song at the bar recording began, with a summary of what came in and what did not.
+TEST_F(Editing, ARecordedTakeIsPreviewedThenCommitted)
+{
+    ResetUndo();
+    const double spq = secs_per_note; // the downbeat after one bar of count-in
+    RecordingSession session;
+    BeginTake(session, 1, 1000000000u, *KitMapPreset("Roland TD"), 1, 0);
+    const auto at = [&](double seconds) { return static_cast<uint64_t>(1e9 + seconds * 1e9); };
+    const double downbeat = 4 * spq;
+    const MidiInputEvent played[] = { { at(downbeat / 2), 0x99, 38, 90 }, { at(downbeat + 0.004), 0x99, 36, 100 },
+        { at(downbeat + spq), 0x99, 40, 100 }, { at(downbeat + spq), 0x89, 40, 0 },
+        { at(downbeat + 2 * spq), 0x99, 60, 100 } };
+    AddTakeEvents(session, played, 5);
+    const std::vector<PreviewStroke> preview = PreviewStrokes(session);
+    ASSERT_EQ(preview.size(), 2u) << "the count-in stroke and the key without a drum are not shown";
+    EXPECT_EQ(preview[0].bar, 1);
+    EXPECT_EQ(preview[0].quarter, 0);
+    EXPECT_EQ(preview[0].at48, 0);
+    EXPECT_EQ(preview[0].track, Cells::Kick);
+    EXPECT_EQ(preview[1].quarter, 1);
+    EXPECT_EQ(preview[1].track, Cells::Snare) << "the rim played alone: the snare";
+    EXPECT_EQ(FinishTake(session, true),
+        "Recorded 1 bar, 2 strokes (0 moved more than a 64th); 1 in the count-in dropped; keys not mapped: 60");
+    EXPECT_STREQ(undo_stack[undo_tip].label, "record");
+    EXPECT_TRUE(bars[1].notes[0].note_flags[Cells::Kick][0] & NOTE_PRESENT);
+    EXPECT_TRUE(bars[1].notes[1].note_flags[Cells::Snare][0] & NOTE_PRESENT);
+    RecordingSession nothing;
+    BeginTake(nothing, 0, 0, *KitMapPreset("Roland TD"), 1, 0);
+    EXPECT_EQ(FinishTake(nothing, true), "Nothing was recorded");
+}
