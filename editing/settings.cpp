@@ -93,6 +93,7 @@ std::vector<Preference> MakePreferences()
     const char* g = "General";
     const char* a = "Audio";
     const char* f = "Page Formatting";
+    const char* m = "MIDI Input";
     return {
         Text(g, "NewSongComposer", user_prefs.new_song_composer, "", { P::General, "Composer:", 110, -282, -262, 340 }),
         Text(g, "NewSongTranscriber", user_prefs.new_song_transcriber, "",
@@ -120,6 +121,12 @@ std::vector<Preference> MakePreferences()
             a, "ClickTrackVolumePercent", d.click_volume, 400, { P::Audio, "Volume:", 110, -259, -249, 0, E::Volumes }),
         Bool(a, "HumaniseExportedMidi", user_prefs.humanise_exported_midi, true,
             { P::Audio, "Humanise exported MIDI:", 325, -328, -311 }),
+        Text(m, "Port", user_prefs.midi_input_port, ""),
+        Text(m, "KitMap", user_prefs.kit_map, "General MIDI"),
+        Int(m, "LatencyInMs", user_prefs.input_latency_ms, 0, -500, 500),
+        Int(m, "CountInBars", user_prefs.record_count_in_bars, 1, 0, 2),
+        Bool(m, "TakeReplacesBars", user_prefs.record_replaces, true),
+        Bool(m, "MonitorWithBuiltInKit", user_prefs.monitor_input, false),
         Bool(f, "NumberPages", d.number_pages, true,
             { P::PageFormatting, "Number pages:", 325, -32, -15, 0, E::RedrawLayout }),
         Bool(f, "NumberBarsInLayoutPane", d.number_layout_bars, true,

@@ -22,6 +22,12 @@ struct UserPreferences {
     bool show_drum_names = false; // the label strip that names the drum of each line in the editor
     // The drum sample folder of every sample key ("<default>", a path, or empty).
     std::array<std::string, kNumSampleKeys> samples_folder_names;
+    // Recording from an electronic kit: the MIDI input (a name --list-midi-inputs prints; empty none), the
+    // kit map's preset, the input's latency taken off every stroke, whether a take replaces the bars it
+    // covers (else merges), whether the built-in kit sounds what is played, the count-in before a take.
+    char midi_input_port[256] = {}, kit_map[64] = {};
+    int32_t input_latency_ms = 0, record_count_in_bars = 1;
+    bool record_replaces = true, monitor_input = false;
 };
 extern UserPreferences user_prefs;
 

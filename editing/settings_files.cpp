@@ -151,7 +151,8 @@ std::string PrefsText()
 {
     Writer w;
     // The table's sections, with the sample folders and the notation key between them.
-    for (const char* section : { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting" }) {
+    for (const char* section :
+        { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting", "MIDI Input" }) {
         w.Section(section);
         for (const Preference& p : Preferences())
             if (std::strcmp(p.section, section) == 0) WriteValue(w, p);

@@ -66,7 +66,7 @@ TEST(PrefsFile, WrittenAndReadBack)
     std::memset(doc_settings.notation_key_grid, 0, kNotationKeyColumns); // the kick row: no line, no glyph
     const std::string text = PrefsText();
     EXPECT_NE(text.find("KickLine = \n"), std::string::npos) << "an empty row writes empty values";
-    EXPECT_EQ(text.back(), '0') << "no line feed after the last value";
+    EXPECT_NE(text.back(), '\n') << "no line feed after the last value";
     EXPECT_EQ(text.find("Back In Black"), std::string::npos);
     SetDefaultPrefs();
     ReadPrefsText(text);
@@ -109,5 +109,32 @@ TEST(PrefsFile, HandEditedValuesStayInRange)
     for (int c = 0; c < kNotationKeyColumns; c++)
         EXPECT_EQ(doc_settings.notation_key_grid[c], 0) << "values outside their group are dropped";
     EXPECT_EQ(doc_settings.notation_key_grid[2 * kNotationKeyColumns + 5], 1);
+    SetDefaultPrefs();
+}
+
+// The recording settings: a file without them reads as the defaults; written, they come back; wild values
+// are kept in range.
+TEST(PrefsFile, RecordingSettings)
+{
+    SetDefaultPrefs();
+    ReadPrefsText("[General]\nNewSongTempo = 90\n");
+    EXPECT_STREQ(user_prefs.midi_input_port, "");
+    EXPECT_STREQ(user_prefs.kit_map, "General MIDI");
+    EXPECT_EQ(user_prefs.record_count_in_bars, 1);
+    EXPECT_TRUE(user_prefs.record_replaces);
+    EXPECT_FALSE(user_prefs.monitor_input);
+    std::snprintf(user_prefs.midi_input_port, sizeof user_prefs.midi_input_port, "JACK: kit:out");
+    std::snprintf(user_prefs.kit_map, sizeof user_prefs.kit_map, "Roland TD");
+    user_prefs.input_latency_ms = 12, user_prefs.record_replaces = false;
+    const std::string text = PrefsText();
+    SetDefaultPrefs();
+    ReadPrefsText(text);
+    EXPECT_STREQ(user_prefs.midi_input_port, "JACK: kit:out");
+    EXPECT_STREQ(user_prefs.kit_map, "Roland TD");
+    EXPECT_EQ(user_prefs.input_latency_ms, 12);
+    EXPECT_FALSE(user_prefs.record_replaces);
+    ReadPrefsText("[MIDI Input]\nLatencyInMs = 99999\nCountInBars = -4\n");
+    EXPECT_EQ(user_prefs.input_latency_ms, 500);
+    EXPECT_EQ(user_prefs.record_count_in_bars, 0);
     SetDefaultPrefs();
 }
