@@ -371,12 +371,14 @@ void StartPlaying(
     float t = -f * playback_secs_per_note;
     display_time_offset = start;
     const Bar& first = bars[first_bar];
-    AddSongNotes(first.notes[quarter], t, subdiv_indices[subdivision * 48 / quant]);
-    for (int k = quarter + 1; k < static_cast<int>(first.notes.size()); k++)
-        AddSongNotes(first.notes[k], t, 0);
-    for (size_t s = static_cast<size_t>(seq_start) + 1; s < playback_bar_seq.size(); s++)
-        for (const Cells::QuarterNote& cell : bars[playback_bar_seq[s]].notes)
-            AddSongNotes(cell, t, 0);
+    if (with.Plain()) { // practice playback lists its own strokes (BuildTimeline)
+        AddSongNotes(first.notes[quarter], t, subdiv_indices[subdivision * 48 / quant]);
+        for (int k = quarter + 1; k < static_cast<int>(first.notes.size()); k++)
+            AddSongNotes(first.notes[k], t, 0);
+        for (size_t s = static_cast<size_t>(seq_start) + 1; s < playback_bar_seq.size(); s++)
+            for (const Cells::QuarterNote& cell : bars[playback_bar_seq[s]].notes)
+                AddSongNotes(cell, t, 0);
+    }
 
     for (int k = 0; k < Cells::kNumTracks; k++) {
         const bool variants = k == Cells::Kick || k == Cells::Kick2 || k == Cells::CrossStick || k == Cells::HihatPedal
@@ -477,6 +479,13 @@ int StrokeHand(int k, const SongNote& n, float time, float main_time)
     if (n.flags & NOTE_LEFT) hand = 0;
     if (n.flags & NOTE_RIGHT) hand = 1;
     return hand;
+}
+
+// The mixer's gain of every drum for this buffer.
+void MixerGains(float gains[Cells::kNumTracks])
+{
+    for (int k = 0; k < Cells::kNumTracks; k++)
+        gains[k] = heard->Gain(k);
 }
 
 void PlayStroke(int k, const SongNote& n, int hand, float offset, float gain)
@@ -650,8 +659,7 @@ void PracticeCallback(int64_t f0, int frames)
     }
 
     float gains[Cells::kNumTracks];
-    for (int k = 0; k < Cells::kNumTracks; k++)
-        gains[k] = heard->Gain(k);
+    MixerGains(gains);
     for (int k = k0; k <= k0 + 2 && PassExists(k); k++) {
         const int64_t start = FrameOf(PassBody(k) - LeadOf(k));
         if (k > transport.seam_pass && start >= f0 && start < f1) {
@@ -710,9 +718,11 @@ bool AudioCallback(float t0, float t1)
     }
 
     // Strokes.
+    float gains[Cells::kNumTracks];
+    MixerGains(gains);
     for (int k = 0; k < Cells::kNumTracks; k++) {
         const std::vector<SongNote>& list = song_notes[k];
-        const float gain = heard->Gain(k);
+        const float gain = gains[k];
         int& i = next_note_index[k];
         while (i < static_cast<int>(list.size()) && list[i].time < t1) {
             const SongNote& n = list[i];
