@@ -28,11 +28,7 @@ constexpr int kPanelWidth = 880, kPanelHeight = 600;
 // A number with - and + buttons around it; returns the step taken (0 none).
 int Stepper(int id, int x, int y, const char* format, int value)
 {
-    int step = 0;
-    if (prefs_imgui.DoButton(id, x, y, 25, 23, "-")) step = -1;
-    prefs_imgui.DoText(x + 32, y - 2, format, value);
-    if (prefs_imgui.DoButton(id + 1, x + 92, y, 25, 23, "+")) step = 1;
-    return step;
+    return prefs_imgui.DoStepper(id, x, y, format, value);
 }
 
 void Bump(std::atomic<int>& value, int by, int low, int high)

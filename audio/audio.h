@@ -49,6 +49,9 @@ public:
     void Pause();
     void Resume();
     bool HasStream() const { return stream_ != nullptr; }
+    // Inside the mix callback: how long from now until the buffer's first frame is heard (the device's
+    // timing of this buffer, else its output latency; 0 without a device).
+    uint64_t MixDelayNs() const { return mix_delay_ns_.load(std::memory_order_relaxed); }
     bool IsStreamActive() const;
 
     void StartSound(Sound* sound, float volume, float offset_seconds);
@@ -134,6 +137,9 @@ private:
 
     void* stream_ = nullptr; // PaStream
     bool pa_initialised_ = false;
+    uint64_t output_latency_ns_ = 0;
+    std::atomic<uint64_t> mix_delay_ns_ { 0 };
+    friend int StreamCallbackOf(Audio&, float*, unsigned long, double dac_delay);
     Voice voices_[kNumVoices];
     float mix_left_[kMaxMixFrames], mix_right_[kMaxMixFrames];
     std::atomic<MixCallback> mix_callback_ { nullptr };

@@ -16,6 +16,15 @@ constexpr Backend kBackends[] = { { RtMidi::LINUX_ALSA, "ALSA: " }, { RtMidi::UN
 
 } // namespace
 
+MidiMonitor midi_monitor;
+std::atomic<void (*)()> midi_arrival_hook { nullptr };
+
+MidiMonitor::MidiMonitor()
+{
+    for (std::atomic<int>& t : track)
+        t.store(-1, std::memory_order_relaxed);
+}
+
 std::vector<std::string> ListMidiInputs(std::string* why)
 {
     QuietSoundLibraries();
@@ -75,26 +84,20 @@ void MidiInput::Close()
 
 void MidiInput::Received(double, std::vector<unsigned char>* message, void* self)
 {
-    MidiInput& input = *static_cast<MidiInput*>(self);
     if (!message || message->empty()) return;
     const uint64_t now = playback_clock();
-    const size_t w = input.written_.load(std::memory_order_relaxed);
-    if (w - input.read_.load(std::memory_order_acquire) >= kRing) {
-        input.lost_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    MidiInputEvent& e = input.ring_[w % kRing];
-    e = { now, (*message)[0], message->size() > 1 ? (*message)[1] : uint8_t(0),
-        message->size() > 2 ? (*message)[2] : uint8_t(0) };
-    input.written_.store(w + 1, std::memory_order_release);
+    static_cast<MidiInput*>(self)->Receive({ now, (*message)[0], message->size() > 1 ? (*message)[1] : uint8_t(0),
+        message->size() > 2 ? (*message)[2] : uint8_t(0) });
+}
+
+void MidiInput::Receive(const MidiInputEvent& e)
+{
+    if (!ring_.Push(e)) lost_.fetch_add(1, std::memory_order_relaxed);
+    if (midi_monitor.on.load(std::memory_order_relaxed)) midi_monitor.queue.Push(e);
+    if (void (*hook)() = midi_arrival_hook.load(std::memory_order_relaxed)) hook();
 }
 
 size_t MidiInput::Take(MidiInputEvent* out, size_t max)
 {
-    const size_t r = read_.load(std::memory_order_relaxed), w = written_.load(std::memory_order_acquire);
-    size_t n = 0;
-    for (; n < max && r + n < w; n++)
-        out[n] = ring_[(r + n) % kRing];
-    read_.store(r + n, std::memory_order_release);
-    return n;
+    return ring_.Pop(out, max);
 }

@@ -11,14 +11,18 @@
 #include <cmath>
 #include <mutex>
 
+// The stream's callback, with the device's delay of the buffer in seconds (negative: not known).
+int StreamCallbackOf(Audio& audio, float* output, unsigned long frames, double dac_delay);
+
 namespace {
 
 constexpr float kSilent = 0.00001f;
 
-int StreamCallback(
-    const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user)
+int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+    PaStreamCallbackFlags, void* user)
 {
-    return static_cast<Audio*>(user)->Mix(static_cast<float*>(output), frames) == 0 ? paContinue : paComplete;
+    const double delay = time && time->currentTime > 0 ? time->outputBufferDacTime - time->currentTime : -1;
+    return StreamCallbackOf(*static_cast<Audio*>(user), static_cast<float*>(output), frames, delay);
 }
 
 // Adds frames stereo frames of a sound at a steady volume into the two mix buffers.
@@ -31,6 +35,14 @@ void MixSteady(const int16_t* samples, float volume, float* left, float* right, 
 }
 
 } // namespace
+
+int StreamCallbackOf(Audio& audio, float* output, unsigned long frames, double dac_delay)
+{
+    const bool timed = dac_delay > 0 && dac_delay < 1;
+    audio.mix_delay_ns_.store(
+        timed ? static_cast<uint64_t>(dac_delay * 1e9) : audio.output_latency_ns_, std::memory_order_relaxed);
+    return audio.Mix(output, frames) == 0 ? paContinue : paComplete;
+}
 
 Audio::Audio() = default;
 
@@ -80,6 +92,8 @@ bool Audio::Init(int frames_per_buffer, bool start_paused)
         != paNoError)
         return false;
     stream_ = stream;
+    if (const PaStreamInfo* si = Pa_GetStreamInfo(stream))
+        output_latency_ns_ = static_cast<uint64_t>(std::max(0.0, si->outputLatency) * 1e9);
     if (!start_paused) Pa_StartStream(stream);
     return true;
 }

@@ -2,6 +2,8 @@
 // and hands, and the mixer callback that starts them inside each buffer. StartPlaying builds everything
 // on the main thread before it installs the callback; from then on the audio thread owns the strokes.
 #include "audio/playback.h"
+
+#include "audio/midi_input.h"
 #include "engrave/codes.h"
 
 #include "platform/messages.h"
@@ -39,6 +41,7 @@ uint64_t (*playback_clock)() = SteadyNow;
 float display_time_offset;
 PlaybackViewHooks playback_view_hooks;
 std::atomic<bool> song_silenced_by_speed { false };
+std::atomic<uint64_t> first_frame_heard_ns { 0 };
 
 namespace {
 
@@ -277,6 +280,13 @@ void BuildTimeline(const Practice& with, int seq_start, int quarter, int subdivi
                 -std::numeric_limits<float>::infinity());
         }
     }
+    // Recording past the song's end: bars of the last meter, counted on (quarters beyond the playing order).
+    if (with.open_end && !with.loop && !entries.empty()) {
+        const int meter = static_cast<int>(bars[playback_bar_seq[entries.back()]].notes.size());
+        for (int b = 0; b < Practice::kOpenEndBars; b++)
+            for (int n = 0; n < meter; n++, t += spn)
+                tl.quarters.push_back({ t, seq_length, n });
+    }
     tl.general = strokes;
     tl.loop = with.loop;
     tl.body = t;
@@ -329,6 +339,7 @@ void StartPlaying(
     // first, so that the audio thread is out of the strokes and the timeline before they are rebuilt.
     if (restart_stream) sound.Pause();
     playback_secs_per_note = secs_per_note; // the audio thread reads this copy, never the editable tempo
+    first_frame_heard_ns.store(0, std::memory_order_relaxed);
     if (bars.empty() || playback_bar_seq.empty()) return;
     heard = &with;
     timeline.general = false;
@@ -672,14 +683,57 @@ void PracticeCallback(int64_t f0, int frames)
     }
 }
 
+// [SECTION] Recording: the first frame's clock, the monitored strokes
+
+// Playback's clock when the buffer's first frame is heard: the device says how far ahead it mixes; without
+// one the buffers are mixed by the clock from the start of playback.
+void StampFirstFrame()
+{
+    if (first_frame_heard_ns.load(std::memory_order_relaxed) != 0 || sound.MixFirstFrame() != 0) return;
+    const uint64_t at = sound.HasStream() ? playback_clock() + sound.MixDelayNs() : playback_start_time;
+    first_frame_heard_ns.store(std::max<uint64_t>(at, 1), std::memory_order_relaxed);
+}
+
+// The strokes the input queued since the last buffer, at its start, through the built-in kit.
+void PlayMonitoredStrokes()
+{
+    MidiInputEvent events[64];
+    static int hand[Cells::kNumTracks];
+    while (const size_t count = midi_monitor.queue.Pop(events, 64)) {
+        for (size_t i = 0; i < count; i++) {
+            const MidiInputEvent& e = events[i];
+            const int kind = e.status & 0xF0;
+            if (kind == 0xB0 && e.data1 == 4) midi_monitor.pedal.store(e.data2 & 0x7F, std::memory_order_relaxed);
+            if (kind != 0x90 || e.data2 == 0) continue;
+            const int k = midi_monitor.track[e.data1 & 0x7F].load(std::memory_order_relaxed);
+            if (k < 0 || k >= Cells::kNumTracks) continue;
+            SongNote n {};
+            n.volume = StrokeLevel(std::min(255, (e.data2 & 0x7F) * 2 + 1));
+            n.openness = static_cast<float>(127 - midi_monitor.pedal.load(std::memory_order_relaxed)) / 127.0f;
+            hand[k] ^= 1;
+            PlayStroke(k, n, hand[k], 0, 1);
+        }
+    }
+}
+
 } // namespace
+
+void KeepStreamForMonitoring()
+{
+    if (playing.load(std::memory_order_relaxed) || !sound.HasStream()) return;
+    if (sound.GetMixCallback() == AudioCallback && sound.IsStreamActive()) return;
+    sound.SetMixCallback(AudioCallback);
+    if (!sound.IsStreamActive()) sound.Resume();
+}
 
 bool AudioCallback(float t0, float t1)
 {
+    PlayMonitoredStrokes();
     if (!playing.load(std::memory_order_acquire)) {
         if (song_stretchable) song_stretch.SetSpeed(100);
-        return sound.GetNumPlayingSounds() > 0;
+        return sound.GetNumPlayingSounds() > 0 || midi_monitor.on.load(std::memory_order_relaxed);
     }
+    StampFirstFrame();
     // A speed or a click of practice chosen during the plain playback: practice playback from here on (its
     // timeline lists the same strokes at the same times).
     if (!timeline.general

@@ -91,6 +91,12 @@ double PlayingSeconds(const Practice& with);
 // by the main thread for its message).
 extern std::atomic<bool> song_silenced_by_speed;
 void StopPlaying();
+// Recording: playback's clock when the first frame of this playback (its first count-in click) is heard,
+// as the mixing thread finds it; 0 until that frame is mixed.
+extern std::atomic<uint64_t> first_frame_heard_ns;
+// Monitoring while nothing plays: the stream keeps running with playback's callback, which plays the
+// monitored strokes (main thread, every frame while monitoring is on).
+void KeepStreamForMonitoring();
 // The views stop following playback (on the main thread: when playback ended by itself, the frame loop
 // calls this).
 void EndFollowing();

@@ -32,12 +32,13 @@ void Practice::Reset()
     loop_first = loop_last = loop_passes = 0;
     count_in_bars = 0;
     count_in_every_pass = false;
+    open_end = false;
     heard_speed_percent = 100;
 }
 
 bool Practice::Plain() const
 {
-    return speed_percent.load(std::memory_order_relaxed) == 100 && !loop && count_in_bars == 0
+    return speed_percent.load(std::memory_order_relaxed) == 100 && !loop && count_in_bars == 0 && !open_end
         && click_beat.load(std::memory_order_relaxed) == static_cast<int>(ClickBeat::Eighth)
         && !accent_downbeat.load(std::memory_order_relaxed) && !trainer.load(std::memory_order_relaxed);
 }

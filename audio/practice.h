@@ -41,6 +41,10 @@ struct Practice {
     static constexpr int kMaxLoopPasses = 999;
     int count_in_bars = 0;
     bool count_in_every_pass = false;
+    // Recording: after the song's last bar playback goes on counting bars of its meter (the click, when
+    // on) until stopped, at most kOpenEndBars of them.
+    bool open_end = false;
+    static constexpr int kOpenEndBars = 999;
 
     mutable std::atomic<int> heard_speed_percent { 100 }; // audio thread
 

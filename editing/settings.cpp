@@ -123,6 +123,7 @@ std::vector<Preference> MakePreferences()
             { P::Audio, "Humanise exported MIDI:", 325, -328, -311 }),
         Text(m, "Port", user_prefs.midi_input_port, ""),
         Text(m, "KitMap", user_prefs.kit_map, "General MIDI"),
+        Text(m, "KitKeys", user_prefs.kit_keys, ""),
         Int(m, "LatencyInMs", user_prefs.input_latency_ms, 0, -500, 500),
         Int(m, "CountInBars", user_prefs.record_count_in_bars, 1, 0, 2),
         Bool(m, "TakeReplacesBars", user_prefs.record_replaces, true),

@@ -26,6 +26,7 @@ struct UserPreferences {
     // kit map's preset, the input's latency taken off every stroke, whether a take replaces the bars it
     // covers (else merges), whether the built-in kit sounds what is played, the count-in before a take.
     char midi_input_port[256] = {}, kit_map[64] = {};
+    char kit_keys[1200] = {}; // the keys changed from the preset: "40=38 60=-" (see ChosenKitMap)
     int32_t input_latency_ms = 0, record_count_in_bars = 1;
     bool record_replaces = true, monitor_input = false;
 };
@@ -53,7 +54,7 @@ enum class PrefType : uint8_t {
 };
 
 // The dialog's pages, in the order of its tabs.
-enum class PrefsPage : int8_t { General, Audio, DrumSamples, NotationKey, PageFormatting, None };
+enum class PrefsPage : int8_t { General, Audio, DrumSamples, NotationKey, PageFormatting, MidiInput, None };
 
 // What a value changed in the dialog needs besides the change itself.
 enum class PrefEffect : uint8_t {

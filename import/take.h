@@ -27,9 +27,17 @@ struct Take {
 struct TakeResult : MidiImportResult {
     int count_in_strokes = 0; // played during the count-in: dropped
     std::vector<int> unmapped_keys; // keys the kit map does not play, once each
+    int foot_splashes = 0; // pedal strokes entered as foot splashes
 };
+
+// A hi-hat pedal stroke is a foot splash when controller 4 falls (the pedal opens) by more than this within
+// the window after it: the foot struck and let the cymbals ring. (Before a plain chick the pedal opens and
+// closes again as the foot keeps time, so a fall before the stroke says nothing.)
+constexpr int kFootSplashFall = 40;
+constexpr double kFootSplashWindow = 0.1; // seconds
 
 // The events as the Standard MIDI File the quantiser reads (ticks from the first downbeat).
 std::vector<uint8_t> TakeAsMidiFile(const Take& take, const KitMap& map, TakeResult* counts = nullptr);
-// The take's bars, with the import's report and the take's own counts.
+// The take's bars, with the import's report and the take's own counts. A pedal stroke (General MIDI key
+// 44) the pedal opens quickly after is a foot splash.
 TakeResult QuantiseTake(const Take& take, const KitMap& map);

@@ -98,4 +98,18 @@ constexpr const char* kEmptyEditorHint = " - click a line to add its drum";
 constexpr const char* kEmptyEditorHintChoices
     = " - click a line to add its drum; X / Z or the wheel choose another drum of the line:";
 
+// Recording from a kit.
+constexpr const char* kNothingRecorded = "Nothing was recorded";
+constexpr const char* kNothingRecordedAfterCountIn = "Nothing was recorded after the count-in";
+constexpr const char* kTakeNotPlaced = "The take could not be placed";
+constexpr const char* kTakeRecorded = "Recorded %d bar%s from bar %d: %d stroke%s (%d moved more than a 64th)";
+constexpr const char* kNoMidiInputChosen
+    = "No MIDI input is chosen: choose your kit on the MIDI Input page of the preferences";
+constexpr const char* kMidiInputFailed = "Could not open the MIDI input \"%s\": %s";
+constexpr const char* kRecordingFrom = "Recording from bar %d: play after the count-in (F6, Esc or the button stops)";
+constexpr const char* kTakeReport = "; report: %s";
+constexpr const char* kNoMidiInputs = "No MIDI inputs: is the kit connected and switched on?";
+constexpr const char* kLearnHitPad = "Hit a pad on the kit, then click the drum it should enter";
+constexpr const char* kLearnPadHit = "Key %d: click the drum it should enter";
+
 } // namespace msg

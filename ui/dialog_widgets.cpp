@@ -342,6 +342,17 @@ void Imgui::DoLabel(int x, int y, const char* text)
     DoText(x - w, y, "%s", text);
 }
 
+int Imgui::DoStepper(int id, int x, int y, const char* format, int value)
+{
+    int step = 0;
+    if (DoButton(id, x, y, 25, 23, "-")) step = -1;
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    DoText(x + 32, y - 2, "%s", text);
+    if (DoButton(id + 1, x + 92, y, 25, 23, "+")) step = 1;
+    return step;
+}
+
 bool Imgui::DoToggle(int id, int x, int y, bool on, const char* label)
 {
     const bool clicked = DoButton(id, x, y, 23, 23, on ? "X" : "");

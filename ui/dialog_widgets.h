@@ -76,6 +76,8 @@ public:
     void DoLabel(int x, int y, const char* text);
     // A toggle: a small button showing "X" when on, its label to the right; true when clicked.
     bool DoToggle(int id, int x, int y, bool on, const char* label);
+    // A value between a "-" and a "+" button (ids id and id + 1): -1 or 1 when one was clicked, else 0.
+    int DoStepper(int id, int x, int y, const char* format, int value);
     bool DoPrefsTabButton(int id, int x, int y, int w, int h, const char* label, bool selected);
     bool DoSlider(int id, int x, int y, int w, int h, int& value, int max, int step);
     bool DoEditBox(int id, int x, int y, int w, int h, char* text, int max_len);

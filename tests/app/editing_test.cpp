@@ -561,7 +561,8 @@ TEST_F(Editing, ARecordedTakeIsPreviewedThenCommitted)
     ResetUndo();
     const double spq = secs_per_note; // the downbeat after one bar of count-in
     RecordingSession session;
-    BeginTake(session, 1, 1000000000u, *KitMapPreset("Roland TD"), 1, 0);
+    BeginTake(session, 1, *KitMapPreset("Roland TD"), 1, 0);
+    session.origin_ns = 1000000000u; // the first count-in click, as playback found it
     const auto at = [&](double seconds) { return static_cast<uint64_t>(1e9 + seconds * 1e9); };
     const double downbeat = 4 * spq;
     const MidiInputEvent played[] = { { at(downbeat / 2), 0x99, 38, 90 }, { at(downbeat + 0.004), 0x99, 36, 100 },
@@ -576,12 +577,16 @@ TEST_F(Editing, ARecordedTakeIsPreviewedThenCommitted)
     EXPECT_EQ(preview[0].track, Cells::Kick);
     EXPECT_EQ(preview[1].quarter, 1);
     EXPECT_EQ(preview[1].track, Cells::Snare) << "the rim played alone: the snare";
-    EXPECT_EQ(FinishTake(session, true),
-        "Recorded 1 bar, 2 strokes (0 moved more than a 64th); 1 in the count-in dropped; keys not mapped: 60");
+    const TakeSummary summary = FinishTake(session, true);
+    EXPECT_TRUE(summary.committed);
+    EXPECT_EQ(summary.text,
+        "Recorded 1 bar from bar 2: 2 strokes (0 moved more than a 64th); 1 played in the count-in dropped; keys not "
+        "mapped: 60");
+    EXPECT_NE(std::find(summary.report.begin(), summary.report.end(), "  Snare: 1"), summary.report.end());
     EXPECT_STREQ(undo_stack[undo_tip].label, "record");
     EXPECT_TRUE(bars[1].notes[0].note_flags[Cells::Kick][0] & NOTE_PRESENT);
     EXPECT_TRUE(bars[1].notes[1].note_flags[Cells::Snare][0] & NOTE_PRESENT);
     RecordingSession nothing;
-    BeginTake(nothing, 0, 0, *KitMapPreset("Roland TD"), 1, 0);
-    EXPECT_EQ(FinishTake(nothing, true), "Nothing was recorded");
+    BeginTake(nothing, 0, *KitMapPreset("Roland TD"), 1, 0);
+    EXPECT_EQ(FinishTake(nothing, true).text, "Nothing was recorded");
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,7 +39,9 @@ TEST(Takes, KitMapPresets)
 }
 
 // Three performances on a Roland TD-11: the take (the file's events in seconds, after a bar of count-in and
-// 15 ms of input latency) gives the bars the MIDI import gives the same events, mapped, from a file.
+// 15 ms of input latency) gives the bars the MIDI import gives the same events, mapped, from a file, but for
+// the pedal strokes the pedal opened wide right after: foot splashes (the 6/8 drummer plays some; the funk
+// drummer's pedal opens before every chick, which is keeping time, not a splash).
 TEST(Takes, ATakeIsTheImportOfTheSamePerformance)
 {
     SetDefaultPrefs();
@@ -45,10 +49,10 @@ TEST(Takes, ATakeIsTheImportOfTheSamePerformance)
     const struct {
         const char* file;
         double bpm;
-        int quarters;
-    } kCases[] = { { "01-drummer1-eval-session-1_funk-groove1_138_beat_4-4.mid", 138, 4 },
-        { "06-drummer6-session1-1_rock_70_beat_6-8.mid", 70, 3 },
-        { "11-drummer7-session2-36_rock_75_fill_4-4.mid", 75, 4 } };
+        int quarters, foot_splashes;
+    } kCases[] = { { "01-drummer1-eval-session-1_funk-groove1_138_beat_4-4.mid", 138, 4, 0 },
+        { "06-drummer6-session1-1_rock_70_beat_6-8.mid", 70, 3, 4 },
+        { "11-drummer7-session2-36_rock_75_fill_4-4.mid", 75, 4, 0 } };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
         std::ifstream in(std::string(LUDRA_SOURCE_DIR) + "/tests/data/ekit/" + c.file, std::ios::binary);
@@ -83,7 +87,19 @@ TEST(Takes, ATakeIsTheImportOfTheSamePerformance)
         ASSERT_TRUE(recorded.read) << recorded.error;
         EXPECT_GT(recorded.notes, 100);
         EXPECT_EQ(recorded.count_in_strokes, 0);
-        EXPECT_EQ(StrokeLines(recorded.document.score.bars, false), StrokeLines(imported.document.score.bars, false));
+        EXPECT_EQ(recorded.foot_splashes, c.foot_splashes);
+        std::vector<std::string> lines = StrokeLines(recorded.document.score.bars, false);
+        int splashes = 0;
+        for (std::string& line : lines)
+            if (const size_t at = line.find("Hi-hat splash"); at != std::string::npos) {
+                line.replace(at, 13, "Hi-hat pedal");
+                splashes++;
+            }
+        EXPECT_EQ(splashes, c.foot_splashes);
+        std::vector<std::string> expected = StrokeLines(imported.document.score.bars, false);
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
     }
 }
 
@@ -101,4 +117,128 @@ TEST(Takes, CountInStrokesAndUnmappedKeys)
     EXPECT_EQ(r.unmapped_keys, std::vector<int> { 60 });
     EXPECT_EQ(StrokeLines(r.document.score.bars, false),
         (std::vector<std::string> { "1.1+0 Kick 190 0", "1.2+0 Snare 190 0" }));
+}
+
+namespace {
+
+// A performance played against the click: strokes at quarter positions with a drummer's spread, hi-hat pedal
+// values before hi-hat strokes.
+struct Stroke {
+    double quarter; // from the first downbeat
+    int key, velocity;
+    int pedal = -1; // controller 4 sent just before, -1 none
+};
+
+// The same strokes as a MIDI file a sequencer would have written (the meter and tempo of the take, ticks of
+// the exact played times, keys through the General MIDI map).
+std::vector<uint8_t> PlayedAsFile(const std::vector<Stroke>& strokes, double spq, int quarters, const double* offsets)
+{
+    MidiFile file;
+    file.format = 0, file.division = 960;
+    file.tracks.resize(1);
+    std::vector<MidiEvent>& events = file.tracks[0].events;
+    const uint32_t micros = static_cast<uint32_t>(std::lround(spq * 1e6));
+    events.push_back(MidiMetaEvent(0, kMidiTempo,
+        { static_cast<uint8_t>(micros >> 16), static_cast<uint8_t>(micros >> 8), static_cast<uint8_t>(micros) }));
+    events.push_back(MidiMetaEvent(0, kMidiTimeSignature, { static_cast<uint8_t>(quarters), 2, 24, 8 }));
+    for (size_t i = 0; i < strokes.size(); i++) {
+        // A file begins at its first downbeat: a stroke played a little early stands on it.
+        const uint32_t tick
+            = static_cast<uint32_t>(std::max(0L, std::lround((strokes[i].quarter + offsets[i] / spq) * 960)));
+        if (strokes[i].pedal >= 0)
+            events.push_back(MidiChannelEvent(tick, 0xB9, 4, static_cast<uint8_t>(strokes[i].pedal)));
+        events.push_back(MidiChannelEvent(
+            tick, 0x99, static_cast<uint8_t>(strokes[i].key), static_cast<uint8_t>(strokes[i].velocity)));
+    }
+    std::stable_sort(
+        events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    return WriteMidiFile(file);
+}
+
+} // namespace
+
+// Performances fed to the recorder as a kit sends them (stamped in seconds, after the count-in, through an
+// input latency): the recorded bars equal the MIDI import of the same strokes written as a file.
+TEST(Takes, RecordedPerformancesAreTheirImport)
+{
+    SetDefaultPrefs();
+    const auto groove = [](int bars_played, int quarters) {
+        std::vector<Stroke> s;
+        for (int q = 0; q < bars_played * quarters; q++) {
+            s.push_back({ q + 0.0, 42, 80, 127 });
+            s.push_back({ q + 0.5, 42, 60, 127 });
+            s.push_back({ q + 0.0, q % 2 ? 38 : 36, 100 });
+        }
+        return s;
+    };
+    std::vector<Stroke> triplets = groove(1, 4);
+    for (int i = 0; i < 12; i++)
+        triplets.push_back({ 4 + i / 3.0, i < 6 ? 48 : 43, 90 });
+    const std::vector<Stroke> hihat
+        = { { 0, 42, 90, 127 }, { 0.5, 42, 90, 60 }, { 1, 46, 90, 0 }, { 1.5, 42, 90, 127 }, { 2, 36, 100 } };
+    const std::vector<Stroke> flams = { { 0, 36, 100 }, { 1 - 0.06, 38, 40 }, { 1, 38, 110 }, { 2, 38, 100 },
+        { 3 - 0.06, 38, 40 }, { 3, 38, 110 } };
+    const struct {
+        const char* name;
+        std::vector<Stroke> strokes;
+        double bpm;
+        int quarters;
+        double spread_ms, latency_ms;
+    } kCases[] = {
+        { "humanised groove in 4/4", groove(4, 4), 96, 4, 12, 0 },
+        { "humanised groove in 6/8", groove(4, 3), 70, 3, 12, 0 },
+        { "triplet fill", triplets, 110, 4, 8, 0 },
+        { "hi-hat closed, half open, open", hihat, 100, 4, 5, 0 },
+        { "flams", flams, 90, 4, 4, 0 },
+        { "through 25 ms of input latency", groove(2, 4), 120, 4, 10, 25 },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const double spq = 60 / c.bpm;
+        std::vector<double> offsets;
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < c.strokes.size(); i++) {
+            seed = seed * 1664525u + 1013904223u;
+            offsets.push_back((static_cast<double>(seed >> 8) / 16777216.0 * 2 - 1) * c.spread_ms / 1000);
+        }
+        Take take;
+        take.seconds_per_quarter = spq, take.quarters_per_bar = c.quarters, take.count_in_bars = 1;
+        take.latency_ms = c.latency_ms;
+        const double downbeat = c.quarters * spq + c.latency_ms / 1000;
+        for (size_t i = 0; i < c.strokes.size(); i++) {
+            const Stroke& s = c.strokes[i];
+            const double at = downbeat + s.quarter * spq + offsets[i];
+            if (s.pedal >= 0) take.events.push_back({ at - 0.002, 0xB9, 4, static_cast<uint8_t>(s.pedal) });
+            take.events.push_back({ at, 0x99, static_cast<uint8_t>(s.key), static_cast<uint8_t>(s.velocity) });
+            take.events.push_back({ at + 0.05, 0x89, static_cast<uint8_t>(s.key), 0 });
+        }
+        const std::vector<uint8_t> file = PlayedAsFile(c.strokes, spq, c.quarters, offsets.data());
+        const MidiImportResult imported = ImportMidiData(file.data(), file.size());
+        const TakeResult recorded = QuantiseTake(take, *KitMapPreset("General MIDI"));
+        ASSERT_TRUE(imported.read && recorded.read);
+        EXPECT_GT(recorded.notes, 0);
+        EXPECT_EQ(recorded.notes, imported.notes);
+        std::vector<std::string> got = StrokeLines(recorded.document.score.bars, false),
+                                 want = StrokeLines(imported.document.score.bars, false);
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
+// A pedal stroke the pedal opens wide right after is a foot splash; one it opened before (keeping time) is not.
+TEST(Takes, FootSplashes)
+{
+    SetDefaultPrefs();
+    Take take;
+    take.seconds_per_quarter = 0.5, take.quarters_per_bar = 4, take.count_in_bars = 1; // the downbeat at 2 s
+    take.events = { { 2.40, 0xB9, 4, 0 }, { 2.49, 0xB9, 4, 90 }, { 2.5, 0x99, 44, 90 }, // a chick
+        { 3.0, 0x99, 44, 90 }, { 3.05, 0xB9, 4, 10 }, // a splash
+        { 3.5, 0x99, 44, 90 }, { 3.65, 0xB9, 4, 10 } }; // opened too late for one
+    const TakeResult r = QuantiseTake(take, *KitMapPreset("General MIDI"));
+    ASSERT_TRUE(r.read);
+    EXPECT_EQ(r.foot_splashes, 1);
+    EXPECT_EQ(StrokeLines(r.document.score.bars, false),
+        (std::vector<std::string> {
+            "1.2+0 Hi-hat pedal 190 0", "1.3+0 Hi-hat splash 190 0", "1.4+0 Hi-hat pedal 190 0" }));
 }
