@@ -7,6 +7,7 @@
 #include "app/annotation_editing.h"
 #include "app/bar_range.h"
 #include "app/practice_dialog.h"
+#include "app/recorder.h"
 #include "app/road_map_menu.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
@@ -144,7 +145,9 @@ void ShowBarOnPage(const KeyContext& c)
 
 void EscapeKey(const KeyContext&)
 {
-    if (playing.load()) {
+    if (recorder.recording) {
+        ToggleRecording(-1);
+    } else if (playing.load()) {
         StopPlaying();
     } else if (HasBarRange()) {
         ClearBarRange();
@@ -320,6 +323,8 @@ const Binding kBindings[] = {
         [](const KeyContext& c) {
             if (c.idle || playing.load()) OpenPracticeDialog();
         } },
+    { GLFW_KEY_F6, 0, "F6", "record from the kit: count-in, play, F6 again (or Esc) to stop", HelpArea::Button,
+        icon_record, [](const KeyContext& c) { ToggleRecording(c.bar); } },
     { GLFW_KEY_W, 0, "W", "reset the bar's width", HelpArea::Editor, kNoButton, ResetWidth },
     { GLFW_KEY_Q, 0, "Q held", "drag to resize the bar", HelpArea::Editor, kNoButton, StartBarResize },
     // Playback.
@@ -388,7 +393,8 @@ const Binding kBindings[] = {
     { GLFW_KEY_F2, 0, "F2", "these overlays", HelpArea::Window, kNoButton,
         [](const KeyContext&) { toolbar.draw_help_overlays = !toolbar.draw_help_overlays; } },
     { GLFW_KEY_Q, kWithControl, "Ctrl+Q", "quit", HelpArea::Button, icon_exit, [](const KeyContext&) { DoExit(); } },
-    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, clear bars, else quit", HelpArea::Window, kNoButton, EscapeKey },
+    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, clear bars, else quit", HelpArea::Window, kNoButton,
+        EscapeKey },
 };
 const size_t kNumBindings = sizeof kBindings / sizeof kBindings[0];
 

@@ -23,6 +23,7 @@
 #include "app/selection_drag.h"
 #include "editing/note_clipboard.h"
 #include "app/playback_view.h"
+#include "app/recorder.h"
 #include "audio/playback.h"
 #include "app/input.h"
 #include "app/panes.h"
@@ -267,6 +268,7 @@ void main_loop()
     UpdateGuides(now);
     UpdateSelectionDrag();
     EditorFrameStep();
+    RecorderFrameStep();
 
     glClearColor(221 / 255.0f, 221 / 255.0f, 204 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -296,6 +298,7 @@ void main_loop()
     DrawSelectionDrag(w, h);
     DrawPasteMarkers(w, h);
     DrawEditorPlaybackMarker(w, h);
+    DrawRecordingMarks(w, h);
     DrawDrumNames(w, h);
     DrawLayoutPlaybackMarker(w, h);
     if (MouseOverDrumNames()) WriteDrumNamesHint();

@@ -144,6 +144,10 @@ void WriteSidePanelHint(Icon icon, bool disabled)
         return Hint("Export audio...", 0, 0, disabled);
     case icon_export_score:
         return Hint("Export score (MusicXML, MIDI)...", 0, 0, disabled);
+    case icon_record:
+        return Hint("Record from your electronic kit (F6 or Esc stops)", kKeyCapF6, 0, disabled);
+    case icon_recording:
+        return Hint("Stop recording: the take goes into the song", kKeyCapF6, 0, disabled);
     case icon_export_wav_disabled:
         return Hint("Export audio unavailable - please wait for audio data to load...", 0, 0, disabled);
     case icon_undo:

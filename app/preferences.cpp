@@ -92,6 +92,7 @@ void DoPreferences()
         FinishAnnotationEdit();
     FillPreferenceEditStrings();
     prefs_dialog.have_last_samples_folder_name = false;
+    prefs_dialog.midi_ports_listed = false;
     prefs_dialog.editbox_id = -1;
     std::memcpy(prefs_dialog.notation_key_grid_copy, doc_settings.notation_key_grid,
         sizeof prefs_dialog.notation_key_grid_copy);
@@ -406,6 +407,16 @@ void DrawRows(PrefsPage page, int x, int y)
 
 } // namespace
 
+void PrefsHeading(int x, int y, const char* text)
+{
+    Heading(x, y, text);
+}
+
+void PrefsLabel(int x, int y, const char* text)
+{
+    Label(x, y, text);
+}
+
 // [SECTION] General
 
 static void DoGeneralPrefs(int x, int y)
@@ -702,14 +713,16 @@ void DrawPreferences(int w, int h)
         DrawIcon(prefs_tab, tx - 128, ty + 32, tx + 128, ty - 32);
     }
     g.Begin(false);
-    static const char* const kTabs[5] = { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting" };
-    for (int k = 0; k < 5; k++)
+    static const char* const kTabs[6]
+        = { "General", "Audio", "Drum Samples", "Notation Key", "Page Formatting", "MIDI Input" };
+    for (int k = 0; k < 6; k++)
         if (g.DoPrefsTabButton(kPrefsTabIds + k, cx - 360, cy + 259 - 41 * k, 126, 41, kTabs[k], k == prefs_dialog.page)
             && k != prefs_dialog.page) {
             CommitPreferencesPage(prefs_dialog.page);
             prefs_dialog.page = k;
             prefs_dialog.editbox_id = -1;
             prefs_dialog.have_last_samples_folder_name = false;
+            prefs_dialog.midi_ports_listed = false;
         }
     if (g.DoButton(kPrefsSaveId, cx - 357, cy - 138, 126, 27, "Save")) SavePreferencesNow();
     // Restoring reaches the open document's settings (pages, key, audio): one edit.
@@ -745,6 +758,9 @@ void DrawPreferences(int w, int h)
         break;
     case 3:
         DoNotationKeyPrefs(px, py);
+        break;
+    case 5:
+        DoMidiInputPrefs(px, py);
         break;
     default:
         DoPageFormattingPrefs(px, py);

@@ -1,13 +1,16 @@
-// The preferences dialog: five pages ("General", "Audio", "Drum Samples", "Notation Key", "Page
-// Formatting") chosen by tabs, and "Save", "Restore Saved", "Restore Defaults", "Close". Most fields edit
-// the open document's settings at once (song information, audio, notation key, page formatting); the log
-// options and the sample folders are preferences only. Drawn with the dialog widget set prefs_imgui.
+// The preferences dialog: six pages ("General", "Audio", "Drum Samples", "Notation Key", "Page
+// Formatting", "MIDI Input") chosen by tabs, and "Save", "Restore Saved", "Restore Defaults", "Close". Most
+// fields edit the open document's settings at once (song information, audio, notation key, page
+// formatting); the log options, the sample folders and the kit's input are preferences only. Drawn with the dialog
+// widget set prefs_imgui.
 #pragma once
 
 #include "score/score.h"
 #include "editing/settings_files.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Widget ids of the dialog, a block per page: the keyboard focus and an edit in progress belong to an id.
 enum PrefsWidgetId : int {
@@ -28,11 +31,14 @@ enum PrefsWidgetId : int {
     kPreferenceRowIds = 500, // two per row of the table of preferences (app/settings.h)
     kSampleFolderBoxIds = 10000, // one per sample key
     kSampleFolderBrowseIds = 10100,
+    // MIDI Input
+    kMidiInputIds = 11000, // the port, the map, the settings
+    kMidiKeyDrumIds = 11100, // one per drum a key can play
 };
 
 // The dialog's own state (main thread); it lives while the program runs (the page survives closing).
 struct PrefsDialogState {
-    int page = 0; // 0 General, 1 Audio, 2 Drum Samples, 3 Notation Key, 4 Page Formatting: the tabs
+    int page = 0; // 0 General, 1 Audio, 2 Drum Samples, 3 Notation Key, 4 Page Formatting, 5 MIDI Input: the tabs
     int editbox_id = -1; // the widget that had the keyboard focus in the previous frame, -1 none
     char song_start_offset_str[16] = {}; // the start offset as typed; filled when the dialog opens
     // The key as last recorded: a change since is recorded as one edit when the page is left.
@@ -44,6 +50,11 @@ struct PrefsDialogState {
     bool have_last_samples_folder_name = false;
     uint64_t popup_time = 0; // when the dialog started opening or closing: the toolbar's animation
     bool closing = false; // the dialog plays its closing animation
+    // MIDI Input: the ports seen when the page was opened (listed again each time), the key being set.
+    std::vector<std::string> midi_ports;
+    bool midi_ports_listed = false;
+    int midi_key = 36;
+    bool learning = false; // waiting for a pad to be struck
 };
 extern PrefsDialogState prefs_dialog;
 
@@ -77,6 +88,12 @@ void ReloadSamples(int key);
 // One frame's focus tracking of the folder boxes: a folder typed into a box is loaded when the focus
 // leaves it (unless only its letter case changed).
 void TrackSampleFolderFocus(int focus_id);
+
+// MIDI Input page (app/midi_input_page.cpp): the kit's port, its map and the recording settings.
+void DoMidiInputPrefs(int x, int y);
+// The page's widgets' look, shared by every page.
+void PrefsHeading(int x, int y, const char* text);
+void PrefsLabel(int x, int y, const char* text);
 
 // Notation key page.
 bool IsTrackRowValid(int row);

@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "app/playback_view.h"
 #include "app/views.h"
+#include "audio/midi_input.h"
 #include "audio/playback.h"
 #include "audio/sound.h"
 #include "engrave/accumulation.h"
@@ -224,6 +225,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     InitSamplingPattern(5, false);
     InitPlaybackViews();
     playback_clock = Now; // the playing time shown follows the frame's clock
+    midi_arrival_hook = glfwPostEmptyEvent; // a stroke from the kit wakes the frame loop
     InstallWidgetHints();
 
     font = new Font;

@@ -95,6 +95,7 @@ static void DrawKeyCapHint(float text_width)
             { kKeyCapF3, icon_blank_key_f1, 20, 18, 19, "F3", 4 },
             { kKeyCapF4, icon_blank_key_f1, 20, 18, 19, "F4", 4 },
             { kKeyCapF5, icon_blank_key_f1, 20, 18, 19, "F5", 4 },
+            { kKeyCapF6, icon_blank_key_f1, 20, 18, 19, "F6", 4 },
             { icon_blank_key_esc, icon_blank_key_esc, 26, 18, 19, "Esc", 4 },
             { icon_blank_key_ctrl, icon_blank_key_shift, 35, 18, 19, "Ctrl", 5 },
             { icon_blank_key_shift, icon_blank_key_shift, 35, 18, 19, "Shift", 5 },

@@ -10,7 +10,8 @@
 // This frame's line (main thread): whoever describes what is under the mouse writes it; DrawStatusLine
 // clears it after every frame unless preserve is set.
 // Key caps without an image of their own: F1's cap with "F3", "F4" or "F5" on it.
-constexpr int kKeyCapF3 = kNumIcons + 1, kKeyCapF4 = kNumIcons + 2, kKeyCapF5 = kNumIcons + 3;
+constexpr int kKeyCapF3 = kNumIcons + 1, kKeyCapF4 = kNumIcons + 2, kKeyCapF5 = kNumIcons + 3,
+              kKeyCapF6 = kNumIcons + 4;
 
 struct StatusLine {
     char text[256] = {}; // this frame's message; empty draws "Ready"

@@ -10,6 +10,7 @@
 #include "app/annotation_editing.h"
 #include "app/bar_range.h"
 #include "app/practice_dialog.h"
+#include "app/recorder.h"
 #include "app/road_map_menu.h"
 #include "editing/bar_editing.h"
 #include "app/camera.h"
@@ -282,6 +283,8 @@ const SidePanelButton kSidePanelButtons[imgui::kSidePanelSlots] = {
     { icon_export_pdf, icon_export_pdf, nullptr, DoExportPdfCommand },
     { icon_export_wav, icon_export_wav_disabled, AudioDataLoading, DoExportAudioCommand },
     { icon_export_score, icon_export_score, nullptr, DoExportScoreCommand },
+    { icon_record, icon_record, nullptr, [] { ToggleRecording(-1); },
+        [] { return recorder.recording ? icon_recording : icon_record; } },
     { icon_undo, icon_undo_disabled, [] { return !CanUndo(); }, DoUndo },
     { icon_redo, icon_redo_disabled, [] { return undo_head >= undo_tip; }, DoRedo },
     { icon_save_layout, icon_save_layout, nullptr, DoSaveLayout },
@@ -297,8 +300,8 @@ static void DrawSidePanel()
     for (int i = 0; i < imgui::kSidePanelSlots; i++) {
         const SidePanelButton& b = kSidePanelButtons[i];
         const bool disabled = b.disabled && b.disabled();
-        if (imgui::DoSidePanelButton(kFirstSidePanelId + i, i, disabled ? b.disabled_icon : b.icon, disabled))
-            b.press();
+        const Icon icon = b.shown ? b.shown() : b.icon;
+        if (imgui::DoSidePanelButton(kFirstSidePanelId + i, i, disabled ? b.disabled_icon : icon, disabled)) b.press();
     }
     if (imgui::mouse_x <= kSidePanelWidth
         && imgui::mouse_y <= imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, shell.window_height).bottom)

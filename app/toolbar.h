@@ -66,6 +66,7 @@ struct SidePanelButton {
     Icon icon, disabled_icon;
     bool (*disabled)(); // null: never
     void (*press)();
+    Icon (*shown)() = nullptr; // the icon now, where it changes (Record while recording); null: icon
 };
 extern const SidePanelButton kSidePanelButtons[imgui::kSidePanelSlots];
 struct BarButton {

@@ -76,6 +76,7 @@ bool MidiInput::Open(const std::string& port, std::string* why)
 
 void MidiInput::Close()
 {
+    injected_ = false;
     if (!in_) return;
     in_->cancelCallback();
     in_->closePort();

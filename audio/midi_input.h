@@ -73,7 +73,13 @@ public:
     // Opens a port by the name ListMidiInputs gives; false with the reason when it is not there.
     bool Open(const std::string& port, std::string* why);
     void Close();
-    bool IsOpen() const { return in_ != nullptr; }
+    bool IsOpen() const { return in_ != nullptr || injected_; }
+    // Open without a port: events come only through Receive (tests that play a kit by hand).
+    void OpenInjected()
+    {
+        Close();
+        injected_ = true;
+    }
     // The events received since the last call, oldest first (at most max).
     size_t Take(MidiInputEvent* out, size_t max);
     int Lost() const { return lost_.load(std::memory_order_relaxed); }
@@ -88,4 +94,5 @@ private:
     std::unique_ptr<RtMidiIn> in_;
     EventRing<kRing> ring_;
     std::atomic<int> lost_ { 0 };
+    bool injected_ = false;
 };

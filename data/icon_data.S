@@ -753,4 +753,20 @@ icon_practice_png_size:
 icon_practice_png_data:
 1:  .incbin "icons/icon_practice.png"
 2:
+    .globl icon_record_png_data
+    .globl icon_record_png_size
+    .balign 4
+icon_record_png_size:
+    .long 2f - 1f
+icon_record_png_data:
+1:  .incbin "icons/icon_record.png"
+2:
+    .globl icon_recording_png_data
+    .globl icon_recording_png_size
+    .balign 4
+icon_recording_png_size:
+    .long 2f - 1f
+icon_recording_png_data:
+1:  .incbin "icons/icon_recording.png"
+2:
     .section .note.GNU-stack,"",@progbits

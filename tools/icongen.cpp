@@ -863,6 +863,8 @@ std::vector<Image> Images()
         { "icon_slower", 16, 16, 4, glyph(16, 16, 0xF068, kDark, 3) },
         { "icon_faster", 16, 16, 4, glyph(16, 16, 0xF067, kDark, 3) },
         { "icon_practice", 16, 16, 4, glyph(16, 16, 0xF1DE, kDark, 1.5) },
+        { "icon_record", 32, 32, 4, glyph(32, 32, 0xF111, kRed, 6) },
+        { "icon_recording", 32, 32, 4, glyph(32, 32, 0xF04D, kRed, 7) },
     };
 }
 
@@ -920,8 +922,8 @@ int main(int argc, char** argv)
     }
     const std::string data = argv[4];
     const std::vector<Image> images = Images();
-    if (images.size() != 94) {
-        std::fprintf(stderr, "%zu images, expected 94\n", images.size());
+    if (images.size() != 96) {
+        std::fprintf(stderr, "%zu images, expected 96\n", images.size());
         return 1;
     }
 

@@ -189,6 +189,10 @@ extern "C" const unsigned char icon_faster_png_data[];
 extern "C" const int icon_faster_png_size;
 extern "C" const unsigned char icon_practice_png_data[];
 extern "C" const int icon_practice_png_size;
+extern "C" const unsigned char icon_record_png_data[];
+extern "C" const int icon_record_png_size;
+extern "C" const unsigned char icon_recording_png_data[];
+extern "C" const int icon_recording_png_size;
 
 namespace {
 
@@ -296,6 +300,8 @@ const IconImage images[kNumIcons] = {
     { icon_slower_png_data, icon_slower_png_size, 16, 16, 4, "icon_slower" },
     { icon_faster_png_data, icon_faster_png_size, 16, 16, 4, "icon_faster" },
     { icon_practice_png_data, icon_practice_png_size, 16, 16, 4, "icon_practice" },
+    { icon_record_png_data, icon_record_png_size, 32, 32, 4, "icon_record" },
+    { icon_recording_png_data, icon_recording_png_size, 32, 32, 4, "icon_recording" },
 };
 
 } // namespace

@@ -100,6 +100,8 @@ enum Icon : int {
     icon_slower,
     icon_faster,
     icon_practice,
+    icon_record,
+    icon_recording,
     kNumIcons
 };
 

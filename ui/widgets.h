@@ -41,7 +41,7 @@ extern Painter painter;
 // Slot i (0..15) of the side panel in a framebuffer h pixels high (top-left pixels): 42 pixels apart with
 // 32-pixel icons while all sixteen fit above the status line, else closer with smaller icons, so that
 // every command stays reachable down to 480 pixels.
-constexpr int kSidePanelSlots = 16;
+constexpr int kSidePanelSlots = 17;
 struct SlotBox {
     int left, top, right, bottom;
     bool shown; // wholly above the status line

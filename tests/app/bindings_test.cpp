@@ -82,8 +82,8 @@ TEST(Bindings, TheOverlaysShowEveryBindingAndFitTheWindow)
         }
         // Every side-panel button is explained: its key, or what it does.
         for (Icon icon : { icon_new_file, icon_open_file, icon_save_file, icon_save_as_file, icon_import_tab,
-                 icon_export_pdf, icon_export_wav, icon_export_score, icon_undo, icon_redo, icon_save_layout,
-                 icon_restore_layout, icon_preferences, icon_help, icon_about, icon_exit }) {
+                 icon_export_pdf, icon_export_wav, icon_export_score, icon_record, icon_undo, icon_redo,
+                 icon_save_layout, icon_restore_layout, icon_preferences, icon_help, icon_about, icon_exit }) {
             const Binding* b = BindingOfButton(icon);
             ASSERT_TRUE(b) << "the side panel's button " << icon << " has no row";
             bool found = false;
@@ -115,7 +115,7 @@ TEST(Bindings, HintsNameTheKeysTheTableBinds)
         int icon;
     } kCaps[] = { { "Up", icon_key_up }, { "Down", icon_key_down }, { "Left", icon_key_left },
         { "Right", icon_key_right }, { "F1", icon_blank_key_f1 }, { "F3", kKeyCapF3 }, { "F4", kKeyCapF4 },
-        { "F5", kKeyCapF5 }, { "Esc", icon_blank_key_esc } };
+        { "F5", kKeyCapF5 }, { "F6", kKeyCapF6 }, { "Esc", icon_blank_key_esc } };
     for (size_t i = 0; i < kNumBindings; i++) {
         const Binding& b = kBindings[i];
         if (b.button == kNoButton) continue;

@@ -3,6 +3,7 @@
 // a bar, the bar and side-panel buttons work, About opens and closes, a title typed into the preferences
 // is saved. The saved document is checked with
 // ludra-convert --info.
+#include "app/toolbar.h"
 #include "app/views.h"
 #include "app/drum_names.h"
 #include "engrave/pane_geometry.h"
@@ -182,10 +183,12 @@ TEST(EndToEnd, SplitterScrollPlaybackAndEscape)
     RunCommand(std::string("rm -rf '") + home + "'");
 }
 
-// The side panel's buttons by their slot from the top, in a 768-pixel window.
-constexpr int kSaveSlot = 2, kUndoSlot = 8, kPreferencesSlot = 12, kAboutSlot = 14;
-std::string SlotY(int slot)
+// The middle of a side panel button, in a 768-pixel window.
+std::string SlotY(Icon icon)
 {
+    int slot = 0;
+    while (slot < imgui::kSidePanelSlots - 1 && kSidePanelButtons[slot].icon != icon)
+        slot++;
     const imgui::SlotBox b = imgui::SidePanelSlot(slot, 768);
     return std::to_string((b.top + b.bottom) / 2);
 }
@@ -255,7 +258,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
             + std::to_string(static_cast<int>(row_top + 8)));
     Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the duplicate button";
-    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kSaveSlot));
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(icon_save_file));
     Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, path + " - Ludra"), path + " - Ludra") << "the side panel's Save";
     info = RunCommand(std::string("'") + LUDRA_BINARY_DIR + "/ludra-convert' --info '" + path + "'");
@@ -270,12 +273,12 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     EXPECT_NE(info.output.find("\"bar_count\": 3"), std::string::npos) << info.output;
 
     // The side panel's Undo.
-    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kUndoSlot));
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(icon_undo));
     Xdo(window, "click 1");
     EXPECT_EQ(WaitForTitle(window, "*" + path + " - Ludra"), "*" + path + " - Ludra") << "the side panel's Undo";
 
     // About opens over the window and Escape closes it without quitting.
-    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kAboutSlot));
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(icon_about));
     const std::string before_about = Settled(window);
     Xdo(window, "click 1");
     EXPECT_NE(Settled(window), before_about) << "the About page is shown";
@@ -284,7 +287,7 @@ TEST(EndToEnd, ClickUndoSaveAndInsertABar)
     EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0);
 
     // The preferences: a click into the Title box, typing, Escape; the saved document has the new title.
-    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(kPreferencesSlot));
+    Xdo(window, "mousemove --window " + window + " 24 " + SlotY(icon_preferences));
     Xdo(window, "click 1");
     Xdo(window, "mousemove --window " + window + " 700 182");
     Xdo(window, "click 1");

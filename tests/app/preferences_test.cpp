@@ -2,6 +2,8 @@
 // that reload a key when their text changed, the notation key grid's rules and its question before
 // notes are deleted.
 #include "app/preferences.h"
+#include "app/recorder.h"
+#include "editing/recording.h"
 
 #include "editing/commands.h"
 #include "editing/edit.h"
@@ -471,4 +473,34 @@ TEST_F(PrefsDialog, TheDialogFitsASmallWindow)
     EXPECT_TRUE(prefs_dialog.closing);
     shell.show_preferences = false, prefs_dialog.closing = false;
     shell.window_width = 1024, shell.window_height = 768;
+}
+
+// The MIDI Input page: a preset chosen, a pad learnt (struck on the kit, then the drum it should enter
+// clicked) and the recording settings stepped within their range.
+TEST_F(PrefsDialog, TheMidiInputPageChoosesAMapAndLearnsAPad)
+{
+    Frame();
+    Click(200, 384 + 259 - 5 * 41 - 10); // the MIDI Input tab
+    ASSERT_EQ(prefs_dialog.page, 5);
+    EXPECT_TRUE(prefs_dialog.midi_ports_listed) << "the ports are listed when the page opens";
+    Click(333 + 260 + 10, 611 - 45 - 10); // the second preset
+    EXPECT_STREQ(user_prefs.kit_map, "Roland TD");
+    Click(333 + 450 + 20, 611 - 248 - 10); // Learn
+    EXPECT_TRUE(prefs_dialog.learning);
+    recorder.input.OpenInjected();
+    recorder.input.Receive({ 0, 0x99, 60, 100 }); // a pad the preset does not know
+    RecorderFrameStep();
+    Frame();
+    EXPECT_EQ(prefs_dialog.midi_key, 60);
+    Click(333 + 364 + 20, 611 - 285 - 2 * 27 - 10); // the floor tom
+    EXPECT_FALSE(prefs_dialog.learning);
+    EXPECT_EQ(ChosenKitMap().key[60], 43);
+    EXPECT_STREQ(user_prefs.kit_map, "Roland TD") << "the preset stays, with a key changed";
+    for (int i = 0; i < 4; i++)
+        Click(333 + 110 + 92 + 10, 611 - 123 - 10); // count-in +
+    EXPECT_EQ(user_prefs.record_count_in_bars, 2);
+    Click(333 + 110 + 10, 611 - 155 - 10); // merge instead of replace
+    EXPECT_FALSE(user_prefs.record_replaces);
+    recorder.input.Close();
+    SetDefaultPrefs();
 }

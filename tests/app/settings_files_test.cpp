@@ -1,6 +1,7 @@
 // The settings files: the reader's rules, the preferences written and read back, hand-edited values.
 #include "score/ini_file.h"
 #include "score/score.h"
+#include "editing/recording.h"
 #include "editing/settings.h"
 #include "engrave/page_layout.h"
 #include "editing/settings_files.h"
@@ -126,6 +127,9 @@ TEST(PrefsFile, RecordingSettings)
     std::snprintf(user_prefs.midi_input_port, sizeof user_prefs.midi_input_port, "JACK: kit:out");
     std::snprintf(user_prefs.kit_map, sizeof user_prefs.kit_map, "Roland TD");
     user_prefs.input_latency_ms = 12, user_prefs.record_replaces = false;
+    SetKitKey(60, 43); // a pad the preset does not know enters the floor tom
+    SetKitKey(55, -1); // the crash's edge enters nothing
+    EXPECT_STREQ(user_prefs.kit_keys, "55=- 60=43");
     const std::string text = PrefsText();
     SetDefaultPrefs();
     ReadPrefsText(text);
@@ -133,6 +137,17 @@ TEST(PrefsFile, RecordingSettings)
     EXPECT_STREQ(user_prefs.kit_map, "Roland TD");
     EXPECT_EQ(user_prefs.input_latency_ms, 12);
     EXPECT_FALSE(user_prefs.record_replaces);
+    const KitMap map = ChosenKitMap();
+    EXPECT_EQ(map.key[60], 43);
+    EXPECT_EQ(map.key[55], -1);
+    EXPECT_EQ(map.key[52], 57) << "the other keys as the preset has them";
+    SetKitKey(60, -1); // back as the preset has it: no change kept
+    SetKitKey(55, 49);
+    EXPECT_STREQ(user_prefs.kit_keys, "");
+    // Hand-edited nonsense is passed over.
+    ReadPrefsText("[MIDI Input]\nKitKeys = 300=1 x=y 40=38 41=999\n");
+    EXPECT_EQ(ChosenKitMap().key[40], 38);
+    EXPECT_EQ(ChosenKitMap().key[41], -1);
     ReadPrefsText("[MIDI Input]\nLatencyInMs = 99999\nCountInBars = -4\n");
     EXPECT_EQ(user_prefs.input_latency_ms, 500);
     EXPECT_EQ(user_prefs.record_count_in_bars, 0);

@@ -6,6 +6,9 @@
 #include "app/bar_range.h"
 #include "app/camera.h"
 #include "app/help_overlays.h"
+#include "app/recorder.h"
+#include "app/editor_interaction.h"
+#include "audio/playback.h"
 #include "app/input.h"
 #include "app/practice_dialog.h"
 #include "app/preferences.h"
@@ -612,6 +615,42 @@ TEST(Window, ManualPictures)
     dialog_picture(10, "manual-practice.png");
     practice.Reset();
     ClearBarRange();
+
+    // Recording: the MIDI Input page with a kit chosen, then a take being played in from bar 3.
+    std::snprintf(user_prefs.midi_input_port, sizeof user_prefs.midi_input_port, "ALSA: TD-11:TD-11 MIDI 1 20:0");
+    ChooseKitMapPreset("Roland TD");
+    DoPreferences();
+    prefs_dialog.page = 5;
+    prefs_dialog.midi_ports = { "ALSA: Midi Through:Midi Through Port-0 14:0", user_prefs.midi_input_port };
+    prefs_dialog.midi_ports_listed = true;
+    prefs_dialog.midi_key = 22;
+    dialog_picture(14, "manual-midi-input.png");
+    prefs_dialog.page = 0;
+    recorder.input.OpenInjected();
+    recorder.open_port = user_prefs.midi_input_port;
+    ToggleRecording(2);
+    ASSERT_TRUE(recorder.recording);
+    ClockAt(18);
+    Frames(3);
+    ASSERT_NE(first_frame_heard_ns.load(), 0u);
+    const double spq = secs_per_note, downbeat = QuarterCount(bars[2]) * spq;
+    for (int e = 0; e < 12; e++) { // a bar and a half of eighths on the hi-hat's edge, kick and snare
+        const double at = downbeat + e * spq / 2 + (e % 3 - 1) * 0.008;
+        const auto strike = [&](uint8_t key, uint8_t velocity) {
+            recorder.input.Receive(
+                { first_frame_heard_ns.load() + static_cast<uint64_t>(at * 1e9), 0x99, key, velocity });
+        };
+        strike(22, e % 2 ? 70 : 100);
+        if (e % 4 == 0) strike(36, 110);
+        if (e % 4 == 2) strike(38, 105);
+    }
+    Frames(30);
+    EXPECT_EQ(editor.editor_preview_start, 2);
+    WritePicture(ReadFrame(w, h), w, h, "manual-recording.png");
+    ToggleRecording(-1);
+    EXPECT_STREQ(undo_stack[undo_tip].label, "record");
+    recorder.input.Close();
+    SetDefaultPrefs();
     now_source = nullptr;
     ShutDown();
 }

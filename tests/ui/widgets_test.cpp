@@ -185,9 +185,9 @@ TEST_F(Widgets, SliderMapsTheMouseOntoItsRange)
 
 TEST_F(Widgets, EverySidePanelButtonIsReachableAboveTheStatusLine)
 {
-    // From 702 pixels up the panel looks as designed (42-pixel slots, the last one at y 638..670); lower
+    // From 744 pixels up the panel looks as designed (42-pixel slots, the last one at y 680..712); lower
     // windows get closer slots and smaller icons, so that the last buttons never fall under the status line.
-    for (const int h : { 480, 600, 620, 701, 702, 768, 1024 }) {
+    for (const int h : { 480, 600, 620, 701, 743, 744, 768, 1024 }) {
         SCOPED_TRACE(h);
         for (int i = 0; i < imgui::kSidePanelSlots; i++) {
             const imgui::SlotBox b = imgui::SidePanelSlot(i, h);
@@ -199,9 +199,9 @@ TEST_F(Widgets, EverySidePanelButtonIsReachableAboveTheStatusLine)
             }
         }
         const imgui::SlotBox exit = imgui::SidePanelSlot(imgui::kSidePanelSlots - 1, h);
-        if (h >= 702) {
-            EXPECT_EQ(exit.top, 638);
-            EXPECT_EQ(exit.bottom, 670);
+        if (h >= 744) {
+            EXPECT_EQ(exit.top, 680);
+            EXPECT_EQ(exit.bottom, 712);
         }
         imgui::mouse_x = (exit.left + exit.right) / 2;
         imgui::mouse_y = (exit.top + exit.bottom) / 2;
