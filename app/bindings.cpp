@@ -393,8 +393,7 @@ const Binding kBindings[] = {
     { GLFW_KEY_F2, 0, "F2", "these overlays", HelpArea::Window, kNoButton,
         [](const KeyContext&) { toolbar.draw_help_overlays = !toolbar.draw_help_overlays; } },
     { GLFW_KEY_Q, kWithControl, "Ctrl+Q", "quit", HelpArea::Button, icon_exit, [](const KeyContext&) { DoExit(); } },
-    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, clear bars, else quit", HelpArea::Window, kNoButton,
-        EscapeKey },
+    { GLFW_KEY_ESCAPE, 0, "Esc", "stop playback, clear bars, else quit", HelpArea::Window, kNoButton, EscapeKey },
 };
 const size_t kNumBindings = sizeof kBindings / sizeof kBindings[0];
 

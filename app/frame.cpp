@@ -350,6 +350,7 @@ void main_loop()
 
     ShowWindowTitle();
     glfwSwapBuffers(shell.window);
+    RecorderFrameShown();
     CheckScoreCommitted(); // debug builds: every change of the frame went through an edit
     ReportStartUpTime();
     CapFrameRate();

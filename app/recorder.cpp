@@ -25,6 +25,49 @@ RecorderState recorder;
 
 namespace {
 
+// The latency probe (LUDRA_RECORD_PROBE=1): when the frames showing the take's strokes were swapped.
+struct Probe {
+    bool on = false;
+    size_t in_preview = 0; // the take's events this frame's preview shows
+    std::vector<uint64_t> shown; // per event of the take: the swap of the first frame that showed it
+    std::vector<uint64_t> swaps; // every swap while recording
+} probe;
+
+uint64_t Median(std::vector<uint64_t> v)
+{
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The probe's figures for the take that ended: the time from each stroke's stamp to the swap of the first
+// frame that showed it, in milliseconds and in frames (the swaps after the stamp up to that one, and against
+// the period of the frames that showed strokes, which redraw the editor).
+void ReportProbe()
+{
+    std::vector<uint64_t> latency, periods, counted;
+    for (size_t i = 0; i < probe.shown.size() && i < recorder.session.events.size(); i++) {
+        const MidiInputEvent& e = recorder.session.events[i];
+        if ((e.status & 0xF0) != 0x90 || e.data2 == 0 || probe.shown[i] < e.ns) continue;
+        latency.push_back(probe.shown[i] - e.ns);
+        const auto shown = std::lower_bound(probe.swaps.begin(), probe.swaps.end(), probe.shown[i]);
+        const auto after = std::upper_bound(probe.swaps.begin(), probe.swaps.end(), e.ns);
+        counted.push_back(static_cast<uint64_t>(shown - after) + 1);
+        if (shown != probe.swaps.begin()) periods.push_back(*shown - *(shown - 1));
+    }
+    const uint64_t period = std::max<uint64_t>(1, Median(periods));
+    const uint64_t median = Median(latency),
+                   most = latency.empty() ? 0 : *std::max_element(latency.begin(), latency.end());
+    const uint64_t most_counted = counted.empty() ? 0 : *std::max_element(counted.begin(), counted.end());
+    std::fprintf(stderr,
+        "record probe: %zu strokes; stroke to the frame showing it: median %.2f ms, most %.2f ms; the frames "
+        "showing strokes take %.2f ms (median): median %.2f, most %.2f of them; counted, the stroke shows in "
+        "frame %llu after it (median), %llu at most\n",
+        latency.size(), median / 1e6, most / 1e6, period / 1e6, static_cast<double>(median) / period,
+        static_cast<double>(most) / period, static_cast<unsigned long long>(Median(counted)),
+        static_cast<unsigned long long>(most_counted));
+}
+
 // Opens the input on the chosen port (or keeps it open); false with the reason.
 bool OpenInput(std::string* why)
 {
@@ -109,17 +152,27 @@ void BuildPreview()
     RequestRedraw(kEditorPane);
 }
 
-void EndTake()
+// The input's events since the last call: the last key struck, the take's events while recording.
+void TakeInput()
 {
     MidiInputEvent events[256];
-    while (const size_t n = recorder.input.Take(events, 256))
-        AddTakeEvents(recorder.session, events, n);
+    while (const size_t n = recorder.input.Take(events, 256)) {
+        for (size_t i = 0; i < n; i++)
+            if ((events[i].status & 0xF0) == 0x90 && events[i].data2 > 0) recorder.last_key = events[i].data1;
+        if (recorder.recording) AddTakeEvents(recorder.session, events, n);
+    }
+}
+
+void EndTake()
+{
+    TakeInput();
     if (recorder.session.origin_ns == 0) recorder.session.origin_ns = first_frame_heard_ns.load();
     if (playing.load()) StopPlaying();
     recorder.recording = false;
     recorder.preview.clear();
     recorder.beyond.clear();
     RequestRedraw(kEditorPane);
+    if (probe.on) ReportProbe();
     const TakeSummary summary = FinishTake(recorder.session, user_prefs.record_replaces);
     std::string text = summary.text;
     if (summary.committed && user_prefs.save_log_file) {
@@ -162,6 +215,9 @@ void ToggleRecording(int bar)
     BeginTake(recorder.session, first, map, recorder.heard.count_in_bars, user_prefs.input_latency_ms);
     recorder.previewed_events = 0;
     recorder.previewed_origin = 0;
+    const char* probing = std::getenv("LUDRA_RECORD_PROBE");
+    probe = Probe();
+    probe.on = probing && probing[0] == '1';
     recorder.preview.clear();
     recorder.beyond.clear();
     StartPlaying(first, 0, 0, 1, true, true, recorder.heard);
@@ -192,13 +248,7 @@ void RecorderFrameStep()
     midi_monitor.on.store(monitoring);
     if (monitoring) KeepStreamForMonitoring();
 
-    MidiInputEvent events[256];
-    size_t n;
-    while ((n = recorder.input.Take(events, 256)) > 0) {
-        for (size_t i = 0; i < n; i++)
-            if ((events[i].status & 0xF0) == 0x90 && events[i].data2 > 0) recorder.last_key = events[i].data1;
-        if (recorder.recording) AddTakeEvents(recorder.session, events, n);
-    }
+    TakeInput();
     if (!recorder.recording) return;
     if (recorder.session.origin_ns == 0) recorder.session.origin_ns = first_frame_heard_ns.load();
     if (!playing.load()) { // stopped by a key, or at the end of what it plays
@@ -217,19 +267,45 @@ void RecorderFrameStep()
     }
 }
 
+void RecorderFrameShown()
+{
+    if (!probe.on || !recorder.recording) return;
+    const uint64_t now = playback_clock();
+    probe.swaps.push_back(now);
+    while (probe.shown.size() < probe.in_preview)
+        probe.shown.push_back(now);
+}
+
 void DrawRecordingMarks(int w, int h)
 {
-    if (recorder.beyond.empty() || bars.empty()) return;
+    if (!recorder.recording || bars.empty()) return;
+    // What came in while the panes were drawn shows now as marks; the next frame engraves it.
+    TakeInput();
+    std::vector<PreviewStroke> marks = recorder.beyond;
+    if (recorder.session.origin_ns && recorder.previewed_origin == recorder.session.origin_ns) {
+        const std::vector<PreviewStroke> fresh = PreviewStrokes(recorder.session, recorder.previewed_events);
+        marks.insert(marks.end(), fresh.begin(), fresh.end());
+    }
+    probe.in_preview = recorder.session.origin_ns ? recorder.session.events.size() : 0;
+    if (marks.empty() || splitter.editor_pane_collapsed) return;
+    const int per_bar = std::max(1, recorder.session.take.quarters_per_bar), count = static_cast<int>(bars.size());
+    std::vector<float> starts(static_cast<size_t>(count) + 1, 0);
+    for (int i = 0; i < count; i++)
+        starts[static_cast<size_t>(i) + 1] = starts[static_cast<size_t>(i)] + ComputeFullBarWidth(i);
     const Bar& last = bars.back();
-    const float end = ComputeEditorTotalWidth();
-    const float quarter_width = last.width / static_cast<float>(std::max<size_t>(1, last.notes.size()));
-    const int per_bar = std::max(1, recorder.session.take.quarters_per_bar);
+    const float beyond_width = last.width / static_cast<float>(std::max<size_t>(1, last.notes.size()));
     BeginPane(EditorPaneScissor(w, splitter.y), PaneViewport(w, h),
         CameraView(camera.epan_x, camera.epan_y, camera.ezoom, w, h));
-    for (const PreviewStroke& s : recorder.beyond) {
-        const float q = static_cast<float>((s.bar - static_cast<int>(bars.size())) * per_bar + s.quarter)
-            + static_cast<float>(s.at48) / 48;
-        const float x = end + 2 + q * quarter_width;
+    for (const PreviewStroke& s : marks) {
+        const float in_quarter = static_cast<float>(s.quarter) + static_cast<float>(s.at48) / 48;
+        float x;
+        if (s.bar < count) {
+            const Bar& bar = bars[static_cast<size_t>(s.bar)];
+            x = starts[static_cast<size_t>(s.bar)] + ComputeLeadingSpace(s.bar)
+                + in_quarter * bar.width / static_cast<float>(std::max<size_t>(1, bar.notes.size()));
+        } else {
+            x = starts.back() + 2 + (static_cast<float>((s.bar - count) * per_bar) + in_quarter) * beyond_width;
+        }
         const float y = codes.IsTrackWritten(s.track) ? codes.tracks[s.track].line - 4.5f : 0;
         PaneBox(x - 0.3f, y + 0.3f, x + 0.3f, y - 0.3f, { 0.8f, 0.1f, 0.1f, 0.8f }, { 0, 0, 0, 0 }, 1);
     }

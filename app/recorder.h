@@ -33,5 +33,9 @@ void ToggleRecording(int bar);
 // Every frame after the editor's step: the input's events, the take's preview in the editor, a take that
 // ended because playback was stopped (P, S, Esc), the input kept open for monitoring.
 void RecorderFrameStep();
-// The strokes past the song's last bar, as marks after it in the editor.
+// Over the drawn panes: the strokes past the song's last bar as marks after it, and the strokes that came in
+// while the panes were drawn as marks where they go (engraved in the next frame).
 void DrawRecordingMarks(int w, int h);
+// After the frame's buffers were swapped: with LUDRA_RECORD_PROBE=1 the recorder notes when each stroke was
+// first shown, and at the take's end prints the time from each stroke's arrival (its stamp) to that frame.
+void RecorderFrameShown();

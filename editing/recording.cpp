@@ -146,7 +146,7 @@ void FillTake(RecordingSession& session)
 
 } // namespace
 
-std::vector<PreviewStroke> PreviewStrokes(RecordingSession& session)
+std::vector<PreviewStroke> PreviewStrokes(RecordingSession& session, size_t first)
 {
     std::vector<PreviewStroke> strokes;
     FillTake(session);
@@ -161,7 +161,8 @@ std::vector<PreviewStroke> PreviewStrokes(RecordingSession& session)
     bool used[128] = {};
     for (const TakeEvent& e : take.events)
         if (kept(e)) used[session.map.key[e.data1 & 0x7F]] = true;
-    for (const TakeEvent& e : take.events) {
+    for (size_t i = first; i < take.events.size(); i++) {
+        const TakeEvent& e = take.events[i];
         if (!kept(e)) continue;
         const int track = GmKeyTrack(session.map.key[e.data1 & 0x7F], used);
         const long at48 = std::max(0L, std::lround((e.seconds - take.latency_ms / 1000 - downbeat) / spq * 48));

@@ -45,7 +45,8 @@ void AddTakeEvents(RecordingSession& session, const MidiInputEvent* events, size
 struct PreviewStroke {
     int bar, quarter, at48, track;
 };
-std::vector<PreviewStroke> PreviewStrokes(RecordingSession& session);
+// From the take's event `first` on (the drums chosen from all of them).
+std::vector<PreviewStroke> PreviewStrokes(RecordingSession& session, size_t first = 0);
 // What a finished take did: the status line's summary and the report's lines.
 struct TakeSummary {
     bool committed = false;

@@ -1,5 +1,6 @@
 // Playback and WAV export: the playing order, click and stroke timing, grace notes, hands, a mix without
 // allocations, and exported strokes on their exact frames.
+#include "audio/midi_input.h"
 #include "audio/playback.h"
 #include "audio/practice.h"
 #include "audio/song_stretch.h"
@@ -221,6 +222,48 @@ TEST_F(Playback, MixingAllocatesNothing)
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sound.GetNumPlayingSounds(), 0) << "strokes were played";
     StopPlaying();
+}
+
+// Recording: playback with a count-in going on past the song's end, the first frame's clock found, the kit's
+// strokes played through the built-in kit as they arrive (with the pedal's openness): nothing allocated on the
+// mixing thread, and monitoring goes on once playback has stopped.
+TEST_F(Playback, RecordingAndMonitoringAllocateNothing)
+{
+    if (!kAllocationsCounted) GTEST_SKIP() << "ThreadSanitizer replaces operator new";
+    SixteenthsWithFlams();
+    Practice take;
+    take.count_in_bars = 1, take.open_end = true;
+    for (int k = 0; k < 128; k++)
+        midi_monitor.track[k] = -1;
+    midi_monitor.track[36] = Cells::Kick, midi_monitor.track[42] = Cells::Hihat;
+    midi_monitor.on = true;
+    StartPlaying(0, 0, 0, 4, false, false, take);
+    float out[512];
+    allocations = 0;
+    count_allocations = true;
+    int most = 0;
+    for (int i = 0; i < 2000; i++) { // 11.6 s: the count-in, the two bars, bars beyond them
+        if (i % 20 == 0) {
+            midi_monitor.queue.Push({ 0, 0xB9, 4, static_cast<uint8_t>(i % 128) });
+            midi_monitor.queue.Push({ 0, 0x99, static_cast<uint8_t>(i % 40 ? 42 : 36), 100 });
+        }
+        sound.Mix(out, 256);
+        most = std::max(most, sound.GetNumPlayingSounds());
+    }
+    count_allocations = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(first_frame_heard_ns.load(), 0u);
+    EXPECT_TRUE(playing.load()) << "past the song's end, playback goes on while recording";
+    StopPlaying();
+    sound.StopAllSounds();
+    EXPECT_TRUE(AudioCallback(0, 0.01f)) << "while monitoring, the stream stays";
+    midi_monitor.queue.Push({ 0, 0x99, 36, 100 });
+    sound.Mix(out, 256);
+    EXPECT_GT(sound.GetNumPlayingSounds(), 0) << "a monitored stroke sounds";
+    midi_monitor.on = false;
+    sound.StopAllSounds();
+    sound.Mix(out, 256);
+    EXPECT_FALSE(AudioCallback(0, 0.01f)) << "nothing sounds, nothing monitored: the stream may end";
 }
 
 // Changing every control while the mix runs allocates nothing on the mixing thread.
