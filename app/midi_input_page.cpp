@@ -40,6 +40,7 @@ void ListPorts()
     std::string why;
     prefs_dialog.midi_ports = ListMidiInputs(&why);
     prefs_dialog.midi_ports_listed = true;
+    recorder.failed_port.clear(); // a kit switched on since is opened again
 }
 
 } // namespace

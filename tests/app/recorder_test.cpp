@@ -15,6 +15,7 @@
 #include "engrave/codes.h"
 #include "engrave/page_layout.h"
 #include "score/undo.h"
+#include "tests/app/windowless_shell.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -37,12 +38,7 @@ class Recorder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDefaultPrefs();
-        codes.LoadGlyphs();
-        shell.window_width = 1024, shell.window_height = 768;
-        splitter.frac = 0.5f, splitter.y = 384;
-        SetEditorZoomFromSplitter();
-        CenterEditorVertically(shell.window_height);
+        SetUpWindowlessShell();
         ResetUndo();
         ASSERT_TRUE(DoNewFile());
         bars.assign(2, MakeEmptyBar(4));

@@ -18,6 +18,18 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// A take's strokes and an import's, as sorted lines (the quantiser's order within a place is its own).
+std::vector<std::string> SortedLines(const std::vector<Bar>& bars_in)
+{
+    std::vector<std::string> lines = StrokeLines(bars_in, false);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
 TEST(Takes, KitMapPresets)
 {
     const KitMap* gm = KitMapPreset("general midi");
@@ -88,7 +100,7 @@ TEST(Takes, ATakeIsTheImportOfTheSamePerformance)
         EXPECT_GT(recorded.notes, 100);
         EXPECT_EQ(recorded.count_in_strokes, 0);
         EXPECT_EQ(recorded.foot_splashes, c.foot_splashes);
-        std::vector<std::string> lines = StrokeLines(recorded.document.score.bars, false);
+        std::vector<std::string> lines = SortedLines(recorded.document.score.bars);
         int splashes = 0;
         for (std::string& line : lines)
             if (const size_t at = line.find("Hi-hat splash"); at != std::string::npos) {
@@ -96,10 +108,8 @@ TEST(Takes, ATakeIsTheImportOfTheSamePerformance)
                 splashes++;
             }
         EXPECT_EQ(splashes, c.foot_splashes);
-        std::vector<std::string> expected = StrokeLines(imported.document.score.bars, false);
         std::sort(lines.begin(), lines.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(lines, SortedLines(imported.document.score.bars));
     }
 }
 
@@ -218,11 +228,7 @@ TEST(Takes, RecordedPerformancesAreTheirImport)
         ASSERT_TRUE(imported.read && recorded.read);
         EXPECT_GT(recorded.notes, 0);
         EXPECT_EQ(recorded.notes, imported.notes);
-        std::vector<std::string> got = StrokeLines(recorded.document.score.bars, false),
-                                 want = StrokeLines(imported.document.score.bars, false);
-        std::sort(got.begin(), got.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(SortedLines(recorded.document.score.bars), SortedLines(imported.document.score.bars));
     }
 }
 
