@@ -133,7 +133,8 @@ void BuildPreview()
         last = std::max(last, std::min(p.bar, count - 1));
     for (int b = start; b <= last; b++) {
         recorder.preview.push_back(bars[static_cast<size_t>(b)]);
-        if (!user_prefs.record_replaces) continue;
+        // A merge keeps the bar's notes, as the take will (a repeat bar is replaced all the same).
+        if (!user_prefs.record_replaces && !recorder.preview.back().simile) continue;
         recorder.preview.back().simile = 0;
         for (Cells::QuarterNote& cell : recorder.preview.back().notes)
             cell = Cells::QuarterNote();

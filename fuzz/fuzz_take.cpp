@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 6) return 0;
     // The header: the map, the tempo (40..295 bpm), the meter, the count-in, the latency; then events of
-    // seven bytes (hundredths of a millisecond from the first click, status, two data bytes).
+    // seven bytes (hundredths of a millisecond from the first click within a take of ten minutes, status, two
+    // data bytes).
     const KitMap& map = KitMapPresets()[data[0] % KitMapPresets().size()];
     Take take;
     take.seconds_per_quarter = 60.0 / (40 + data[1]);
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = 6; at + 7 <= size; at += 7) {
         uint32_t hundredths;
         std::memcpy(&hundredths, data + at, 4);
-        take.events.push_back({ hundredths / 1e5, data[at + 4], data[at + 5], data[at + 6] });
+        take.events.push_back({ hundredths % 60000000 / 1e5, data[at + 4], data[at + 5], data[at + 6] });
     }
     FuzzImport(data, size, [&](const uint8_t*, size_t) { return QuantiseTake(take, map); });
     // The same bytes as a hand-edited list of kit keys.
