@@ -212,6 +212,25 @@ TEST(ConvertCli, DocumentsRenderToWavFlacOggAndMp3)
     }
 }
 
+// FFmpeg comes as a module opened on first use: a conversion that needs none never loads it, and without
+// the module a compressed audio export says which module and packages it needs and writes nothing.
+TEST(ConvertCli, WithoutTheFfmpegModuleCompressedAudioSaysWhatIsMissing)
+{
+    const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string out = std::string(LUDRA_BINARY_DIR) + "/cli-no-module";
+    RunCommand("rm -f '" + out + ".mp3' '" + out + ".wav'");
+    const std::string without = "LUDRA_MODULE_DIR=/nonexistent ";
+    CommandRun run = RunCommand(without + "'" + LUDRA_CONVERT + "' '" + fixture + "' '" + out + ".mp3'");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("libludra-ffmpeg.so"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("libavformat59"), std::string::npos) << run.output;
+    EXPECT_NE(RunCommand("test -e '" + out + ".mp3'").status, 0) << "nothing written";
+    run = RunCommand(without + "'" + LUDRA_CONVERT + "' '" + fixture + "' '" + out + ".wav'");
+    EXPECT_EQ(run.status, 0) << "a WAV needs no FFmpeg: " << run.output;
+    run = RunCommand("LD_DEBUG=libs '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '" + out + ".wav' 2>&1");
+    EXPECT_EQ(run.output.find("libavcodec"), std::string::npos) << "FFmpeg loaded for a WAV";
+}
+
 // Play-along tracks: the practice options change the speed, add a count-in, loop bars, choose the click's
 // beats and leave drums out; the strokes land where the options put them (onsets after silence, in frames).
 TEST(ConvertCli, PracticeOptionsWritePlayAlongTracks)

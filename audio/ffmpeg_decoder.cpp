@@ -1,8 +1,9 @@
-// Backing songs in the formats FFmpeg decodes (MP3, MP4, M4A, AAC, AIFF and others): the whole file as
-// 44100 Hz interleaved int16 stereo. The decoder is given the stream's time base so that it drops the
+// Inside the FFmpeg module: backing songs in the formats FFmpeg decodes (MP3, MP4, M4A, AAC, AIFF and others): the
+// whole file as 44100 Hz interleaved int16 stereo. The decoder is given the stream's time base so that it drops the
 // codec's priming samples itself; padding after the stream's duration (M4A) is cut off; a mono file
 // sounds at full level on both channels.
 #include "audio/audio.h"
+#include "audio/ffmpeg_module.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,7 +102,7 @@ bool Receive(Decoder& d, std::vector<int16_t>& out)
 
 } // namespace
 
-bool DecodeAudioFile(const char* path, std::vector<int16_t>& samples, const std::atomic<bool>* cancel)
+bool FfmpegDecode(const char* path, std::vector<int16_t>& samples, const std::atomic<bool>* cancel)
 {
     samples.clear();
     av_log_set_level(AV_LOG_QUIET);
