@@ -604,8 +604,9 @@ TEST(ConvertCli, DocumentsBecomeMusicXmlAndComeBack)
         } else {
             EXPECT_EQ(bytes.substr(0, 2), "PK");
         }
-        const std::string back = std::string(LUDRA_BINARY_DIR) + "/cli-groove-back.drx";
-        const std::string log = std::string(LUDRA_BINARY_DIR) + "/cli-groove-import.txt";
+        // Names of its own: the MIDI test, which may run at the same time, writes cli-groove-back.drx.
+        const std::string back = std::string(LUDRA_BINARY_DIR) + "/cli-groove-xml-back.drx";
+        const std::string log = std::string(LUDRA_BINARY_DIR) + "/cli-groove-xml-import.txt";
         const CommandRun in_again = Convert("'" + out + "' '" + back + "' --log '" + log + "'");
         ASSERT_EQ(in_again.status, 0) << in_again.output;
         EXPECT_NE(in_again.output.find(" moved, 0 dropped"), std::string::npos) << in_again.output;
