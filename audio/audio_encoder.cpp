@@ -8,7 +8,10 @@
 namespace {
 
 struct FileSink : ByteSink {
-    explicit FileSink(ReplacingFile& f) : file(f) { }
+    explicit FileSink(ReplacingFile& f)
+        : file(f)
+    {
+    }
     uint64_t Size() const override { return file.Size(); }
     bool Write(const void* data, size_t size) override { return file.Write(data, size); }
     bool WriteAt(uint64_t offset, const void* data, size_t size) override { return file.WriteAt(offset, data, size); }
