@@ -227,7 +227,8 @@ TEST(ConvertCli, WithoutTheFfmpegModuleCompressedAudioSaysWhatIsMissing)
     EXPECT_NE(RunCommand("test -e '" + out + ".mp3'").status, 0) << "nothing written";
     run = RunCommand(without + "'" + LUDRA_CONVERT + "' '" + fixture + "' '" + out + ".wav'");
     EXPECT_EQ(run.status, 0) << "a WAV needs no FFmpeg: " << run.output;
-    run = RunCommand("LD_DEBUG=libs '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '" + out + ".wav' 2>&1");
+    run = RunCommand("env -u LD_PRELOAD LD_DEBUG=libs '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '" + out
+        + ".wav' 2>&1");
     EXPECT_EQ(run.output.find("libavcodec"), std::string::npos) << "FFmpeg loaded for a WAV";
 }
 
