@@ -240,11 +240,12 @@ void RecorderFrameStep()
     }
     recorder.page_wants_input = false; // the page asks again when it is drawn
     const bool monitoring = user_prefs.monitor_input && recorder.input.IsOpen();
-    static std::string monitored_map;
-    const std::string map_now = std::string(user_prefs.kit_map) + "|" + user_prefs.kit_keys;
-    if (monitoring && (!midi_monitor.on.load() || map_now != monitored_map)) {
-        SetMonitoredKitMap(ChosenKitMap());
-        monitored_map = map_now;
+    if (monitoring) { // the monitored drums follow the map as the MIDI Input page changes it
+        const std::string map_now = std::string(user_prefs.kit_map) + "|" + user_prefs.kit_keys;
+        if (!midi_monitor.on.load() || map_now != recorder.monitored_map) {
+            SetMonitoredKitMap(ChosenKitMap());
+            recorder.monitored_map = map_now;
+        }
     }
     midi_monitor.on.store(monitoring);
     if (monitoring) KeepStreamForMonitoring();
@@ -283,7 +284,8 @@ void DrawRecordingMarks(int w, int h)
     // What came in while the panes were drawn shows now as marks; the next frame engraves it.
     TakeInput();
     std::vector<PreviewStroke> marks = recorder.beyond;
-    if (recorder.session.origin_ns && recorder.previewed_origin == recorder.session.origin_ns) {
+    if (recorder.session.origin_ns && recorder.previewed_origin == recorder.session.origin_ns
+        && recorder.session.events.size() > recorder.previewed_events) {
         const std::vector<PreviewStroke> fresh = PreviewStrokes(recorder.session, recorder.previewed_events);
         marks.insert(marks.end(), fresh.begin(), fresh.end());
     }

@@ -24,6 +24,7 @@ struct RecorderState {
     std::vector<PreviewStroke> beyond; // strokes past the song's last bar
     size_t previewed_events = 0; // the take's events the preview shows
     uint64_t previewed_origin = 0;
+    std::string monitored_map; // the preset and changed keys monitoring plays, as last set
 };
 extern RecorderState recorder;
 
