@@ -2,6 +2,7 @@
 // custom I/O context into the sink, seeking back where the format completes its header at the end (FLAC's
 // stream info, MP3's Info frame).
 #include "audio/ffmpeg_module.h"
+#include "platform/modules.h"
 #include "platform/errors.h"
 
 #include "audio/audio.h"
@@ -309,9 +310,9 @@ void FfmpegCloseEncoder(void* encoder)
 }
 
 // The module's one exported function.
-extern "C" __attribute__((visibility("default"))) const FfmpegCalls* ludra_ffmpeg_calls()
+LUDRA_MODULE_ENTRY const FfmpegCalls* ludra_ffmpeg_calls()
 {
     static const FfmpegCalls calls
-        = { kFfmpegModuleAbi, FfmpegDecode, FfmpegOpenEncoder, FfmpegWrite, FfmpegFinish, FfmpegCloseEncoder };
+        = { FfmpegCalls::kAbi, FfmpegDecode, FfmpegOpenEncoder, FfmpegWrite, FfmpegFinish, FfmpegCloseEncoder };
     return &calls;
 }

@@ -1,7 +1,6 @@
 // FFmpeg (decoding backing songs, encoding FLAC, Ogg Vorbis and MP3) lives in a module of its own,
-// libludra-ffmpeg.so, opened with dlopen on first use, so that a program that never decodes or encodes
-// compressed audio never loads FFmpeg's libraries. The module exports one function, ludra_ffmpeg_calls, that
-// gives its calls. It is looked for in $LUDRA_MODULE_DIR, beside the program, then in ../lib/ludra from it.
+// libludra-ffmpeg.so (platform/modules.h), so that a program that never decodes or encodes compressed audio
+// never loads FFmpeg's libraries.
 #pragma once
 
 #include <atomic>
@@ -18,10 +17,9 @@ struct ByteSink {
     virtual bool WriteAt(uint64_t offset, const void* data, size_t size) = 0;
 };
 
-constexpr int kFfmpegModuleAbi = 1;
-
 struct FfmpegCalls {
-    int abi; // kFfmpegModuleAbi of the module's build
+    static constexpr int kAbi = 1;
+    int abi; // kAbi of the module's build
     // A whole audio file as 44100 Hz interleaved int16 stereo (see DecodeAudioFile in audio.h).
     bool (*decode)(const char* path, std::vector<int16_t>& samples, const std::atomic<bool>* cancel);
     // An encoder of type (AudioFileType) into sink, its header written; null with the reason.
@@ -43,4 +41,3 @@ void* FfmpegOpenEncoder(
 bool FfmpegWrite(void* encoder, const int16_t* samples, int64_t frames, std::string* error);
 bool FfmpegFinish(void* encoder, std::string* error);
 void FfmpegCloseEncoder(void* encoder);
-extern "C" const FfmpegCalls* ludra_ffmpeg_calls();
