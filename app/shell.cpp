@@ -202,7 +202,10 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
         FinishSoundStart(); // opened during start-up
     else
         sound.Init(256);
-    if (!sound.HasStream()) std::fprintf(stderr, "%s\n", msg::kNoSoundDevice); // the one line about sound
+    if (!sound.HasStream()) // the one line about sound
+        std::fprintf(stderr, "%s\n",
+            sound.SoundModuleMissing().empty() ? msg::kNoSoundDevice
+                                               : msg::WithReason(msg::kNoSound, sound.SoundModuleMissing()).c_str());
     ApplyAudioSettings();
     StartUpMark("opening the audio device (the rest of it)");
     sound.LoadAllSamples(user_prefs.samples_folder_names);

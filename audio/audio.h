@@ -42,6 +42,8 @@ public:
     // Opens the output stream (stereo float32, 44100 Hz); false without an output device, in which case
     // mixing still works for WAV export and nothing is heard.
     bool Init(int frames_per_buffer, bool start_paused);
+    // Why there is no stream when the sound module is missing (empty otherwise).
+    const std::string& SoundModuleMissing() const { return sound_why_; }
     void CleanUp();
     // Mixes frames stereo frames into out (interleaved, each value within -1..1). Returns 0 to continue,
     // 1 when the mix callback ended the stream. The stream's callback and WAV export call it.
@@ -135,8 +137,8 @@ private:
     void JoinOgg(bool finish);
     void JoinMp3(bool finish);
 
-    void* stream_ = nullptr; // PaStream
-    bool pa_initialised_ = false;
+    void* stream_ = nullptr; // the sound module's output stream
+    std::string sound_why_; // why the sound module could not be loaded
     uint64_t output_latency_ns_ = 0;
     std::atomic<uint64_t> mix_delay_ns_ { 0 };
     friend int StreamCallbackOf(Audio&, float*, unsigned long, double dac_delay);

@@ -1,6 +1,6 @@
-// MIDI input from an electronic kit through RtMidi: the ports of the ALSA sequencer and of JACK, one port
-// open at a time, each event stamped in the input's callback with playback's clock and handed to the main
-// thread through a fixed ring (events beyond it are counted, not kept).
+// MIDI input from an electronic kit through RtMidi (in the sound module, sound_module.h): the ports of the ALSA
+// sequencer and of JACK, one port open at a time, each event stamped in the input's callback with playback's clock and
+// handed to the main thread through a fixed ring (events beyond it are counted, not kept).
 //
 // Threads: the main thread lists, opens, closes and takes; RtMidi's input thread writes the ring.
 #pragma once
@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class RtMidiIn;
 
 struct MidiInputEvent {
     uint64_t ns; // playback_clock() when it arrived
@@ -89,9 +87,9 @@ public:
     void Receive(const MidiInputEvent& e);
 
 private:
-    static void Received(double, std::vector<unsigned char>* message, void* self);
+    static void Received(void* self, const unsigned char* message, size_t size);
 
-    std::unique_ptr<RtMidiIn> in_;
+    void* in_ = nullptr; // the sound module's input
     EventRing<kRing> ring_;
     std::atomic<int> lost_ { 0 };
     bool injected_ = false;

@@ -1,15 +1,13 @@
 // The mixer: the PortAudio stream, the voice table and the mix of one buffer. The mix touches only the
 // voices, the two mix buffers and the sounds' samples: no allocation, no lock, no system call.
 #include "audio/audio.h"
+#include "audio/sound_module.h"
 
-#include <alsa/asoundlib.h>
-#include <jack/jack.h>
-#include <portaudio.h>
+#include "platform/modules.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 
 // The stream's callback, with the device's delay of the buffer in seconds (negative: not known).
 int StreamCallbackOf(Audio& audio, float* output, unsigned long frames, double dac_delay);
@@ -18,11 +16,9 @@ namespace {
 
 constexpr float kSilent = 0.00001f;
 
-int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-    PaStreamCallbackFlags, void* user)
+int StreamCallback(void* user, float* output, unsigned long frames, double dac_delay)
 {
-    const double delay = time && time->currentTime > 0 ? time->outputBufferDacTime - time->currentTime : -1;
-    return StreamCallbackOf(*static_cast<Audio*>(user), static_cast<float*>(output), frames, delay);
+    return StreamCallbackOf(*static_cast<Audio*>(user), output, frames, dac_delay);
 }
 
 // Adds frames stereo frames of a sound at a steady volume into the two mix buffers.
@@ -36,12 +32,26 @@ void MixSteady(const int16_t* samples, float volume, float* left, float* right, 
 
 } // namespace
 
+const SoundCalls* SoundModule(std::string* why)
+{
+    static constexpr ModuleInfo kInfo { "libludra-sound.so", "ludra_sound_calls", "sound",
+        "the packages libportaudio2, librtmidi6, libasound2 and libjack-jackd2-0" };
+    return ModuleCalls<SoundCalls>(kInfo, why);
+}
+
+const StretchCalls* StretchModule(std::string* why)
+{
+    static constexpr ModuleInfo kInfo { "libludra-stretch.so", "ludra_stretch_calls", "time-stretching",
+        "the package librubberband2" };
+    return ModuleCalls<StretchCalls>(kInfo, why);
+}
+
 int StreamCallbackOf(Audio& audio, float* output, unsigned long frames, double dac_delay)
 {
     const bool timed = dac_delay > 0 && dac_delay < 1;
     audio.mix_delay_ns_.store(
         timed ? static_cast<uint64_t>(dac_delay * 1e9) : audio.output_latency_ns_, std::memory_order_relaxed);
-    return audio.Mix(output, frames) == 0 ? paContinue : paComplete;
+    return audio.Mix(output, frames) == 0 ? 0 : 1;
 }
 
 Audio::Audio() = default;
@@ -51,50 +61,21 @@ Audio::~Audio()
     CleanUp();
 }
 
-namespace {
-
-// ALSA and JACK report every device and server they cannot reach on stderr (about a hundred lines where
-// there is no sound server); the program says once whether it has sound instead.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) { }
-void QuietJack(const char*) { }
-
-} // namespace
-
 void QuietSoundLibraries()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        snd_lib_error_set_handler(QuietAlsa);
-        jack_set_error_function(QuietJack);
-        jack_set_info_function(QuietJack);
-    });
+    if (const SoundCalls* sound = SoundModule(nullptr)) sound->quiet();
 }
 
 bool Audio::Init(int frames_per_buffer, bool start_paused)
 {
     for (Voice& v : voices_)
         v.sound.store(nullptr, std::memory_order_relaxed);
-    QuietSoundLibraries();
-    if (Pa_Initialize() != paNoError) return false;
-    pa_initialised_ = true;
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) return false;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    if (!info) return false;
-    PaStreamParameters out {};
-    out.device = device;
-    out.channelCount = 2;
-    out.sampleFormat = paFloat32;
-    out.suggestedLatency = info->defaultLowOutputLatency;
-    PaStream* stream = nullptr;
-    if (Pa_OpenStream(&stream, nullptr, &out, kSampleRate, static_cast<unsigned long>(frames_per_buffer),
-            paClipOff | paDitherOff, StreamCallback, this)
-        != paNoError)
-        return false;
-    stream_ = stream;
-    if (const PaStreamInfo* si = Pa_GetStreamInfo(stream))
-        output_latency_ns_ = static_cast<uint64_t>(std::max(0.0, si->outputLatency) * 1e9);
-    if (!start_paused) Pa_StartStream(stream);
+    const SoundCalls* sound = SoundModule(&sound_why_);
+    if (!sound) return false;
+    double latency = 0;
+    stream_ = sound->open_output(kSampleRate, frames_per_buffer, start_paused, StreamCallback, this, &latency);
+    if (!stream_) return false;
+    output_latency_ns_ = static_cast<uint64_t>(std::max(0.0, latency) * 1e9);
     return true;
 }
 
@@ -102,32 +83,23 @@ void Audio::CleanUp()
 {
     JoinOgg(false);
     JoinMp3(false);
-    if (stream_) {
-        Pa_AbortStream(static_cast<PaStream*>(stream_));
-        Pa_CloseStream(static_cast<PaStream*>(stream_));
-        stream_ = nullptr;
-    }
-    if (pa_initialised_) Pa_Terminate();
-    pa_initialised_ = false;
+    if (stream_) SoundModule(nullptr)->close_output(stream_);
+    stream_ = nullptr;
 }
 
 bool Audio::IsStreamActive() const
 {
-    return stream_ && Pa_IsStreamActive(static_cast<PaStream*>(stream_)) == 1;
+    return stream_ && SoundModule(nullptr)->is_active(stream_);
 }
 
 void Audio::Pause()
 {
-    if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0)
-        Pa_AbortStream(static_cast<PaStream*>(stream_));
+    if (stream_) SoundModule(nullptr)->pause(stream_);
 }
 
 void Audio::Resume()
 {
-    if (!stream_) return;
-    PaStream* s = static_cast<PaStream*>(stream_);
-    if (Pa_IsStreamStopped(s) == 0) Pa_StopStream(s);
-    Pa_StartStream(s);
+    if (stream_) SoundModule(nullptr)->resume(stream_);
 }
 
 void Audio::SetMixCallback(MixCallback callback)

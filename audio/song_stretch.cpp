@@ -4,7 +4,7 @@
 
 #include "audio/practice.h"
 
-#include <rubberband/RubberBandStretcher.h>
+#include "audio/sound_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +26,10 @@ bool SongStretch::Prepare(const Audio::Sound* song, const std::atomic<float>* vo
     percent_ = 100;
     out_read_ = out_count_ = 0;
     if (!stretcher_) {
-        using RB = RubberBand::RubberBandStretcher;
-        stretcher_ = std::make_unique<RB>(
-            Audio::kSampleRate, 2, RB::OptionProcessRealTime | RB::OptionPitchHighConsistency, 1.0, 1.0);
-        stretcher_->setMaxProcessSize(kChunk);
+        const StretchCalls* stretch = StretchModule(nullptr);
+        if (!stretch) return false;
+        stretcher_.reset(stretch->make(Audio::kSampleRate));
+        stretcher_->SetMaxProcessSize(kChunk);
         for (int c = 0; c < 2; c++) {
             in_[c].assign(kChunk, 0.0f);
             out_[c].assign(kRing, 0.0f);
@@ -38,13 +38,13 @@ bool SongStretch::Prepare(const Audio::Sound* song, const std::atomic<float>* vo
         // speed here, so that a change while mixing never allocates.
         const float* silence[2] = { in_[0].data(), in_[1].data() };
         for (const double ratio : { 100.0 / kMinSpeedPercent, 2.0, 1.0, 100.0 / kMaxSpeedPercent }) {
-            stretcher_->setTimeRatio(ratio);
-            stretcher_->process(silence, kChunk, false);
+            stretcher_->SetTimeRatio(ratio);
+            stretcher_->Process(silence, kChunk);
         }
     }
-    stretcher_->reset();
-    stretcher_->setTimeRatio(1.0);
-    delay_ = stretcher_->getStartDelay();
+    stretcher_->Reset();
+    stretcher_->SetTimeRatio(1.0);
+    delay_ = stretcher_->StartDelay();
     return true;
 }
 
@@ -53,7 +53,7 @@ void SongStretch::SetSpeed(int percent)
     if (percent == percent_ || !stretcher_) return;
     if (percent_ == 100) out_read_ = out_count_ = 0; // what it made before is of another place
     percent_ = percent;
-    if (percent != 100) stretcher_->setTimeRatio(100.0 / percent);
+    if (percent != 100) stretcher_->SetTimeRatio(100.0 / percent);
 }
 
 void SongStretch::Feed(int64_t output_frame)
@@ -61,7 +61,7 @@ void SongStretch::Feed(int64_t output_frame)
     // Where the song will be when this input sounds; a jump of more than 10 ms is followed.
     const double want = position_ ? position_(output_frame + static_cast<int64_t>(delay_)) * kRate : read_at_;
     if (std::abs(want - read_at_) > 0.01 * kRate) read_at_ = want;
-    const size_t n = std::clamp<size_t>(stretcher_->getSamplesRequired(), 64, kChunk);
+    const size_t n = std::clamp<size_t>(stretcher_->SamplesRequired(), 64, kChunk);
     const int frames = song_->num_frames.load(std::memory_order_acquire);
     const int16_t* samples = song_->samples;
     const int64_t first = static_cast<int64_t>(std::floor(read_at_));
@@ -73,13 +73,13 @@ void SongStretch::Feed(int64_t output_frame)
     }
     read_at_ += static_cast<double>(n);
     const float* input[2] = { in_[0].data(), in_[1].data() };
-    stretcher_->process(input, n, false);
+    stretcher_->Process(input, n);
     // Into the ring, behind what waits there.
-    for (int available = stretcher_->available(); available > 0 && out_count_ < kRing;) {
+    for (int available = stretcher_->Available(); available > 0 && out_count_ < kRing;) {
         const size_t at = (out_read_ + out_count_) % kRing;
         const size_t take = std::min({ static_cast<size_t>(available), kRing - out_count_, kRing - at });
         float* output[2] = { out_[0].data() + at, out_[1].data() + at };
-        const size_t got = stretcher_->retrieve(output, take);
+        const size_t got = stretcher_->Retrieve(output, take);
         if (got == 0) break;
         out_count_ += got;
         available -= static_cast<int>(got);

@@ -1,7 +1,7 @@
 // The backing song at another speed than the song's: its samples fed through Rubber Band's real-time
-// stretcher (the pitch kept) and mixed into the mixer's buffers. Where in the song each output frame lies
-// is asked of playback (loops and speed changes included), so that the stretched song stays with the
-// strokes; a jump of the song's position (a loop's seam) is followed at once.
+// stretcher (in the stretch module, sound_module.h) (the pitch kept) and mixed into the mixer's buffers. Where in the
+// song each output frame lies is asked of playback (loops and speed changes included), so that the stretched song stays
+// with the strokes; a jump of the song's position (a loop's seam) is followed at once.
 //
 // Threads: Prepare and the destructor on the main thread with playback stopped; SetSpeed and the mixing
 // (Add) on the mixing thread. Nothing on the mixing thread allocates.
@@ -13,9 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace RubberBand {
-class RubberBandStretcher;
-}
+class TimeStretcher;
 
 class SongStretch : public Audio::MixSource {
 public:
@@ -28,7 +26,7 @@ public:
     SongStretch& operator=(const SongStretch&) = delete;
 
     // Main thread: the song to stretch and where its positions come from; makes the stretcher the first
-    // time (false when it cannot be made). Starts silent.
+    // time (false when it cannot be made: the stretch module is missing). Starts silent.
     bool Prepare(const Audio::Sound* song, const std::atomic<float>* volume, Position position);
     // Mixing thread: stretching from the next buffer on at percent of the song's speed; 100 (or any speed
     // while the song is not prepared) silences it.
@@ -38,7 +36,7 @@ public:
 private:
     void Feed(int64_t output_frame);
 
-    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
+    std::unique_ptr<TimeStretcher> stretcher_; // from the stretch module
     const Audio::Sound* song_ = nullptr;
     const std::atomic<float>* volume_ = nullptr;
     Position position_ = nullptr;

@@ -91,6 +91,7 @@ constexpr const char* kExportingAudio = "Exporting %s: %d%% (press escape to abo
 constexpr const char* kClickCycle
     = "empty place: add the line's drum, again: its next drums, then none; on a note: remove it, again: the next drums";
 
+constexpr const char* kNoSound = "ludra: playback runs silently:";
 constexpr const char* kNoSoundDevice = "ludra: no sound device could be opened; playback runs silently";
 
 // After the drum's name on an empty score's staff: how to enter a note.
