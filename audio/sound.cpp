@@ -173,7 +173,10 @@ void Sound::LoadKey(int key, const std::string& folder, SampleSet& set)
         if (!default_wavs[key][0]) return;
         for (int layer = 0; layer < 3; layer++) {
             auto sample = std::make_unique<Sample>();
-            LoadCompressedSample(*sample, default_wavs[key][layer]);
+            if (decode_on_first_play)
+                sample->deferred = default_wavs[key][layer];
+            else
+                LoadCompressedSample(*sample, default_wavs[key][layer]);
             sample->peak = default_wav_peaks[key][layer];
             set.push_back(std::move(sample));
         }
@@ -270,6 +273,11 @@ void Sound::PlayFromSet(
     if (set->empty()) return;
     const Sample* layer = ChooseLayer(*set, volume);
     if (!(layer->peak > 0)) return;
+    if (layer->deferred) { // decoded now, on the thread that mixes (decode_on_first_play)
+        Sample& sample = const_cast<Sample&>(*layer);
+        LoadCompressedSample(sample, sample.deferred);
+        sample.deferred = nullptr;
+    }
     const float gain = level * samples_volume.load(std::memory_order_relaxed) * 0.01f * volume / layer->peak * mix_gain;
     if (gain < 0.0001f || !layer->loaded.load(std::memory_order_acquire)) return;
     StartSound(const_cast<Sample*>(layer), gain, offset);

@@ -29,6 +29,9 @@ public:
 
     struct Sample : Audio::Sound {
         float peak = 0; // loudness relative to the loudest sample of its set
+        // A built-in sample not decoded yet: its compressed data, decoded when it first plays (only while
+        // decode_on_first_play is set).
+        const unsigned char* deferred = nullptr;
     };
     // A set owns its samples; they are never moved while the set exists (held by pointer).
     using SampleSet = std::vector<std::unique_ptr<Sample>>;
@@ -48,6 +51,10 @@ public:
     // Loads every key's set on a thread of its own, decoding on `threads` threads (the window keeps to one
     // so that its first frames have the other core; a render waits for all of them).
     void LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folders, int threads = 1);
+    // A render on the thread that mixes (ludra-convert) sets this before LoadAllSamples: the built-in samples
+    // are then decoded when they first play, so that a render decodes only the ones its song plays. Never
+    // set while an output stream mixes on another thread.
+    bool decode_on_first_play = false;
     void ReloadSamples(DrumType drum, int hand, const std::string& folder);
     void ReloadHihatSamples(int level, int hand, const std::string& folder);
     void WaitForSamplesToLoad(bool finish);

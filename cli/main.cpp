@@ -159,9 +159,11 @@ void ShowProgress(int percent)
     std::fprintf(stderr, "\r[%s] %3d%%%s", bar, percent, percent == 100 ? "\n" : "");
 }
 
-// The built-in samples, the click and the backing song, for a render without an output device.
+// The built-in samples (each decoded when it first plays), the click and the backing song, for a render
+// without an output device.
 void LoadSamples()
 {
+    sound.decode_on_first_play = true;
     sound.LoadClick();
     sound.LoadAllSamples(DefaultSampleFolders(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     sound.WaitForSamplesToLoad(true);

@@ -18,6 +18,8 @@
 #include <iterator>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <array>
 #include <cstdio>
 #include <set>
@@ -214,22 +216,109 @@ TEST(ConvertCli, DocumentsRenderToWavFlacOggAndMp3)
 
 // FFmpeg comes as a module opened on first use: a conversion that needs none never loads it, and without
 // the module a compressed audio export says which module and packages it needs and writes nothing.
-TEST(ConvertCli, WithoutTheFfmpegModuleCompressedAudioSaysWhatIsMissing)
+// Each module's libraries are loaded only by the jobs that need them, and a job whose module is missing says
+// which module and which packages, writing nothing; a job that needs no module runs without any.
+TEST(ConvertCli, ModulesAreLoadedOnlyByTheirJobsAndAMissingOneSaysWhatIsMissing)
 {
     const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
     const std::string out = std::string(LUDRA_BINARY_DIR) + "/cli-no-module";
-    RunCommand("rm -f '" + out + ".mp3' '" + out + ".wav'");
     const std::string without = "LUDRA_MODULE_DIR=/nonexistent ";
-    CommandRun run = RunCommand(without + "'" + LUDRA_CONVERT + "' '" + fixture + "' '" + out + ".mp3'");
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.output.find("libludra-ffmpeg.so"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("libavformat59"), std::string::npos) << run.output;
-    EXPECT_NE(RunCommand("test -e '" + out + ".mp3'").status, 0) << "nothing written";
-    run = RunCommand(without + "'" + LUDRA_CONVERT + "' '" + fixture + "' '" + out + ".wav'");
-    EXPECT_EQ(run.status, 0) << "a WAV needs no FFmpeg: " << run.output;
-    run = RunCommand("env -u LD_PRELOAD LD_DEBUG=libs '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '" + out
-        + ".wav' 2>&1");
-    EXPECT_EQ(run.output.find("libavcodec"), std::string::npos) << "FFmpeg loaded for a WAV";
+    struct Case {
+        const char* output; // extension or options with the file
+        const char* module; // the module the job needs, null: none
+        const char* package; // a package its message names
+        const char* libraries; // what the job may load, the first its module's own (FFmpeg brings cairo)
+    };
+    const Case cases[] = {
+        { ".mp3", "libludra-ffmpeg.so", "libavformat59", "libavcodec libcairo libfreetype" },
+        { ".flac", "libludra-ffmpeg.so", "libavformat59", "libavcodec libcairo libfreetype" },
+        { ".pdf", "libludra-pdf.so", "libpodofo0.9.8", "libpodofo libfreetype" },
+        { ".png", "libludra-pictures.so", "libcairo2", "libcairo libfreetype" },
+        { ".svg", "libludra-pictures.so", "libfreetype6", "libcairo libfreetype" },
+        { ".wav", nullptr, nullptr, nullptr },
+        { ".mid", nullptr, nullptr, nullptr },
+        { ".musicxml", nullptr, nullptr, nullptr },
+        { ".drx", nullptr, nullptr, nullptr },
+    };
+    const char* const every_library[] = { "libavcodec", "libpodofo", "libcairo", "libfreetype", "libportaudio",
+        "librtmidi", "librubberband", "libasound", "libjack", "libgtk" };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string file = out + (c.module ? c.output : std::string("-plain") + c.output);
+        RunCommand("rm -f '" + file + "' '" + out + "-1.png' '" + out + "-1.svg'");
+        CommandRun run = RunCommand(without + "'" + LUDRA_CONVERT + "' '" + fixture + "' '" + file + "'");
+        if (c.module) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.output.find(c.module), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(c.package), std::string::npos) << run.output;
+            EXPECT_NE(RunCommand("ls '" + out + "'*" + c.output).status, 0) << "nothing written";
+        } else {
+            EXPECT_EQ(run.status, 0) << "needs no module: " << run.output;
+        }
+        // Which shared libraries the job maps, with its modules where they are.
+        run = RunCommand("env -u LD_PRELOAD LD_DEBUG=files '" + std::string(LUDRA_CONVERT) + "' '" + fixture + "' '"
+            + file + "' 2>&1 | grep 'file=' ");
+        for (const char* library : every_library) {
+            const std::string allowed = c.libraries ? c.libraries : "";
+            const bool loaded = run.output.find(std::string("file=") + library) != std::string::npos;
+            if (allowed.rfind(library, 0) == 0)
+                EXPECT_TRUE(loaded) << library;
+            else if (allowed.find(library) == std::string::npos)
+                EXPECT_FALSE(loaded) << library;
+        }
+    }
+    const CommandRun version = RunCommand("env -u LD_PRELOAD LD_DEBUG=files '" + std::string(LUDRA_CONVERT)
+        + "' --version 2>&1 | grep -o 'file=[^ ]*' | sort -u | wc -l");
+    EXPECT_LE(std::stoi(version.output), 12) << "--version maps few libraries";
+}
+
+// What each job writes is the same, byte for byte, however it comes to load its libraries: the files of a
+// fixture as they were written before the libraries moved into modules (a PDF apart from its date and id).
+TEST(ConvertCli, OutputsAreTheBytesTheyWere)
+{
+    const std::string fixture = std::string(LUDRA_SOURCE_DIR) + "/tests/app/data/groove.drx";
+    const std::string dir = std::string(LUDRA_BINARY_DIR) + "/cli-same-bytes";
+    RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    struct Case {
+        const char* arguments; // OUT is the output's path
+        const char* output;
+        uint64_t hash; // FNV-1a of the bytes
+        size_t size;
+    };
+    const Case cases[] = {
+        { "OUT", "out.pdf", 0xbbd967ae3d303ec0, 28536 },
+        { "OUT", "out.wav", 0xe4af75d798625eaf, 1092652 },
+        { "OUT --speed 80 --count-in 1 --click eighth", "slow.wav", 0xa807e06e72e5ff26, 1851436 },
+        { "OUT", "out.flac", 0x995501a5cc5a3fa0, 434808 },
+        { "OUT", "out.mid", 0xfb92ed97d51a8a9b, 402 },
+        { "OUT", "out.musicxml", 0x680702a9e89d4ce7, 9711 },
+        { "OUT", "out.drx", 0x7b5f4253f146953b, 988 },
+        { "OUT --page 1", "page.svg", 0x90cf381017b39e6d, 16702 },
+        { "OUT --page 1", "page.png", 0xc65289eeb9dded96, 26282 },
+        { "--thumbnail 128 FIXTURE OUT", "thumb.png", 0x355cbffe1b0d1934, 1076 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string path = dir + "/" + c.output;
+        std::string arguments = c.arguments;
+        if (arguments.find("FIXTURE") == std::string::npos) arguments = "FIXTURE " + arguments;
+        arguments.replace(arguments.find("FIXTURE"), 7, "'" + fixture + "'");
+        arguments.replace(arguments.find("OUT"), 3, "'" + path + "'");
+        const CommandRun run = Convert(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A PDF's creation date and file id differ from run to run: their digits are set to 0.
+        for (const std::string key : { "/CreationDate(D:", "/ID[<" })
+            for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
+                for (size_t i = at + key.size(); i < bytes.size() && (bytes[i] != ')' && bytes[i] != ']'); i++)
+                    if (std::isxdigit(static_cast<unsigned char>(bytes[i]))) bytes[i] = '0';
+        uint64_t hash = 0xcbf29ce484222325;
+        for (const char b : bytes)
+            hash = (hash ^ static_cast<unsigned char>(b)) * 0x100000001b3;
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(hash, c.hash) << std::hex << hash;
+    }
 }
 
 // Play-along tracks: the practice options change the speed, add a count-in, loop bars, choose the click's
