@@ -25,6 +25,7 @@
 #include "app/playback_view.h"
 #include "app/recorder.h"
 #include "audio/playback.h"
+#include "audio/sound.h"
 #include "app/input.h"
 #include "app/panes.h"
 #include "app/startup_time.h"
@@ -352,6 +353,9 @@ void main_loop()
     glfwSwapBuffers(shell.window);
     RecorderFrameShown();
     CheckScoreCommitted(); // debug builds: every change of the frame went through an edit
-    ReportStartUpTime();
+    if (shell.frames_shown++ == 0) {
+        ReportStartUpTime();
+        sound.LetSampleLoadingGo(); // held back until now
+    }
     CapFrameRate();
 }

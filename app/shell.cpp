@@ -208,6 +208,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
                                                : msg::WithReason(msg::kNoSound, sound.SoundModuleMissing()).c_str());
     ApplyAudioSettings();
     StartUpMark("opening the audio device (the rest of it)");
+    if (gl_ready) sound.HoldSampleLoading(); // until the first frame is shown
     sound.LoadAllSamples(user_prefs.samples_folder_names);
     StartUpMark("starting the sample decoding");
     codes.Init();
@@ -254,6 +255,7 @@ bool Init(const char* document_path, const char* regular_font_path, const char* 
     shell.double_click_time = 0.3f;
     const uint64_t now = Now();
     shell.program_start_time = now;
+    shell.frames_shown = 0;
     shell.last_click_time = now - static_cast<uint64_t>(2 * 0.3 * 1e9);
     shell.mouse_move_time = now - 10 * kTicksPerSecond;
     ShowWindowTitle();

@@ -186,9 +186,25 @@ void Sound::LoadKey(int key, const std::string& folder, SampleSet& set)
     if (!stop_loading_.load(std::memory_order_relaxed)) ComputePeaks(set);
 }
 
+void Sound::HoldSampleLoading()
+{
+    std::lock_guard<std::mutex> lock(hold_mutex_);
+    hold_ = true;
+}
+
+void Sound::LetSampleLoadingGo()
+{
+    {
+        std::lock_guard<std::mutex> lock(hold_mutex_);
+        hold_ = false;
+    }
+    hold_changed_.notify_all();
+}
+
 void Sound::JoinLoader(bool finish)
 {
     if (!loader_.joinable()) return;
+    LetSampleLoadingGo();
     if (!finish) stop_loading_.store(true);
     loader_.join();
     stop_loading_.store(false);
@@ -204,6 +220,10 @@ void Sound::LoadAllSamples(const std::array<std::string, kNumSampleKeys>& folder
     JoinLoader(true);
     samples_ready.store(false, std::memory_order_release);
     loader_ = std::thread([this, folders, threads] {
+        {
+            std::unique_lock<std::mutex> lock(hold_mutex_);
+            hold_changed_.wait(lock, [this] { return !hold_; });
+        }
         for (SampleSet& set : drum_sets_)
             FreeSet(set);
         for (SampleSet& set : hihat_sets_)

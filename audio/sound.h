@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +60,10 @@ public:
     void ReloadSamples(DrumType drum, int hand, const std::string& folder);
     void ReloadHihatSamples(int level, int hand, const std::string& folder);
     void WaitForSamplesToLoad(bool finish);
+    // The window holds the decoding back until its first frame is on the screen (the decoding would take a
+    // core from it) and lets it go then; waiting for the samples lets it go too.
+    void HoldSampleLoading();
+    void LetSampleLoadingGo();
     bool SamplesReady() const { return samples_ready.load(std::memory_order_acquire); }
     // Playback and WAV export wait while the drum samples load, or while a backing song loads of which
     // less than 15 seconds are there yet.
@@ -123,6 +129,10 @@ private:
     std::atomic<bool> song_loading_ { false }; // the song thread runs
     std::thread loader_;
     std::atomic<bool> stop_loading_ { false };
+    // HoldSampleLoading: a load waits, before it decodes, until the hold is let go.
+    std::mutex hold_mutex_;
+    std::condition_variable hold_changed_;
+    bool hold_ = false;
 };
 
 // Globals — the program's single sound object (main thread; the audio thread plays through it).

@@ -17,6 +17,7 @@
 #include "engrave/page_picture.h"
 #include "platform/resources.h"
 #include "score/document.h"
+#include "score/undo.h"
 #include "import/tab_parser.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <vector>
 #include <sys/stat.h>
 #include <cerrno>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -211,6 +213,25 @@ int Write(const FileFormat& format, const char* path, WriteOptions options)
     return 0;
 }
 
+// A module loaded on a thread of its own while the document is read (the two cores share the start-up);
+// joined when the job ends. The job's own call of the module then finds it loaded, or waits for it.
+class ModuleLoading {
+public:
+    explicit ModuleLoading(bool (*load)())
+    {
+        if (load) thread_ = std::thread(load);
+    }
+    ~ModuleLoading()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+    ModuleLoading(const ModuleLoading&) = delete;
+    ModuleLoading& operator=(const ModuleLoading&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 // The commands that are not conversions (--version, --help, --dump-editor, --dump-pages, --info,
 // --thumbnail): their exit status, or -1 when the arguments ask for a conversion.
 int RunCommand(int argc, char** argv)
@@ -244,6 +265,8 @@ int RunCommand(int argc, char** argv)
         const long size = argc == 5 ? std::strtol(argv[2], &end, 10) : 0;
         if (argc != 5 || !PlainNumber(argv[2], false) || size < 8 || size > 2048)
             return UsageError("--thumbnail takes a size of 8 to 2048 pixels, a document and a .png file");
+        const FileFormat* png = FormatOfPath(argv[4]);
+        const ModuleLoading module(png ? png->load_module : nullptr);
         std::string error;
         if (!OpenFile(argv[3], &error)) return Failure(argv[3], error);
         if (!SetPdfFont()) return 1;
@@ -400,6 +423,7 @@ int Convert(const Conversion& c)
         if (!WriteDrxFile(doc, output, &error)) return Failure(output, error, "cannot write");
         return 0;
     }
+    const ModuleLoading module(out->load_module);
     if (const int status = Read(*in, input, c.log_path, c.read)) return status;
     if (c.multi_bar_rests) {
         multi_bar_rests = true;
@@ -429,6 +453,12 @@ int main(int argc, char** argv)
     // Under a file-size limit a write then fails with "File too large" and the usual failure path runs
     // (message, temporary file removed) instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A conversion lives for one job: memory it frees stays in the heap for what comes next (a score's
+    // decoded snapshot for its engraving, the engraving for the PDF) instead of going back to the system
+    // and being faulted in again, page by page.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    keep_undo_history = false; // nothing is undone in a conversion
     const int status = RunCommand(argc, argv);
     if (status >= 0) return status;
     Conversion conversion;

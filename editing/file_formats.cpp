@@ -1,8 +1,11 @@
 // The table of file formats and what follows from it (see file_formats.h).
 #include "editing/file_formats.h"
 
+#include "audio/ffmpeg_module.h"
 #include "engrave/layout_pane.h"
 #include "engrave/musicxml_export.h"
+#include "engrave/pdf_module.h"
+#include "engrave/picture_module.h"
 #include "platform/messages.h"
 #include "import/guitar_pro_import.h"
 #include "import/midi_import.h"
@@ -129,6 +132,19 @@ bool WritePictures(const char* path, const WriteOptions& options, WriteResult* r
 const char* const kPlayed = "the score played with the built-in drums";
 const char* const kPictures = "the pages as pictures: NAME-1.png, NAME-2.png, ...";
 
+bool LoadPdfModule()
+{
+    return PdfModule(nullptr) != nullptr;
+}
+bool LoadPictureModule()
+{
+    return PictureModule(nullptr) != nullptr;
+}
+bool LoadFfmpegModule()
+{
+    return FfmpegModule(nullptr) != nullptr;
+}
+
 } // namespace
 
 const std::vector<FileFormat>& FileFormats()
@@ -138,15 +154,16 @@ const std::vector<FileFormat>& FileFormats()
             "Ludra document", nullptr },
         { "Drum tab", "Drum tabs", { "txt", "tab" }, 2, ReadTab, nullptr, WriteGroup::None, 0, "ASCII drum tab",
             nullptr },
-        { "PDF", nullptr, { "pdf" }, 1, nullptr, WritePdf, WriteGroup::Pdf, kNeedsPageFont, nullptr, nullptr },
+        { "PDF", nullptr, { "pdf" }, 1, nullptr, WritePdf, WriteGroup::Pdf, kNeedsPageFont, nullptr, nullptr,
+            LoadPdfModule },
         { kAudioFileTypes[0].name, nullptr, { kAudioFileTypes[0].extension }, 1, nullptr,
             WriteAudio<AudioFileType::Wav>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed },
         { kAudioFileTypes[1].name, nullptr, { kAudioFileTypes[1].extension }, 1, nullptr,
-            WriteAudio<AudioFileType::Flac>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed },
+            WriteAudio<AudioFileType::Flac>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed, LoadFfmpegModule },
         { kAudioFileTypes[2].name, nullptr, { kAudioFileTypes[2].extension, "oga" }, 1, nullptr,
-            WriteAudio<AudioFileType::Ogg>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed },
+            WriteAudio<AudioFileType::Ogg>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed, LoadFfmpegModule },
         { kAudioFileTypes[3].name, nullptr, { kAudioFileTypes[3].extension }, 1, nullptr,
-            WriteAudio<AudioFileType::Mp3>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed },
+            WriteAudio<AudioFileType::Mp3>, WriteGroup::Audio, kNeedsSamples, nullptr, kPlayed, LoadFfmpegModule },
         { "MIDI", "MIDI files", { "mid", "midi" }, 1, ReadMidi, WriteMidi, WriteGroup::Score, kTakesHumanize,
             "MIDI drum part", "General MIDI drums, as the score plays" },
         { "MusicXML", "MusicXML", { "musicxml", "mxl", "xml" }, 2, ReadMusicXml, WriteMusicXml, WriteGroup::Score,
@@ -155,9 +172,9 @@ const std::vector<FileFormat>& FileFormats()
         { "Guitar Pro", "Guitar Pro", { "gp", "gpx", "gp5", "gp4", "gp3" }, 5, ReadGuitarPro, nullptr, WriteGroup::None,
             kTakesTrack, "Guitar Pro 3-8: its drum track (--track chooses another)", nullptr },
         { "PNG", nullptr, { "png" }, 1, nullptr, WritePictures, WriteGroup::Pictures,
-            kNeedsPageFont | kTakesPictureOptions, nullptr, kPictures },
+            kNeedsPageFont | kTakesPictureOptions, nullptr, kPictures, LoadPictureModule },
         { "SVG", nullptr, { "svg" }, 1, nullptr, WritePictures, WriteGroup::Pictures,
-            kNeedsPageFont | kTakesPictureOptions | kTakesSvgText, nullptr, kPictures },
+            kNeedsPageFont | kTakesPictureOptions | kTakesSvgText, nullptr, kPictures, LoadPictureModule },
     };
     return formats;
 }

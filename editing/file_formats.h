@@ -75,6 +75,9 @@ struct FileFormat {
     unsigned flags;
     const char* reading_help; // what ludra-convert's help says of it as INPUT ("ASCII drum tab"), or null
     const char* writing_help; // as OUTPUT, shared by the formats of a run ("the score played with ..."), or null
+    // Loads the module the writer needs (false when it cannot: the writer then says why), or null: none.
+    // ludra-convert calls it on another thread while it reads the document.
+    bool (*load_module)() = nullptr;
 };
 
 // The table, in the order the command line names the formats.

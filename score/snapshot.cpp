@@ -9,6 +9,7 @@
 #include "score/fastlz.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -269,10 +270,12 @@ bool DecodeSnapshot(
             error, "the compressed score holds " + std::to_string(body) + " bytes, not " + std::to_string(compressed));
     // A block expands at most 255 times; a larger claim is damage, not a score to allocate for.
     if (raw > int64_t(compressed) * 256) return Fail(error, "the score claims an impossible size");
-    std::vector<uint8_t> payload(static_cast<size_t>(raw));
-    if (raw == 0 || FastlzDecompress(header.position(), body, payload.data(), payload.size()) != payload.size())
+    // Not cleared first: the decompression writes every byte or the score is refused.
+    const size_t payload_size = static_cast<size_t>(raw);
+    const std::unique_ptr<uint8_t[]> payload(new uint8_t[payload_size]);
+    if (raw == 0 || FastlzDecompress(header.position(), body, payload.get(), payload_size) != payload_size)
         return Fail(error, "the compressed score is damaged");
-    ByteReader r(payload.data(), payload.size());
+    ByteReader r(payload.get(), payload_size);
     return ReadPayload(r, no_layout_values, version, out, error);
 }
 

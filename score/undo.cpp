@@ -21,6 +21,7 @@ int undo_head;
 int undo_tip;
 std::vector<uint8_t> temp_undo_data;
 size_t undo_budget_bytes = kUndoBudgetBytes;
+bool keep_undo_history = true;
 bool made_unsaved_changes;
 char drx_file_name[1024];
 uint64_t document_changes;
@@ -112,6 +113,7 @@ void WaitForSaveUndoDataThread()
 void SaveUndoDataMultithreaded()
 {
     WaitForSaveUndoDataThread();
+    if (!keep_undo_history) return;
     const int version = ScoreVersion(bars);
     undo_stack[static_cast<size_t>(undo_tip)].version = version;
     SaveUndoData(temp_undo_data, false, false, version);

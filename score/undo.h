@@ -33,6 +33,8 @@ extern int undo_head; // the entry that equals the current score
 extern int undo_tip; // the newest entry; those above undo_head can be redone
 extern std::vector<uint8_t> temp_undo_data; // the uncompressed snapshot handed to the worker
 extern size_t undo_budget_bytes; // kUndoBudgetBytes; tests make it small
+// False in a program that never undoes (ludra-convert): no entry keeps a snapshot of the score.
+extern bool keep_undo_history;
 // The document differs from its file (or was never saved while holding something worth keeping). Derived
 // by RefreshUnsavedState from the undo position, the saved state's id and the document's settings; never
 // set directly.

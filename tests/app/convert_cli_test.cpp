@@ -261,10 +261,11 @@ TEST(ConvertCli, ModulesAreLoadedOnlyByTheirJobsAndAMissingOneSaysWhatIsMissing)
         for (const char* library : every_library) {
             const std::string allowed = c.libraries ? c.libraries : "";
             const bool loaded = run.output.find(std::string("file=") + library) != std::string::npos;
-            if (allowed.rfind(library, 0) == 0)
+            if (allowed.rfind(library, 0) == 0) {
                 EXPECT_TRUE(loaded) << library;
-            else if (allowed.find(library) == std::string::npos)
+            } else if (allowed.find(library) == std::string::npos) {
                 EXPECT_FALSE(loaded) << library;
+            }
         }
     }
     const CommandRun version = RunCommand("env -u LD_PRELOAD LD_DEBUG=files '" + std::string(LUDRA_CONVERT)
