@@ -281,6 +281,7 @@ void main_loop()
         glScissor(r.x, r.y, r.w, r.h);
         DrawEditorPane(w, h);
     }
+    StartUpMark("the first frame: the editor pane");
     if (splitter.frac != 1.0f && h - splitter.y - 9 > 0) {
         const PixelRect r = LayoutPaneScissor(w, h, splitter.y);
         glScissor(r.x, r.y, r.w, r.h);
@@ -288,6 +289,7 @@ void main_loop()
     }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
+    StartUpMark("the first frame: the layout pane");
 
     if (shell.active_cursor == GLFW_HRESIZE_CURSOR) SetStatusText("Left click and drag to scroll");
     if (shell.active_cursor == GLFW_VRESIZE_CURSOR) SetStatusText("Left click and drag to move splitter");
@@ -348,6 +350,7 @@ void main_loop()
     DrawDialog(w, h, now);
     SetBottomLeftProjection(w, h);
     DrawStartupNotice(h, now);
+    StartUpMark("the first frame: overlays and widgets");
 
     ShowWindowTitle();
     glfwSwapBuffers(shell.window);
@@ -355,7 +358,7 @@ void main_loop()
     CheckScoreCommitted(); // debug builds: every change of the frame went through an edit
     if (shell.frames_shown++ == 0) {
         ReportStartUpTime();
-        sound.LetSampleLoadingGo(); // held back until now
+        FinishStartUp();
     }
     CapFrameRate();
 }

@@ -38,8 +38,9 @@ void DrawEditorPane(int w, int h)
 {
     if (epass < num_samples) {
         FillEditorBuffers(w, h);
-        // Four quick low-quality passes right after a change, then one full pass per frame.
-        const int passes = epass < 4 ? 4 : 1;
+        // Four quick low-quality passes right after a change, then one full pass per frame; the window's
+        // very first frame takes one, so that it is on the screen soonest (the others follow next frame).
+        const int passes = epass < 4 && shell.frames_shown > 0 ? 4 : 1;
         for (int i = 0; i < passes && epass < num_samples; i++, epass++)
             AccumulatePass(epass, camera.epan_x, camera.epan_y, camera.ezoom, kEditorBackground, epass < 4);
     }

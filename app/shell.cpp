@@ -49,6 +49,8 @@ FrameLatches latched;
 
 static bool gl_ready; // the context exists and its functions are loaded
 // The sound device opens while the window is made (each takes tens of milliseconds, neither needs the other).
+// Opening it later, after the first frame, would put a JACK client's opening where a program closed at once
+// could be killed in the middle of it, leaving JACK's metadata database locked for every later client.
 static std::thread sound_start;
 static void FinishSoundStart()
 {
@@ -59,6 +61,11 @@ static void UndoSoundStart()
 {
     FinishSoundStart();
     sound.CleanUp();
+}
+
+void FinishStartUp()
+{
+    sound.LetSampleLoadingGo(); // held back until the first frame
 }
 
 static std::string shown_title; // the window's title as last set
@@ -185,6 +192,7 @@ StartUpResult StartUp(int argc, char** argv)
     glDisable(GL_LIGHTING);
     glShadeModel(GL_FLAT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    StartUpMark("the panes' targets");
 
     // A first argument from the desktop's launcher that starts with "-psn" is not a document.
     // A file:// URI from the desktop is a path too.

@@ -19,7 +19,7 @@ struct Shell {
     bool allow_esc_to_exit = true; // the layout file
     bool allow_layout_pan_lock = false; // the layout file
     uint64_t program_start_time = 0; // Init: the start-up notice counts from it
-    int64_t frames_shown = 0; // the frame, after each swap: the first lets the sample decoding go
+    int64_t frames_shown = 0; // the frame, after each swap: the first finishes the start-up
     float double_click_time = 0.3f; // seconds: Init asks the desktop
     uint64_t last_click_time = 0; // the mouse-button callback: the last left press (double clicks)
     uint64_t mouse_move_time = 0; // the cursor callback: the last movement over the editor (the fading guides)
@@ -67,6 +67,8 @@ StartUpResult StartUp(int argc, char** argv);
 void ShutDown(); // CleanUp, destroy the window, terminate the window library
 
 bool Init(const char* document_path, const char* regular_font_path, const char* bold_font_path);
+// After the first frame: lets the sample decoding go.
+void FinishStartUp();
 void CleanUp();
 void main_loop();
 void framebuffer_size_callback(GLFWwindow* window, int width, int height);

@@ -57,7 +57,7 @@ void StartUpMark(const char* step)
 void ReportStartUpTime()
 {
     if (reported || steps.empty()) return;
-    StartUpMark("the first frame, drawn and swapped");
+    StartUpMark("the first frame: swapped");
     reported = true;
     std::string line = "start-up: " + std::to_string(static_cast<int>(steps.back().end_s * 1000 + 0.5))
         + " ms from the process start to the first frame";

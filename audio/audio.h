@@ -50,7 +50,7 @@ public:
     int Mix(float* out, unsigned long frames);
     void Pause();
     void Resume();
-    bool HasStream() const { return stream_ != nullptr; }
+    bool HasStream() const { return stream_.load(std::memory_order_acquire) != nullptr; }
     // Inside the mix callback: how long from now until the buffer's first frame is heard (the device's
     // timing of this buffer, else its output latency; 0 without a device).
     uint64_t MixDelayNs() const { return mix_delay_ns_.load(std::memory_order_relaxed); }
@@ -137,7 +137,7 @@ private:
     void JoinOgg(bool finish);
     void JoinMp3(bool finish);
 
-    void* stream_ = nullptr; // the sound module's output stream
+    std::atomic<void*> stream_ { nullptr }; // the sound module's output stream (opened on a thread at start)
     std::string sound_why_; // why the sound module could not be loaded
     uint64_t output_latency_ns_ = 0;
     std::atomic<uint64_t> mix_delay_ns_ { 0 };

@@ -65,19 +65,22 @@ public:
     explicit BlockPipe(Consume consume)
         : consume_(std::move(consume))
     {
-        for (Block& b : blocks_)
+        for (Block& b : blocks_) {
+            b.mixed.resize(2 * kFrames);
             b.samples.resize(2 * kFrames);
+        }
         thread_ = std::thread([this] { Run(); });
     }
     ~BlockPipe() { Finish(); }
 
-    // The block to fill next; waits while both are still draining.
-    int16_t* Free()
+    // The block to mix into next (stereo float frames, converted to int16 on the consuming thread); waits
+    // while both are still draining.
+    float* Free()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         Block& b = blocks_[next_fill_];
         changed_.wait(lock, [&] { return b.frames == 0; });
-        return b.samples.data();
+        return b.mixed.data();
     }
     // Hands the block returned by Free over with its frames.
     void Filled(int64_t frames)
@@ -103,6 +106,7 @@ public:
 
 private:
     struct Block {
+        std::vector<float> mixed;
         std::vector<int16_t> samples;
         int64_t frames = 0; // 0: free to fill
     };
@@ -117,7 +121,10 @@ private:
                 changed_.wait(lock, [&] { return b.frames > 0 || done_; });
                 if (b.frames == 0) return; // done, and nothing left
             }
-            if (ok_) ok_ = consume_(b.samples.data(), b.frames); // after a failure the rest is dropped
+            if (ok_) { // after a failure the rest is dropped
+                ToInt16(b.mixed.data(), b.samples.data(), 2 * static_cast<size_t>(b.frames));
+                ok_ = consume_(b.samples.data(), b.frames);
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 b.frames = 0;
@@ -154,19 +161,16 @@ int64_t Render(BlockPipe& pipe, double expected_seconds, int64_t frame_limit, co
 {
     StartPlaying(0, 0, 0, 1, false, false, callbacks.practice ? *callbacks.practice : AsWritten());
     constexpr int kMixFrames = 256; // the stream's buffer: the notes fall on the same frames as in playback
-    std::vector<float> mixed_block(2 * BlockPipe::kFrames);
-    float* const mixed = mixed_block.data();
     int64_t frames = 0;
     int in_block = 0, shown = -1;
-    int16_t* block = pipe.Free();
+    float* block = pipe.Free();
     auto last_poll = std::chrono::steady_clock::now() - std::chrono::milliseconds(20); // poll at once
     for (;;) {
-        const int done = sound.Mix(mixed + 2 * in_block, kMixFrames);
+        const int done = sound.Mix(block + 2 * in_block, kMixFrames);
         in_block += kMixFrames;
         frames += kMixFrames;
         const bool stop = done || frames > frame_limit;
         if (in_block == BlockPipe::kFrames || stop) {
-            ToInt16(mixed, block, 2 * static_cast<size_t>(in_block));
             pipe.Filled(in_block);
             in_block = 0;
             if (!stop) block = pipe.Free();
@@ -181,10 +185,7 @@ int64_t Render(BlockPipe& pipe, double expected_seconds, int64_t frame_limit, co
         if (now - last_poll >= std::chrono::milliseconds(20)) {
             last_poll = now;
             if (callbacks.should_abort()) {
-                if (in_block > 0) {
-                    ToInt16(mixed, block, 2 * static_cast<size_t>(in_block));
-                    pipe.Filled(in_block);
-                }
+                if (in_block > 0) pipe.Filled(in_block);
                 break;
             }
         }

@@ -310,7 +310,7 @@ void FfmpegCloseEncoder(void* encoder)
 }
 
 // The module's one exported function.
-LUDRA_MODULE_ENTRY const FfmpegCalls* ludra_ffmpeg_calls()
+LUDRA_MODULE_ENTRY const void* ludra_ffmpeg_calls()
 {
     static const FfmpegCalls calls
         = { FfmpegCalls::kAbi, FfmpegDecode, FfmpegOpenEncoder, FfmpegWrite, FfmpegFinish, FfmpegCloseEncoder };

@@ -16,8 +16,8 @@ MidiMonitor::MidiMonitor()
 
 std::vector<std::string> ListMidiInputs(std::string* why)
 {
-    const SoundCalls* sound = SoundModule(why);
-    return sound ? sound->list_midi_inputs(why) : std::vector<std::string> {};
+    const SoundCalls* module = SoundModule(why);
+    return module ? module->list_midi_inputs(why) : std::vector<std::string> {};
 }
 
 MidiInput::MidiInput() = default;
@@ -30,9 +30,9 @@ MidiInput::~MidiInput()
 bool MidiInput::Open(const std::string& port, std::string* why)
 {
     Close();
-    const SoundCalls* sound = SoundModule(why);
-    if (!sound) return false;
-    in_ = sound->open_midi_input(port, Received, this, why);
+    const SoundCalls* module = SoundModule(why);
+    if (!module) return false;
+    in_ = module->open_midi_input(port, Received, this, why);
     return in_ != nullptr;
 }
 

@@ -73,9 +73,10 @@ bool Audio::Init(int frames_per_buffer, bool start_paused)
     const SoundCalls* sound = SoundModule(&sound_why_);
     if (!sound) return false;
     double latency = 0;
-    stream_ = sound->open_output(kSampleRate, frames_per_buffer, start_paused, StreamCallback, this, &latency);
-    if (!stream_) return false;
+    void* stream = sound->open_output(kSampleRate, frames_per_buffer, start_paused, StreamCallback, this, &latency);
+    if (!stream) return false;
     output_latency_ns_ = static_cast<uint64_t>(std::max(0.0, latency) * 1e9);
+    stream_.store(stream, std::memory_order_release);
     return true;
 }
 
@@ -83,23 +84,23 @@ void Audio::CleanUp()
 {
     JoinOgg(false);
     JoinMp3(false);
-    if (stream_) SoundModule(nullptr)->close_output(stream_);
-    stream_ = nullptr;
+    if (void* stream = stream_.exchange(nullptr)) SoundModule(nullptr)->close_output(stream);
 }
 
 bool Audio::IsStreamActive() const
 {
-    return stream_ && SoundModule(nullptr)->is_active(stream_);
+    void* stream = stream_.load(std::memory_order_acquire);
+    return stream && SoundModule(nullptr)->is_active(stream);
 }
 
 void Audio::Pause()
 {
-    if (stream_) SoundModule(nullptr)->pause(stream_);
+    if (void* stream = stream_.load(std::memory_order_acquire)) SoundModule(nullptr)->pause(stream);
 }
 
 void Audio::Resume()
 {
-    if (stream_) SoundModule(nullptr)->resume(stream_);
+    if (void* stream = stream_.load(std::memory_order_acquire)) SoundModule(nullptr)->resume(stream);
 }
 
 void Audio::SetMixCallback(MixCallback callback)

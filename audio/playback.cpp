@@ -495,8 +495,7 @@ int StrokeHand(int k, const SongNote& n, float time, float main_time)
 // The mixer's gain of every drum for this buffer.
 void MixerGains(float gains[Cells::kNumTracks])
 {
-    for (int k = 0; k < Cells::kNumTracks; k++)
-        gains[k] = heard->Gain(k);
+    heard->Gains(gains);
 }
 
 void PlayStroke(int k, const SongNote& n, int hand, float offset, float gain)

@@ -45,13 +45,23 @@ bool Practice::Plain() const
 
 float Practice::Gain(int track) const
 {
+    float gains[Cells::kNumTracks];
+    Gains(gains);
+    return gains[track];
+}
+
+void Practice::Gains(float gains[Cells::kNumTracks]) const
+{
     bool any_solo = false;
     for (const std::atomic<bool>& s : soloed)
         any_solo = any_solo || s.load(std::memory_order_relaxed);
-    if (muted[track].load(std::memory_order_relaxed)) return 0;
-    if (any_solo && !soloed[track].load(std::memory_order_relaxed)) return 0;
-    const int percent = level[track].load(std::memory_order_relaxed);
-    return percent >= 100 ? 1.0f : static_cast<float>(std::max(percent, 0)) * 0.01f;
+    for (int k = 0; k < Cells::kNumTracks; k++) {
+        const int percent = level[k].load(std::memory_order_relaxed);
+        gains[k] = muted[k].load(std::memory_order_relaxed) || (any_solo && !soloed[k].load(std::memory_order_relaxed))
+            ? 0.0f
+            : percent >= 100 ? 1.0f
+                             : static_cast<float>(std::max(percent, 0)) * 0.01f;
+    }
 }
 
 namespace {

@@ -55,6 +55,8 @@ struct Practice {
     bool Plain() const;
     // The gain a drum's strokes get from the mixer (0: not heard).
     float Gain(int track) const;
+    // Every drum's, at once (the mixing thread's, each buffer).
+    void Gains(float gains[Cells::kNumTracks]) const;
 };
 
 // Globals — the practice settings of playback (main thread; the audio thread reads as above).

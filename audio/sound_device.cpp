@@ -162,7 +162,7 @@ void CloseMidiInput(void* handle)
 
 } // namespace
 
-LUDRA_MODULE_ENTRY const SoundCalls* ludra_sound_calls()
+LUDRA_MODULE_ENTRY const void* ludra_sound_calls()
 {
     static const SoundCalls calls = { SoundCalls::kAbi, Quiet, OpenOutput, CloseOutput, IsActive, Pause, Resume,
         ListMidiInputs, OpenMidiInput, CloseMidiInput };

@@ -35,7 +35,7 @@ TimeStretcher* Make(int sample_rate)
 
 } // namespace
 
-LUDRA_MODULE_ENTRY const StretchCalls* ludra_stretch_calls()
+LUDRA_MODULE_ENTRY const void* ludra_stretch_calls()
 {
     static const StretchCalls calls = { StretchCalls::kAbi, Make };
     return &calls;

@@ -292,7 +292,7 @@ void Close(void* handle)
 
 } // namespace
 
-LUDRA_MODULE_ENTRY const PdfCalls* ludra_pdf_calls()
+LUDRA_MODULE_ENTRY const void* ludra_pdf_calls()
 {
     static const PdfCalls calls = { PdfCalls::kAbi, Open, BeginPage, EndPage, Finish, Close };
     return &calls;

@@ -337,7 +337,7 @@ void Close(void* writer)
 
 } // namespace
 
-LUDRA_MODULE_ENTRY const PictureCalls* ludra_picture_calls()
+LUDRA_MODULE_ENTRY const void* ludra_picture_calls()
 {
     static const PictureCalls calls = { PictureCalls::kAbi, Open, WritePng, WriteSvg, Close };
     return &calls;

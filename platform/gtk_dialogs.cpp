@@ -181,7 +181,7 @@ int RunMessageBox(
 
 } // namespace
 
-LUDRA_MODULE_ENTRY const GtkCalls* ludra_gtk_calls()
+LUDRA_MODULE_ENTRY const void* ludra_gtk_calls()
 {
     static const GtkCalls calls = { GtkCalls::kAbi, RunChooser, RunMessageBox };
     return &calls;

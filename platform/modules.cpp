@@ -33,10 +33,10 @@ const void* OpenModule(const ModuleInfo& info, int abi, std::string* why)
             if (access(path.c_str(), F_OK) == 0) tried = dlerror();
             continue;
         }
-        using Entry = const int* (*)(); // a table of calls begins with its ABI
+        using Entry = const void* (*)(); // every module's entry point
         const auto entry = reinterpret_cast<Entry>(dlsym(module, info.entry));
-        const int* calls = entry ? entry() : nullptr;
-        if (calls && *calls == abi) return calls;
+        const void* calls = entry ? entry() : nullptr;
+        if (calls && *static_cast<const int*>(calls) == abi) return calls; // a table begins with its ABI
         tried = path + " is of another build";
     }
     if (why) {

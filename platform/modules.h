@@ -37,5 +37,6 @@ template <class Calls> const Calls* ModuleCalls(const ModuleInfo& info, std::str
     return loaded.calls;
 }
 
-// What a module's entry point is declared as.
+// What a module's entry point is declared as: `LUDRA_MODULE_ENTRY const void* ludra_pdf_calls()`, returning
+// its table of calls.
 #define LUDRA_MODULE_ENTRY extern "C" __attribute__((visibility("default")))

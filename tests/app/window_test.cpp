@@ -196,15 +196,21 @@ TEST(Window, StartsDrawsItsRegionsResizesAndCloses)
     EXPECT_EQ(XTitle(), "Ludra");
     EXPECT_EQ(shell.max_frame_rate, 120);
 
-    // The anti-aliasing passes: four in the editor's first frame after a reset, then one per frame; the
-    // layout pane one per frame; none once 25 are done.
+    // The anti-aliasing passes: the window's very first frame takes one (it is on the screen soonest), the
+    // next the other three quick ones and a full one; after a reset four in the editor's first frame, then
+    // one per frame; the layout pane one per frame; none once 25 are done.
     Frames(1);
-    EXPECT_EQ(epass, 4);
+    EXPECT_EQ(epass, 1);
     EXPECT_EQ(lpass, 1);
     Frames(1);
     EXPECT_EQ(epass, 5);
     EXPECT_EQ(lpass, 2);
-    Frames(3);
+    RequestRedraw(kBothPanes);
+    Frames(1);
+    EXPECT_EQ(epass, 4) << "after a reset";
+    Frames(1);
+    EXPECT_EQ(epass, 5);
+    Frames(1);
     int w = 0, h = 0;
     glfwGetFramebufferSize(shell.window, &w, &h);
     ASSERT_EQ(w, 1024);
