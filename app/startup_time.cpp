@@ -50,7 +50,8 @@ double SinceProcessStart()
 
 void StartUpMark(const char* step)
 {
-    if (reported || !std::getenv("LUDRA_STARTUP_TIME")) return;
+    static const bool asked = std::getenv("LUDRA_STARTUP_TIME") != nullptr; // the frame loop calls this too
+    if (reported || !asked) return;
     steps.push_back({ step, SinceProcessStart() });
 }
 

@@ -152,9 +152,6 @@ private:
     AsyncLoad ogg_load_, mp3_load_;
 };
 
-// ALSA's and JACK's messages about devices and servers they cannot reach go nowhere (once per process).
-void QuietSoundLibraries();
-
 // Decodes a whole audio file with FFmpeg to 44100 Hz interleaved int16 stereo; false when it cannot.
 // Stops early (keeping what was decoded) when *cancel becomes true.
 bool DecodeAudioFile(const char* path, std::vector<int16_t>& samples, const std::atomic<bool>* cancel);

@@ -61,11 +61,6 @@ Audio::~Audio()
     CleanUp();
 }
 
-void QuietSoundLibraries()
-{
-    if (const SoundCalls* sound = SoundModule(nullptr)) sound->quiet();
-}
-
 bool Audio::Init(int frames_per_buffer, bool start_paused)
 {
     for (Voice& v : voices_)

@@ -43,13 +43,6 @@ bool Practice::Plain() const
         && !accent_downbeat.load(std::memory_order_relaxed) && !trainer.load(std::memory_order_relaxed);
 }
 
-float Practice::Gain(int track) const
-{
-    float gains[Cells::kNumTracks];
-    Gains(gains);
-    return gains[track];
-}
-
 void Practice::Gains(float gains[Cells::kNumTracks]) const
 {
     bool any_solo = false;

@@ -53,9 +53,7 @@ struct Practice {
     void Reset();
     // True when nothing differs from playing the score as written (the plain playback of before).
     bool Plain() const;
-    // The gain a drum's strokes get from the mixer (0: not heard).
-    float Gain(int track) const;
-    // Every drum's, at once (the mixing thread's, each buffer).
+    // The gain each drum's strokes get from the mixer (0: not heard), read by the mixing thread each buffer.
     void Gains(float gains[Cells::kNumTracks]) const;
 };
 

@@ -164,7 +164,7 @@ void CloseMidiInput(void* handle)
 
 LUDRA_MODULE_ENTRY const void* ludra_sound_calls()
 {
-    static const SoundCalls calls = { SoundCalls::kAbi, Quiet, OpenOutput, CloseOutput, IsActive, Pause, Resume,
+    static const SoundCalls calls = { SoundCalls::kAbi, OpenOutput, CloseOutput, IsActive, Pause, Resume,
         ListMidiInputs, OpenMidiInput, CloseMidiInput };
     return &calls;
 }

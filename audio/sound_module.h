@@ -9,10 +9,8 @@
 #include <vector>
 
 struct SoundCalls {
-    static constexpr int kAbi = 1;
+    static constexpr int kAbi = 2;
     int abi;
-    // ALSA and JACK keep their complaints about devices they cannot reach to themselves.
-    void (*quiet)();
     // The stream's callback: frames stereo float frames into output, with the device's delay of the buffer
     // in seconds (negative: not known); nonzero ends the stream.
     using Fill = int (*)(void* user, float* output, unsigned long frames, double dac_delay);

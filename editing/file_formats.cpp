@@ -132,18 +132,14 @@ bool WritePictures(const char* path, const WriteOptions& options, WriteResult* r
 const char* const kPlayed = "the score played with the built-in drums";
 const char* const kPictures = "the pages as pictures: NAME-1.png, NAME-2.png, ...";
 
-bool LoadPdfModule()
+// A writer's module loaded (FileFormat::load_module).
+template <class Calls, const Calls* (*Module)(std::string*)> bool LoadModule()
 {
-    return PdfModule(nullptr) != nullptr;
+    return Module(nullptr) != nullptr;
 }
-bool LoadPictureModule()
-{
-    return PictureModule(nullptr) != nullptr;
-}
-bool LoadFfmpegModule()
-{
-    return FfmpegModule(nullptr) != nullptr;
-}
+constexpr auto LoadPdfModule = LoadModule<PdfCalls, PdfModule>;
+constexpr auto LoadPictureModule = LoadModule<PictureCalls, PictureModule>;
+constexpr auto LoadFfmpegModule = LoadModule<FfmpegCalls, FfmpegModule>;
 
 } // namespace
 
